@@ -1,0 +1,38 @@
+#include "pair_turn.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+PairTurn::PairTurn(std::int32_t phiDegrees)
+{
+    const long double angle =
+        static_cast<long double>(phiDegrees) * std::numbers::pi_v<long double> / 180.0L;
+    m_cos = std::cos(angle);
+    m_sin = std::sin(angle);
+}
+
+// Nearest integer, halves to even; ends beyond the 32-bit range (only at distances near the
+// range itself) are held at its limits.
+static std::int32_t toPixel(long double value)
+{
+    const long double rounded = std::rint(value);
+    if (rounded >= static_cast<long double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (rounded <= static_cast<long double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(rounded);
+}
+
+PairTurn::Ends PairTurn::apply(Point dot, Candidate partner) const
+{
+    const long double halfX = static_cast<long double>(partner.x - dot.x) / 2;
+    const long double halfY = static_cast<long double>(partner.y - dot.y) / 2;
+    const long double midX = static_cast<long double>(dot.x + partner.x) / 2;
+    const long double midY = static_cast<long double>(dot.y + partner.y) / 2;
+    // Written as the sums are defined, left to right, so every rounding matches.
+    return {{toPixel(m_cos * halfX + m_sin * halfY + midX),
+             toPixel(m_sin * -halfX + m_cos * halfY + midY)},
+            {toPixel(m_cos * -halfX + m_sin * -halfY + midX),
+             toPixel(m_sin * halfX + m_cos * -halfY + midY)}};
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "partner_search.h"
+#include "raster.h"
+
+#include <cstdint>
+
+// Turns a dot and its partner about their midpoint by phi degrees, counter-clockwise on a
+// screen whose y grows downwards. At phi = 0 the ends are exactly the partner and the dot.
+class PairTurn
+{
+public:
+    explicit PairTurn(std::int32_t phiDegrees);
+
+    struct Ends {
+        Point partnerEnd;
+        Point dotEnd;
+    };
+    Ends apply(Point dot, Candidate partner) const;
+
+private:
+    long double m_cos = 1;
+    long double m_sin = 0;
+};

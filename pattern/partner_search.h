@@ -1,0 +1,26 @@
+#pragma once
+
+#include "raster.h"
+
+#include <cstdint>
+
+// A point on the ray from the centre; 64 bits, as a partner at a very large distance can lie
+// beyond the 32-bit range.
+struct Candidate {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    friend bool operator==(const Candidate &, const Candidate &) = default;
+};
+
+// Candidate k for the partner of `dot`: the dot pushed out along the ray from the centre by
+// k thousandths of its offset from the centre, rounded half to even; exact in integers.
+Candidate partnerCandidate(Point dot, Point centre, std::int64_t k);
+
+// |distance - sqrt(dx^2 + dy^2)|: the root and the result are held as doubles, the arithmetic
+// between them is extended precision.
+double partnerDeviation(double distance, std::int64_t dx, std::int64_t dy);
+
+// The partner of `dot`: walking k upwards from 0, the last candidate before the deviation from
+// `distance` first rises, ties moving on to the farther candidate. A dot on the centre, and any
+// dot when distance <= 0, is its own partner. Costs a few candidates at any distance.
+Candidate findPartner(Point dot, Point centre, double distance);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+class Settings;
+class Raster;
+struct PatternStore;
+
+// "draw RD": clears the picture, sizes it to the canvas and lays one random black dot in each
+// block of the grid, recording the dots and the canvas centre in the store. The steps run in a
+// fixed order, so an error leaves exactly what the steps before it did.
+void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
+                    std::uint64_t seed);

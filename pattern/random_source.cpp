@@ -1,0 +1,32 @@
+#include "random_source.h"
+
+#include <cassert>
+#include <chrono>
+
+static std::mt19937 seededEngine(std::uint64_t seed)
+{
+    std::seed_seq sequence{std::uint32_t(seed & 0xffffffffu), std::uint32_t(seed >> 32)};
+    return std::mt19937(sequence);
+}
+
+RandomSource::RandomSource(std::uint64_t seed) : m_engine(seededEngine(seed)) {}
+
+std::int32_t RandomSource::next(std::int32_t n)
+{
+    assert(n >= 1);
+    const auto bound = std::uint32_t(n);
+    // Draws at or above the largest multiple of n that fits would favour small results.
+    const std::uint32_t rejectFrom = std::uint32_t(0u - bound) % bound; // 2^32 mod n
+    std::uint32_t draw;
+    do
+        draw = std::uint32_t(m_engine());
+    while (draw < rejectFrom);
+    return std::int32_t(draw % bound);
+}
+
+std::uint64_t RandomSource::clockSeed()
+{
+    using namespace std::chrono;
+    return std::uint64_t(
+        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The settings fields of the window, read afresh each time an action runs.
+enum class Field { BlockSizeX, BlockSizeY, Distance, Phi, FileName, DotSize, CanvasWidth, CanvasHeight };
+
+// The engine reads its inputs one field at a time, in the order each action fixes, through this
+// interface; the window and the tests each provide one.
+class Settings
+{
+public:
+    virtual ~Settings() = default;
+    virtual std::string text(Field field) const = 0; // UTF-8, exactly as typed
+    virtual int typeIndex() const = 0;               // 0 = dots, 1 = lines
+};
+
+// Settings held as plain texts, starting from the window's defaults.
+class TextSettings : public Settings
+{
+public:
+    TextSettings();
+    std::string text(Field field) const override { return m_texts[std::size_t(field)]; }
+    int typeIndex() const override { return m_typeIndex; }
+
+    TextSettings &set(Field field, std::string text);
+    TextSettings &setTypeIndex(int index);
+
+private:
+    std::array<std::string, 8> m_texts;
+    int m_typeIndex = 0;
+};
+
+const char *defaultText(Field field);
+
+// A signed 32-bit whole number: optional surrounding blanks, an optional sign, decimal digits.
+// Anything else, or a value out of range, throws UserError "'<text>' は整数ではありません".
+std::int32_t parseWholeNumber(std::string_view text);
+std::int32_t readWholeNumber(const Settings &settings, Field field);

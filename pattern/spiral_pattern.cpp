@@ -1,0 +1,54 @@
+#include "spiral_pattern.h"
+
+#include "grid_size.h"
+#include "pair_turn.h"
+#include "partner_search.h"
+#include "pattern_store.h"
+#include "raster.h"
+#include "settings.h"
+
+void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
+{
+    picture.setPenColour(Colour::White);
+    picture.setBrushColour(Colour::White);
+    picture.clear(picture.width(), picture.height());
+    picture.setPenColour(Colour::Black);
+    picture.setBrushColour(Colour::Black);
+    const std::int32_t dotSize = readWholeNumber(settings, Field::DotSize);
+    const std::int32_t blockX = readWholeNumber(settings, Field::BlockSizeX);
+    const std::int32_t blockY = readWholeNumber(settings, Field::BlockSizeY);
+    const std::int32_t width = readWholeNumber(settings, Field::CanvasWidth);
+    const std::int32_t height = readWholeNumber(settings, Field::CanvasHeight);
+    const GridSize grid = gridSize(width, height, blockX, blockY);
+    const auto distance = static_cast<double>(readWholeNumber(settings, Field::Distance));
+    const PairTurn turn(readWholeNumber(settings, Field::Phi));
+    const int type = settings.typeIndex();
+    if (grid.isEmpty())
+        return;
+
+    // The grid comes from the fields as they are now and may reach beyond the stored field.
+    for (Grid *g : {&store.DotX, &store.DotY, &store.PairX1, &store.PairY1, &store.PairX2,
+                    &store.PairY2})
+        g->ensure(grid.columns, grid.rows);
+    const Point centre{store.CenterX, store.CenterY};
+    for (int i = 0; i < grid.columns; ++i) {
+        for (int j = 0; j < grid.rows; ++j) {
+            const Point dot{store.DotX(i, j), store.DotY(i, j)};
+            const PairTurn::Ends ends = turn.apply(dot, findPartner(dot, centre, distance));
+            store.PairX1(i, j) = ends.partnerEnd.x;
+            store.PairY1(i, j) = ends.partnerEnd.y;
+            store.PairX2(i, j) = ends.dotEnd.x;
+            store.PairY2(i, j) = ends.dotEnd.y;
+
+            const Point partnerEnd{store.PairX1(i, j), store.PairY1(i, j)};
+            const Point dotEnd{store.PairX2(i, j), store.PairY2(i, j)};
+            if (type == 0) {
+                picture.dot(partnerEnd.x, partnerEnd.y, dotSize);
+                picture.dot(dotEnd.x, dotEnd.y, dotSize);
+            } else if (type == 1) {
+                picture.moveTo(dotEnd);
+                picture.lineTo(partnerEnd);
+            }
+        }
+    }
+}

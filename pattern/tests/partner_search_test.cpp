@@ -1,0 +1,133 @@
+#include "literal_partner_walk.h"
+#include "pair_turn.h"
+#include "partner_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+constexpr Point Centre{300, 300};
+
+Candidate at(std::int64_t x, std::int64_t y)
+{
+    return {x, y};
+}
+
+TEST(PartnerSearch, WorkedSearchesEndWhereTheDeviationFirstRises)
+{
+    // (310, 300): x reaches 320 at k = 950 (319.5 rounds to 320) and stays through k = 1050.
+    EXPECT_EQ(partnerCandidate({310, 300}, Centre, 949), at(319, 300));
+    EXPECT_EQ(partnerCandidate({310, 300}, Centre, 950), at(320, 300));
+    EXPECT_EQ(partnerCandidate({310, 300}, Centre, 1050), at(320, 300));
+    EXPECT_EQ(partnerCandidate({310, 300}, Centre, 1051), at(321, 300));
+    // (301, 300): 311.5 rounds to 312 only at k = 10500.
+    EXPECT_EQ(partnerCandidate({301, 300}, Centre, 10499), at(311, 300));
+    EXPECT_EQ(partnerCandidate({301, 300}, Centre, 10500), at(312, 300));
+    // (400, 400): no candidate lies exactly 10 away.
+    EXPECT_NEAR(partnerDeviation(10, 7, 7), 0.1005, 1e-4);
+    EXPECT_NEAR(partnerDeviation(10, 8, 8), 1.3137, 1e-4);
+
+    const std::pair<Point, Candidate> partners[] = {
+        {{310, 300}, at(320, 300)}, {{290, 300}, at(280, 300)}, {{300, 310}, at(300, 320)},
+        {{400, 400}, at(407, 407)}, {{301, 300}, at(311, 300)},
+    };
+    for (const auto &[dot, partner] : partners) {
+        EXPECT_EQ(findPartner(dot, Centre, 10), partner) << dot.x << "," << dot.y;
+        EXPECT_EQ(literalPartnerWalk(dot, Centre, 10), partner) << dot.x << "," << dot.y;
+    }
+}
+
+TEST(PairTurn, TurnsTheWorkedPairsToTheirEnds)
+{
+    struct Case { Point dot; int phi; Point partnerEnd, dotEnd; };
+    const Case cases[] = {
+        {{310, 300}, 0, {320, 300}, {310, 300}},  {{310, 300}, 45, {319, 296}, {311, 304}},
+        {{310, 300}, 70, {317, 295}, {313, 305}}, {{310, 300}, 90, {315, 295}, {315, 305}},
+        {{290, 300}, 0, {280, 300}, {290, 300}},  {{290, 300}, 45, {281, 304}, {289, 296}},
+        {{290, 300}, 70, {283, 305}, {287, 295}}, {{290, 300}, 90, {285, 305}, {285, 295}},
+        {{300, 310}, 0, {300, 320}, {300, 310}},  {{300, 310}, 45, {304, 319}, {296, 311}},
+        {{300, 310}, 70, {305, 317}, {295, 313}}, {{300, 310}, 90, {305, 315}, {295, 315}},
+        {{400, 400}, 0, {407, 407}, {400, 400}},  {{400, 400}, 45, {408, 404}, {399, 404}},
+        {{400, 400}, 70, {408, 401}, {399, 406}}, {{400, 400}, 90, {407, 400}, {400, 407}},
+        {{301, 300}, 0, {311, 300}, {301, 300}},  {{301, 300}, 45, {310, 296}, {302, 304}},
+        {{301, 300}, 70, {308, 295}, {304, 305}}, {{301, 300}, 90, {306, 295}, {306, 305}},
+    };
+    for (const Case &c : cases) {
+        const PairTurn::Ends ends = PairTurn(c.phi).apply(c.dot, findPartner(c.dot, Centre, 10));
+        EXPECT_EQ(ends.partnerEnd, c.partnerEnd) << c.dot.x << "," << c.dot.y << " phi " << c.phi;
+        EXPECT_EQ(ends.dotEnd, c.dotEnd) << c.dot.x << "," << c.dot.y << " phi " << c.phi;
+    }
+}
+
+TEST(PartnerSearch, ADistanceOfZeroOrLessPairsTheDotWithItself)
+{
+    for (double distance : {0.0, -1.0, -10000.0, -2147483648.0})
+        for (Point dot : {Point{310, 300}, Point{301, 299}, Point{0, 600}}) {
+            const Candidate partner = findPartner(dot, Centre, distance);
+            EXPECT_EQ(partner, at(dot.x, dot.y));
+            for (int phi : {0, 45, 70, 90, -33, 1000}) {
+                const PairTurn::Ends ends = PairTurn(phi).apply(dot, partner);
+                EXPECT_EQ(ends.partnerEnd, dot);
+                EXPECT_EQ(ends.dotEnd, dot);
+            }
+        }
+}
+
+TEST(PartnerSearch, ADotOnTheCentreIsItsOwnPartner)
+{
+    for (double distance : {10.0, 0.0, 1e9})
+        EXPECT_EQ(findPartner(Centre, Centre, distance), at(300, 300));
+}
+
+TEST(PartnerSearch, DistancesAbove10000GiveEveryDotItsOwnPartner)
+{
+    for (double distance : {10001.0, 25000.0, 2147483647.0})
+        for (Point dot : {Point{301, 300}, Point{590, 20}, Point{299, 301}}) {
+            const Candidate partner = findPartner(dot, Centre, distance);
+            const double reach = std::hypot(double(partner.x - dot.x), double(partner.y - dot.y));
+            EXPECT_NEAR(reach, distance, 1.0) << dot.x << "," << dot.y;
+            // on the ray from the centre, beyond the dot
+            const double cross = double(partner.x - dot.x) * (dot.y - Centre.y) -
+                                 double(partner.y - dot.y) * (dot.x - Centre.x);
+            EXPECT_LE(std::abs(cross) / reach, 1.0);
+        }
+}
+
+TEST(PartnerSearch, MatchesTheLiteralWalkOnRandomDots)
+{
+    std::mt19937 random(20261215);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int compared = 0;
+    while (compared < 100000) {
+        const Point centre{uniform(0, 600), uniform(0, 600)};
+        const double distance = uniform(-5, 400);
+        // The literal walk costs about 1000 * distance / r candidates; keep it near 20000 at most.
+        const int reach = uniform(0, 3) == 0 ? 6 : 420;
+        const Point dot{centre.x + uniform(-reach, reach), centre.y + uniform(-reach, reach)};
+        const double r = std::hypot(dot.x - centre.x, dot.y - centre.y);
+        if (dot == centre || 1000 * distance / r > 20000)
+            continue;
+        ASSERT_EQ(findPartner(dot, centre, distance), literalPartnerWalk(dot, centre, distance))
+            << "dot " << dot.x << "," << dot.y << " centre " << centre.x << "," << centre.y
+            << " distance " << distance;
+        ++compared;
+    }
+}
+
+TEST(PartnerSearch, MatchesTheLiteralWalkOnEveryTieOfAnAxisAndDiagonal)
+{
+    // Rays along an axis or a diagonal make the most rounding ties.
+    for (int offset = 1; offset <= 40; ++offset)
+        for (Point direction : {Point{1, 0}, Point{0, -1}, Point{1, 1}, Point{-1, 1}, Point{2, 1}})
+            for (int distance = 1; distance <= 30; ++distance) {
+                const Point dot{300 + direction.x * offset, 300 + direction.y * offset};
+                ASSERT_EQ(findPartner(dot, Centre, distance), literalPartnerWalk(dot, Centre, distance))
+                    << dot.x << "," << dot.y << " distance " << distance;
+            }
+}
+
+} // namespace

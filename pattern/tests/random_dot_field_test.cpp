@@ -1,0 +1,200 @@
+#include "random_dot_field.h"
+
+#include "pattern_store.h"
+#include "raster.h"
+#include "settings.h"
+#include "user_error.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class RandomDotField : public ::testing::Test
+{
+protected:
+    std::string draw(std::uint64_t seed = 1)
+    {
+        try {
+            drawRandomDots(settings, store, picture, seed);
+        } catch (const UserError &error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    std::set<std::pair<int, int>> blackPixels() const
+    {
+        std::set<std::pair<int, int>> black;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) == Colour::Black)
+                    black.insert({x, y});
+        return black;
+    }
+
+    // The pixels of the s x s squares at the stored dots of the grid, inside the picture.
+    std::set<std::pair<int, int>> squaresOfStoredDots(int columns, int rows, int size) const
+    {
+        std::set<std::pair<int, int>> pixels;
+        for (int i = 0; i < columns; ++i)
+            for (int j = 0; j < rows; ++j)
+                for (int x = store.DotX(i, j); x < store.DotX(i, j) + size; ++x)
+                    for (int y = store.DotY(i, j); y < store.DotY(i, j) + size; ++y)
+                        if (x >= 0 && y >= 0 && x < picture.width() && y < picture.height())
+                            pixels.insert({x, y});
+        return pixels;
+    }
+
+    bool allWhite() const { return blackPixels().empty(); }
+
+    TextSettings settings;
+    PatternStore store;
+    Raster picture{600, 600};
+};
+
+TEST_F(RandomDotField, DefaultsLayOneDotInEachOf3600Blocks)
+{
+    ASSERT_EQ(draw(), "");
+    EXPECT_EQ(store.CenterX, 300);
+    EXPECT_EQ(store.CenterY, 300);
+    std::set<int> offsetsX, offsetsY;
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j) {
+            const int rx = store.DotX(i, j) - 10 * i;
+            const int ry = store.DotY(i, j) - 10 * j;
+            ASSERT_TRUE(rx >= 0 && rx <= 9 && ry >= 0 && ry <= 9) << i << "," << j;
+            offsetsX.insert(rx);
+            offsetsY.insert(ry);
+        }
+    EXPECT_EQ(offsetsX.size(), 10u);
+    EXPECT_EQ(offsetsY.size(), 10u);
+    EXPECT_EQ(store.DotX(60, 0), 0); // beyond the grid nothing is written
+    EXPECT_EQ(store.DotY(0, 60), 0);
+    EXPECT_EQ(picture.width(), 600);
+    EXPECT_EQ(picture.height(), 600);
+    EXPECT_EQ(blackPixels(), squaresOfStoredDots(60, 60, 2));
+}
+
+TEST_F(RandomDotField, OddCanvasSizesCentreTheGrid)
+{
+    struct Case { int width, height, columns, centreX, firstBlockX; };
+    for (const Case c : {Case{605, 600, 60, 302, 2}, Case{610, 600, 61, 305, 5}}) {
+        settings.set(Field::CanvasWidth, std::to_string(c.width)).set(Field::CanvasHeight, std::to_string(c.height));
+        ASSERT_EQ(draw(), "");
+        EXPECT_EQ(store.CenterX, c.centreX);
+        EXPECT_EQ(picture.width(), c.width);
+        for (int i = 0; i < c.columns; ++i)
+            for (int j = 0; j < 60; ++j) {
+                const int rx = store.DotX(i, j) - (c.firstBlockX + 10 * i);
+                ASSERT_TRUE(rx >= 0 && rx <= 9) << c.width << ": " << i << "," << j;
+            }
+        EXPECT_EQ(blackPixels(), squaresOfStoredDots(c.columns, 60, 2));
+    }
+    // At 605 the blocks span x = 2 .. 601: two columns of pixels at the left stay empty.
+    settings.set(Field::CanvasWidth, "605");
+    ASSERT_EQ(draw(), "");
+    for (const auto &[x, y] : blackPixels())
+        ASSERT_GE(x, 2);
+}
+
+TEST_F(RandomDotField, ACanvasSmallerThanABlockHasNoDots)
+{
+    settings.set(Field::CanvasWidth, "5").set(Field::CanvasHeight, "5");
+    ASSERT_EQ(draw(), "");
+    EXPECT_EQ(store.CenterX, 2);
+    EXPECT_EQ(store.CenterY, 2);
+    EXPECT_EQ(picture.width(), 5);
+    EXPECT_EQ(picture.height(), 5);
+    EXPECT_TRUE(allWhite());
+}
+
+TEST_F(RandomDotField, ASmallerGridKeepsTheCellsBeyondIt)
+{
+    ASSERT_EQ(draw(1), "");
+    const PatternStore before = store;
+    settings.set(Field::BlockSizeX, "20").set(Field::BlockSizeY, "30");
+    ASSERT_EQ(draw(2), "");
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j) {
+            const bool visited = i < 30 && j < 20;
+            ASSERT_EQ(store.DotX(i, j) == before.DotX(i, j) && store.DotY(i, j) == before.DotY(i, j) ? 1 : 0,
+                      visited ? 0 : 1)
+                << i << "," << j;
+        }
+}
+
+TEST_F(RandomDotField, TheSameSeedGivesTheSameField)
+{
+    ASSERT_EQ(draw(42), "");
+    const PatternStore first = store;
+    const auto firstPixels = blackPixels();
+    ASSERT_EQ(draw(43), "");
+    EXPECT_NE(blackPixels(), firstPixels);
+    ASSERT_EQ(draw(42), "");
+    EXPECT_EQ(blackPixels(), firstPixels);
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j)
+            ASSERT_TRUE(store.DotX(i, j) == first.DotX(i, j) && store.DotY(i, j) == first.DotY(i, j));
+}
+
+TEST_F(RandomDotField, ErrorsStopWhereTheirFieldIsRead)
+{
+    struct Case {
+        Field field;
+        const char *text;
+        const char *message;
+        bool cleared;
+        int width, height; // of the picture afterwards
+    };
+    const Case cases[] = {
+        {Field::BlockSizeX, "x", "'x' は整数ではありません", false, 600, 600},
+        {Field::BlockSizeY, "", "'' は整数ではありません", false, 600, 600},
+        {Field::DotSize, "2.5", "'2.5' は整数ではありません", false, 600, 600},
+        {Field::CanvasWidth, "wide", "'wide' は整数ではありません", true, 600, 600},
+        {Field::CanvasHeight, "9999999999", "'9999999999' は整数ではありません", true, 600, 600},
+        {Field::CanvasWidth, "0", "canvas width must be from 1 to 16384 pixels, not 0.", true, 600, 600},
+        {Field::CanvasHeight, "16385", "canvas height must be from 1 to 16384 pixels, not 16385.", true, 600, 600},
+        {Field::BlockSizeX, "0", "ゼロによる除算", true, 300, 200},
+        {Field::BlockSizeX, "-0", "ゼロによる除算", true, 300, 200},
+        {Field::BlockSizeY, "0", "ゼロによる除算", true, 300, 200},
+    };
+    for (const Case &c : cases) {
+        settings = TextSettings();
+        store = PatternStore();
+        picture = Raster(600, 600);
+        ASSERT_EQ(draw(1), "");
+        const PatternStore before = store;
+        const auto pixelsBefore = blackPixels();
+
+        settings.set(Field::CanvasWidth, "300").set(Field::CanvasHeight, "200").set(c.field, c.text);
+        EXPECT_EQ(draw(2), c.message) << c.text;
+        EXPECT_EQ(picture.width(), c.width) << c.text;
+        EXPECT_EQ(picture.height(), c.height) << c.text;
+        if (c.cleared)
+            EXPECT_TRUE(allWhite()) << c.text;
+        else
+            EXPECT_EQ(blackPixels(), pixelsBefore) << c.text;
+        EXPECT_EQ(store.CenterX, before.CenterX);
+        EXPECT_EQ(store.CenterY, before.CenterY);
+        for (int i = 0; i < 60; ++i)
+            for (int j = 0; j < 60; ++j)
+                ASSERT_TRUE(store.DotX(i, j) == before.DotX(i, j) && store.DotY(i, j) == before.DotY(i, j)) << c.text;
+    }
+}
+
+TEST_F(RandomDotField, TooManyColumnsAreRefusedAfterTheResizeWithTheStoreUnchanged)
+{
+    settings.set(Field::CanvasWidth, "8194").set(Field::BlockSizeX, "2");
+    EXPECT_EQ(draw(), "Too many columns: canvas width div block size x is 4097, and at most 4096 "
+                      "fit. Use a larger block size x.");
+    EXPECT_EQ(picture.width(), 8194);
+    EXPECT_EQ(store.CenterX, 0);
+    EXPECT_EQ(store.DotX.columns(), 101);
+    settings.set(Field::CanvasWidth, "8192");
+    EXPECT_EQ(draw(), "");
+    EXPECT_EQ(store.DotX.columns(), 4096);
+}
+
+} // namespace

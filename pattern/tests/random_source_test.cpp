@@ -1,0 +1,54 @@
+#include "random_source.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(RandomSource, TheSameSeedGivesTheSameSequence)
+{
+    RandomSource a(12345), b(12345), c(12346);
+    std::vector<std::int32_t> first, second, third;
+    for (int i = 0; i < 100; ++i) {
+        first.push_back(a.next(1000));
+        second.push_back(b.next(1000));
+        third.push_back(c.next(1000));
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, third);
+}
+
+TEST(RandomSource, DrawsEveryValueBelowTheBoundEvenly)
+{
+    RandomSource random(7);
+    for (std::int32_t bound : {1, 2, 3, 10, 7919}) {
+        std::vector<int> counts(std::size_t(bound), 0);
+        const int draws = 200 * bound;
+        for (int i = 0; i < draws; ++i) {
+            const std::int32_t r = random.next(bound);
+            ASSERT_GE(r, 0);
+            ASSERT_LT(r, bound);
+            ++counts[std::size_t(r)];
+        }
+        for (int count : counts) {
+            EXPECT_GT(count, 100) << bound; // expected 200 each
+            EXPECT_LT(count, 300) << bound;
+        }
+    }
+}
+
+TEST(RandomSource, LargeBoundsAreNotBiasedTowardsSmallValues)
+{
+    // With 1.5 * 2^30 as the bound, a plain modulo of 32 random bits puts 3/4 of the draws
+    // below 2^30 instead of 2/3.
+    RandomSource random(99);
+    const std::int32_t bound = (1 << 30) + (1 << 29);
+    int low = 0;
+    const int draws = 100000;
+    for (int i = 0; i < draws; ++i)
+        low += random.next(bound) < (1 << 30) ? 1 : 0;
+    EXPECT_NEAR(double(low) / draws, 2.0 / 3.0, 0.01);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "spiral_pattern.h"
+
+#include "pattern_store.h"
+#include "random_dot_field.h"
+#include "raster.h"
+#include "settings.h"
+#include "user_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using Pixels = std::set<std::pair<int, int>>;
+
+class SpiralPattern : public ::testing::Test
+{
+protected:
+    std::string draw()
+    {
+        try {
+            drawSpiral(settings, store, picture);
+        } catch (const UserError &error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    Pixels blackPixels() const
+    {
+        Pixels black;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) == Colour::Black)
+                    black.insert({x, y});
+        return black;
+    }
+
+    // One dot at (7, 5) on a centre at (5, 5): a 1 x 1 grid.
+    void singleDot()
+    {
+        settings.set(Field::CanvasWidth, "10").set(Field::CanvasHeight, "10");
+        settings.set(Field::Distance, "3").set(Field::Phi, "0");
+        store.CenterX = 5;
+        store.CenterY = 5;
+        store.DotX(0, 0) = 7;
+        store.DotY(0, 0) = 5;
+        picture = Raster(12, 12);
+    }
+
+    struct Pairs {
+        std::vector<int> values;
+        friend bool operator==(const Pairs &, const Pairs &) = default;
+    };
+    Pairs pairs(int columns, int rows) const
+    {
+        Pairs result;
+        for (int i = 0; i < columns; ++i)
+            for (int j = 0; j < rows; ++j)
+                for (const Grid *grid : {&store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})
+                    result.values.push_back((*grid)(i, j));
+        return result;
+    }
+
+    TextSettings settings;
+    PatternStore store;
+    Raster picture{600, 600};
+};
+
+TEST_F(SpiralPattern, EachTypeDrawsTheStoredEnds)
+{
+    singleDot();
+    ASSERT_EQ(draw(), "");
+    EXPECT_EQ(store.PairX1(0, 0), 10);
+    EXPECT_EQ(store.PairY1(0, 0), 5);
+    EXPECT_EQ(store.PairX2(0, 0), 7);
+    EXPECT_EQ(store.PairY2(0, 0), 5);
+    EXPECT_EQ(blackPixels(), (Pixels{{7, 5}, {8, 5}, {7, 6}, {8, 6}, {10, 5}, {11, 5}, {10, 6}, {11, 6}}));
+
+    settings.setTypeIndex(1); // a line from the dot end, the partner end's own pixel left white
+    ASSERT_EQ(draw(), "");
+    EXPECT_EQ(blackPixels(), (Pixels{{7, 5}, {8, 5}, {9, 5}}));
+
+    settings.setTypeIndex(2);
+    store.PairX1(0, 0) = 0;
+    ASSERT_EQ(draw(), "");
+    EXPECT_TRUE(blackPixels().empty());
+    EXPECT_EQ(store.PairX1(0, 0), 10); // stored all the same
+}
+
+TEST_F(SpiralPattern, RedrawsTheSameFieldForEveryAngleAndType)
+{
+    ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
+    const PatternStore field = store;
+    ASSERT_EQ(draw(), "");
+    const Pairs dots70 = pairs(60, 60);
+    const Pixels pixels70 = blackPixels();
+
+    settings.set(Field::Phi, "0");
+    ASSERT_EQ(draw(), "");
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j) {
+            // phi = 0 puts the dot end exactly on the dot: the field did not change
+            ASSERT_EQ(store.PairX2(i, j), field.DotX(i, j));
+            ASSERT_EQ(store.PairY2(i, j), field.DotY(i, j));
+        }
+
+    settings.set(Field::Phi, "70").setTypeIndex(1);
+    ASSERT_EQ(draw(), "");
+    EXPECT_EQ(pairs(60, 60), dots70);
+    EXPECT_NE(blackPixels(), pixels70);
+    settings.setTypeIndex(0);
+    ASSERT_EQ(draw(), "");
+    EXPECT_EQ(pairs(60, 60), dots70);
+    EXPECT_EQ(blackPixels(), pixels70);
+}
+
+TEST_F(SpiralPattern, ErrorsComeAfterTheClearAndKeepTheStoredPairs)
+{
+    struct Case { Field field; const char *text; Field otherField; const char *otherText; const char *message; };
+    const Case cases[] = {
+        {Field::Phi, "a", Field::Phi, "a", "'a' は整数ではありません"},
+        {Field::Distance, "ten", Field::Distance, "ten", "'ten' は整数ではありません"},
+        {Field::DotSize, " ", Field::DotSize, " ", "' ' は整数ではありません"},
+        {Field::BlockSizeY, "0", Field::Phi, "a", "ゼロによる除算"},
+        {Field::CanvasWidth, "20000", Field::BlockSizeX, "4",
+         "Too many columns: canvas width div block size x is 5000, and at most 4096 fit. Use a "
+         "larger block size x."},
+    };
+    for (const Case &c : cases) {
+        settings = TextSettings();
+        ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
+        ASSERT_EQ(draw(), "");
+        const Pairs before = pairs(60, 60);
+        settings.set(c.field, c.text).set(c.otherField, c.otherText);
+        EXPECT_EQ(draw(), c.message);
+        EXPECT_TRUE(blackPixels().empty()) << c.text;
+        EXPECT_EQ(pairs(60, 60), before) << c.text;
+    }
+}
+
+TEST_F(SpiralPattern, AGridLargerThanTheStoredFieldGrowsTheStore)
+{
+    ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
+    settings.set(Field::CanvasWidth, "2000").set(Field::CanvasHeight, "1500");
+    ASSERT_EQ(draw(), "");
+    EXPECT_EQ(store.PairX1.columns(), 200);
+    EXPECT_EQ(store.PairX1.rows(), 150);
+    EXPECT_EQ(store.DotX(150, 100), 0); // never drawn: a new cell is 0
+}
+
+TEST_F(SpiralPattern, TheLargestDistanceStillDrawsEveryPairPromptly)
+{
+    ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
+    settings.set(Field::Distance, "2147483647").set(Field::Phi, "0").setTypeIndex(1);
+    ASSERT_EQ(draw(), "");
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j) {
+            const double length = std::hypot(double(store.PairX1(i, j)) - store.PairX2(i, j),
+                                             double(store.PairY1(i, j)) - store.PairY2(i, j));
+            ASSERT_GT(length, 1e9) << i << "," << j;
+        }
+    EXPECT_FALSE(blackPixels().empty()); // lines from every dot out of the picture
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Only pure black and pure white are ever drawn, so a pixel is one grey byte.
+enum class Colour : std::uint8_t { Black = 0, White = 255 };
+
+struct Point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const Point &, const Point &) = default;
+};
+
+// The picture the patterns are drawn on, with a canvas-style pen and brush.
+// Coordinates may be anything in 32 bits; what falls outside is clipped.
+class Raster
+{
+public:
+    static constexpr int MaxSide = 16384;
+
+    Raster(int width, int height);
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const std::uint8_t *row(int y) const { return m_pixels.data() + rowOffset(y); }
+    Colour pixel(int x, int y) const { return Colour{m_pixels[rowOffset(y) + std::size_t(x)]}; }
+
+    // Keeps what the picture held where old and new overlap; the new part is white.
+    void setSize(int width, int height);
+
+    void setPenColour(Colour colour) { m_pen = colour; }
+    void setBrushColour(Colour colour) { m_brush = colour; }
+
+    // Outline in the pen colour, filled with the brush; right and bottom edges excluded.
+    void rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+    // The rectangle from (0, 0) to (width, height).
+    void clear(int width, int height) { rectangle(0, 0, width, height); }
+    // The s x s square whose top-left pixel is (x, y); nothing when s <= 0.
+    void dot(std::int32_t x, std::int32_t y, std::int32_t size)
+    {
+        rectangle(x, y, std::int64_t{x} + size, std::int64_t{y} + size);
+    }
+
+    void moveTo(Point to) { m_penPosition = to; }
+    // One-pixel line in the pen colour from the pen position up to, not including, `to`.
+    void lineTo(Point to);
+
+private:
+    std::size_t rowOffset(int y) const { return std::size_t(y) * std::size_t(m_width); }
+    void fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour);
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint8_t> m_pixels;
+    Colour m_pen = Colour::Black;
+    Colour m_brush = Colour::White;
+    Point m_penPosition;
+};

@@ -1,0 +1,72 @@
+#include "bmp_encoder.h"
+#include "raster.h"
+#include "user_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> encode(const Raster &raster)
+{
+    std::vector<unsigned char> bytes;
+    encodeBmp(raster, [&](const char *data, std::size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    });
+    return bytes;
+}
+
+TEST(BmpEncoder, WritesHeadersAndBottomUpPaddedRows)
+{
+    // 3 x 2, black at top-left and bottom-right: a row of 9 bytes is padded to 12.
+    Raster raster(3, 2);
+    raster.setPenColour(Colour::Black);
+    raster.setBrushColour(Colour::Black);
+    raster.dot(0, 0, 1);
+    raster.dot(2, 1, 1);
+
+    const std::vector<unsigned char> expected = {
+        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,     // file header
+        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,   // size, width, height, planes, bits
+        0, 0, 0, 0, 24, 0, 0, 0,                            // no compression, 24 bytes of pixels
+        0xc4, 0x0e, 0, 0, 0xc4, 0x0e, 0, 0,                 // 3780 pixels per metre
+        0, 0, 0, 0, 0, 0, 0, 0,                             // no colour table
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, // bottom row, then padding
+        0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, // top row
+    };
+    EXPECT_EQ(encode(raster), expected);
+}
+
+TEST(BmpEncoder, FileSizeAndImageSizeFollowTheRowPadding)
+{
+    for (int width : {1, 2, 3, 4, 5, 601}) {
+        const std::vector<unsigned char> bytes = encode(Raster(width, 7));
+        const std::uint32_t rowSize = (std::uint32_t(width) * 3 + 3) / 4 * 4;
+        auto read32 = [&](std::size_t at) {
+            return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                   std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+        };
+        EXPECT_EQ(bytes.size(), 54 + rowSize * 7) << width;
+        EXPECT_EQ(read32(2), bytes.size()) << width;
+        EXPECT_EQ(read32(34), rowSize * 7) << width;
+        EXPECT_EQ(read32(18), std::uint32_t(width));
+    }
+}
+
+TEST(BmpEncoder, ShortWriteStopsWithTheWriteError)
+{
+    Raster raster(5, 5);
+    int calls = 0;
+    try {
+        encodeBmp(raster, [&](const char *, std::size_t) { return ++calls < 3; });
+        FAIL() << "no error";
+    } catch (const UserError &error) {
+        EXPECT_EQ(std::string(error.what()), "ストリームへの書き込みエラー");
+    }
+    EXPECT_EQ(calls, 3); // nothing more is written after the short write
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "picture_file.h"
+#include "raster.h"
+#include "user_error.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// An asymmetric pattern, so flips and row padding show.
+Raster testPicture(int width, int height)
+{
+    Raster raster(width, height);
+    raster.setPenColour(Colour::Black);
+    raster.setBrushColour(Colour::Black);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x * 7 + y * 3) % 5 == 0 || (x == 0 && y == 0))
+                raster.dot(x, y, 1);
+    return raster;
+}
+
+std::string messageOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const UserError &error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+}
+
+class PictureFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previous = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+    }
+    void TearDown() override { QDir::setCurrent(m_previous); }
+    QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    void expectPixelsEqual(const QImage &image, const Raster &raster)
+    {
+        ASSERT_EQ(image.width(), raster.width());
+        ASSERT_EQ(image.height(), raster.height());
+        for (int y = 0; y < raster.height(); ++y)
+            for (int x = 0; x < raster.width(); ++x) {
+                const QRgb expected = raster.pixel(x, y) == Colour::Black ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                ASSERT_EQ(image.pixel(x, y), expected) << x << "," << y << " of " << raster.width();
+            }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+TEST_F(PictureFile, RoundTripsPixelForPixelThroughQtsReader)
+{
+    for (auto [width, height] : {std::pair{1, 3}, {3, 2}, {5, 4}, {601, 3}, {600, 600}}) {
+        const Raster raster = testPicture(width, height);
+        savePicture(raster, "picture.bmp");
+        QImageReader reader(path("picture.bmp"));
+        EXPECT_EQ(reader.format(), "bmp");
+        expectPixelsEqual(reader.read(), raster);
+    }
+}
+
+TEST_F(PictureFile, RoundTripsPixelForPixelThroughNetpbm)
+{
+    for (auto [width, height] : {std::pair{1, 3}, {3, 2}, {5, 4}, {601, 3}, {600, 600}}) {
+        const Raster raster = testPicture(width, height);
+        savePicture(raster, "picture.bmp");
+        QProcess convert;
+        convert.start("bmptopnm", {path("picture.bmp")});
+        ASSERT_TRUE(convert.waitForFinished(30000)) << "bmptopnm (netpbm) is needed";
+        ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(convert.readAllStandardOutput(), "PPM"));
+        expectPixelsEqual(image, raster);
+    }
+}
+
+TEST_F(PictureFile, TakesTheNameExactlyAsTypedRelativeToTheCurrentFolder)
+{
+    savePicture(testPicture(4, 4), "c:\\quellor1.bmp");
+    savePicture(testPicture(4, 4), " spaced name ");
+    EXPECT_TRUE(QFile::exists(path("c:\\quellor1.bmp")));
+    EXPECT_TRUE(QFile::exists(path(" spaced name ")));
+    EXPECT_EQ(entries().size(), 2);
+}
+
+TEST_F(PictureFile, SavingTwiceLeavesOneFileWithTheLatestPicture)
+{
+    savePicture(testPicture(5, 5), "twice.bmp");
+    Raster latest(7, 3);
+    savePicture(latest, "twice.bmp");
+    EXPECT_EQ(entries(), QStringList{"twice.bmp"});
+    expectPixelsEqual(QImage(path("twice.bmp")), latest);
+}
+
+TEST_F(PictureFile, NamesThatCannotBeCreatedGiveTheCreationMessage)
+{
+    QDir(m_dir.path()).mkdir("folder");
+    for (std::string name : {"", "missing/picture.bmp", "folder", "/proc/picture.bmp"}) {
+        EXPECT_EQ(messageOf([&] { savePicture(testPicture(3, 3), name); }),
+                  "ファイル " + name + " を作成できません");
+    }
+    EXPECT_EQ(entries(), QStringList{"folder"});
+    EXPECT_FALSE(QFile::exists("/proc/picture.bmp"));
+}
+
+TEST_F(PictureFile, AFullDeviceGivesTheWriteMessage)
+{
+    EXPECT_EQ(messageOf([] { savePicture(testPicture(64, 64), "/dev/full"); }),
+              "ストリームへの書き込みエラー");
+}
+
+TEST_F(PictureFile, AShortWriteKeepsTheEarlierFileAndLeavesNothingBehind)
+{
+    savePicture(testPicture(3, 3), "kept.bmp");
+    const QByteArray earlier = contents(path("kept.bmp"));
+
+    // A file size limit makes writes past 64 KiB fall short, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const std::string message = messageOf([] { savePicture(testPicture(600, 600), "kept.bmp"); });
+    setrlimit(RLIMIT_FSIZE, &previous);
+
+    EXPECT_EQ(message, "ストリームへの書き込みエラー");
+    EXPECT_EQ(contents(path("kept.bmp")), earlier);
+    EXPECT_EQ(entries(), QStringList{"kept.bmp"});
+}
+
+} // namespace

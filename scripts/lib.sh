@@ -1,0 +1,36 @@
+# Shared by scripts/run and scripts/test: install what is missing, then configure and build.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+PACKAGES=(
+  cmake g++ make
+  qt6-base-dev qt6-qpa-plugins    # Qt 6 Widgets and its platform plugins
+  libgtest-dev libbenchmark-dev   # GoogleTest and Google Benchmark
+  fonts-ipafont-gothic            # the window's Japanese gothic font
+  xvfb xauth xdotool imagemagick  # the real-window test and its screenshot
+  netpbm                          # an independent BMP reader for the file tests
+)
+
+install_missing_packages() {
+  local missing=()
+  for package in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+      || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq \
+    "${missing[@]}" >/dev/null
+}
+
+# configure_and_build BUILD_DIR [cmake options...]
+configure_and_build() {
+  local dir="$1"
+  shift
+  cmake -S "$ROOT" -B "$dir" -Wno-dev "$@" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)"
+}
