@@ -1,0 +1,14 @@
+#include "field_settings.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+
+std::string FieldSettings::text(Field field) const
+{
+    return m_edits[std::size_t(field)]->text().toStdString();
+}
+
+int FieldSettings::typeIndex() const
+{
+    return m_type->checkedId();
+}

@@ -1,0 +1,12 @@
+#include "tform1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("glasspattern"));
+    TForm1 Form1;
+    Form1.show();
+    return app.exec();
+}

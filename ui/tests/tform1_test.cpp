@@ -1,0 +1,306 @@
+#include "picture_area.h"
+#include "raster.h"
+#include "tform1.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QVector<QPoint> blackPixels(const Raster &picture)
+{
+    QVector<QPoint> black;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) == Colour::Black)
+                black.append({x, y});
+    return black;
+}
+
+QVector<int> pairs(const PatternStore &store)
+{
+    QVector<int> values;
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 60; ++j)
+            values << store.PairX1(i, j) << store.PairY1(i, j) << store.PairX2(i, j) << store.PairY2(i, j);
+    return values;
+}
+
+QString textOf(QWidget *widget)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        return label->text();
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        return edit->text();
+    if (auto *button = qobject_cast<QPushButton *>(widget))
+        return button->text();
+    if (auto *group = qobject_cast<QGroupBox *>(widget))
+        return group->title();
+    return {};
+}
+
+} // namespace
+
+class TForm1Test : public QObject
+{
+    Q_OBJECT
+
+private:
+    QRadioButton *typeItem(TForm1 &form, int index)
+    {
+        return form.RadioGroup1->findChildren<QRadioButton *>().at(index);
+    }
+    // The one error box the last action showed; answered, so the window can go on.
+    QString takeError(TForm1 &form)
+    {
+        const auto boxes = form.findChildren<QMessageBox *>();
+        if (boxes.size() != 1)
+            return QStringLiteral("%1 error boxes").arg(boxes.size());
+        QMessageBox *box = boxes.first();
+        const QString text = box->text();
+        if (box->icon() != QMessageBox::Critical || box->windowTitle() != QApplication::applicationName() ||
+            !box->isModal() || !box->isVisible())
+            return QStringLiteral("not an error box: ") + text;
+        box->button(QMessageBox::Ok)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return text;
+    }
+
+private slots:
+    void initTestCase() { QApplication::setApplicationName(QStringLiteral("glasspattern")); }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        const struct { const char *name; int left, top, width, height; const char *text; } rows[] = {
+            {"BitBtn1", 8, 8, 75, 25, "閉じる(&C)"},
+            {"Button1", 108, 8, 75, 25, "draw spiral"},
+            {"Button2", 228, 8, 75, 25, "draw RD"},
+            {"Button3", 364, 8, 75, 25, "save image"},
+            {"RadioGroup1", 516, 8, 101, 53, "type"},
+            {"Label9", 312, 44, 47, 12, "file name"},
+            {"Edit5", 364, 40, 121, 20, "c:\\quellor1.bmp"},
+            {"Image1", 12, 72, 600, 600, ""},
+            {"Label1", 628, 92, 61, 12, "block size x"},
+            {"Edit1", 696, 88, 53, 20, "10"},
+            {"Label8", 756, 92, 24, 12, "pixel"},
+            {"Label2", 628, 116, 61, 12, "block size y"},
+            {"Edit2", 696, 112, 53, 20, "10"},
+            {"Label7", 756, 116, 24, 12, "pixel"},
+            {"Label10", 812, 128, 40, 12, "dot size"},
+            {"Edit6", 856, 124, 53, 20, "2"},
+            {"Label3", 644, 140, 43, 12, "distance"},
+            {"Edit3", 696, 136, 53, 20, "10"},
+            {"Label4", 756, 140, 24, 12, "pixel"},
+            {"Label5", 672, 164, 15, 12, "phi"},
+            {"Edit4", 696, 160, 53, 20, "70"},
+            {"Label6", 756, 164, 192, 12, "deg (0 deg = radial, 90 deg = circular)"},
+            {"Label11", 660, 204, 67, 12, "canvas width"},
+            {"Edit7", 736, 200, 53, 20, "600"},
+            {"Label13", 796, 204, 24, 12, "pixel"},
+            {"Label12", 660, 228, 71, 12, "canvas height"},
+            {"Edit8", 736, 224, 53, 20, "600"},
+            {"Label14", 796, 228, 24, 12, "pixel"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << QString::fromUtf8(row.name)
+                                    << QRect(row.left, row.top, row.width, row.height)
+                                    << QString::fromUtf8(row.text);
+    }
+
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        TForm1 form;
+        auto *control = form.findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(textOf(control), text);
+        QCOMPARE(control->pos(), place.topLeft());
+        if (qobject_cast<QLabel *>(control)) {
+            // A label takes at least its laid-out size, more if its text needs it.
+            QVERIFY(control->width() >= place.width() && control->height() >= place.height());
+            QVERIFY(control->width() >= control->sizeHint().width());
+        } else {
+            QCOMPARE(control->size(), place.size());
+        }
+    }
+
+    void windowAndFont()
+    {
+        TForm1 form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("draw spiral Glass pattern"));
+        QCOMPARE(form.pos(), QPoint(40, 14));
+        QCOMPARE(form.font().pixelSize(), 12);
+        // The Japanese gothic resolves to an installed font that has the glyphs.
+        QVERIFY2(QFontInfo(form.font()).family().contains(QStringLiteral("IPA")),
+                 qPrintable(QFontInfo(form.font()).family()));
+        QVERIFY(QFontMetrics(form.font()).inFont(QChar(0x9589))); // 閉
+        QVERIFY(!form.BitBtn1->icon().isNull());
+        QVERIFY(form.Label6->width() >= QFontMetrics(form.font()).horizontalAdvance(form.Label6->text()));
+    }
+
+    void tabOrder()
+    {
+        TForm1 form;
+        QList<QWidget *> expected = {form.BitBtn1, form.Button1, form.Button2, form.Edit1,
+                                     form.Edit2, form.Edit3, form.Edit4, form.Edit5,
+                                     form.Button3, form.Edit6, form.Edit7, form.Edit8,
+                                     typeItem(form, 0)};
+        QWidget *widget = form.BitBtn1;
+        for (int i = 1; i < expected.size(); ++i) {
+            do
+                widget = widget->nextInFocusChain();
+            while (!(widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QScrollBar *>(widget));
+            QCOMPARE(widget, expected[i]);
+        }
+    }
+
+    void startsWithARandomDotFieldAndNoSpiral()
+    {
+        TForm1 form;
+        QCOMPARE(form.picture().width(), 600);
+        QCOMPARE(form.picture().height(), 600);
+        QVERIFY(typeItem(form, 0)->isChecked());
+        QCOMPARE(form.store().CenterX, 300);
+        int dots = 0;
+        for (int i = 0; i < 60; ++i)
+            for (int j = 0; j < 60; ++j) {
+                const int x = form.store().DotX(i, j), y = form.store().DotY(i, j);
+                QVERIFY(x >= 10 * i && x < 10 * i + 10 && y >= 10 * j && y < 10 * j + 10);
+                QCOMPARE(form.picture().pixel(x, y), Colour::Black);
+                ++dots;
+            }
+        QCOMPARE(dots, 3600);
+        QVERIFY(pairs(form.store()) == QVector<int>(4 * 3600, 0));
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+    }
+
+    void clicksThroughEveryAction()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        form.show();
+        const PatternStore first = form.store();
+
+        QTest::qWait(5); // draws within one millisecond share their seed, and so their field
+        QTest::mouseClick(form.Button2, Qt::LeftButton); // a new field
+        QVERIFY(form.store().DotX(0, 0) != first.DotX(0, 0) || form.store().DotX(59, 59) != first.DotX(59, 59) ||
+                form.store().DotY(30, 30) != first.DotY(30, 30));
+
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        const QVector<int> spiralPairs = pairs(form.store());
+        const QVector<QPoint> dotsPicture = blackPixels(form.picture());
+        QVERIFY(spiralPairs != QVector<int>(4 * 3600, 0));
+
+        QTest::mouseClick(typeItem(form, 1), Qt::LeftButton); // "lines" redraws at once
+        QVERIFY(typeItem(form, 1)->isChecked());
+        QCOMPARE(pairs(form.store()), spiralPairs);
+        QVERIFY(blackPixels(form.picture()) != dotsPicture);
+
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        typeItem(form, 1)->setFocus();
+        QTest::keyClick(typeItem(form, 1), Qt::Key_Up); // back to "dots" from the keyboard
+        QVERIFY(typeItem(form, 0)->isChecked());
+        QCOMPARE(pairs(form.store()), spiralPairs);
+        QCOMPARE(blackPixels(form.picture()), dotsPicture);
+
+        const QString path = dir.filePath(QStringLiteral("saved.bmp"));
+        form.Edit5->setText(path);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        const QImage saved(path);
+        QCOMPARE(saved.size(), QSize(600, 600));
+        for (const QPoint &p : dotsPicture)
+            QCOMPARE(saved.pixel(p), qRgb(0, 0, 0));
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+    }
+
+    void clickingTheSelectedTypeDoesNothing()
+    {
+        TForm1 form;
+        form.show();
+        const QVector<QPoint> field = blackPixels(form.picture());
+        QTest::mouseClick(typeItem(form, 0), Qt::LeftButton);
+        QCOMPARE(blackPixels(form.picture()), field);
+        QVERIFY(pairs(form.store()) == QVector<int>(4 * 3600, 0));
+    }
+
+    void errorsReachOneBoxAndTheWindowGoesOn_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a number") << "Edit3" << "1O" << "Button1" << "'1O' は整数ではありません";
+        QTest::newRow("out of range") << "Edit7" << "4294967296" << "Button2" << "'4294967296' は整数ではありません";
+        QTest::newRow("block size 0") << "Edit2" << "0" << "Button2" << "ゼロによる除算";
+        QTest::newRow("block size 0, spiral") << "Edit1" << "0" << "Button1" << "ゼロによる除算";
+        QTest::newRow("cannot create") << "Edit5" << "/no/such/folder/x.bmp" << "Button3"
+                                       << "ファイル /no/such/folder/x.bmp を作成できません";
+        QTest::newRow("write falls short") << "Edit5" << "/dev/full" << "Button3" << "ストリームへの書き込みエラー";
+    }
+
+    void errorsReachOneBoxAndTheWindowGoesOn()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        TForm1 form;
+        form.show();
+        auto *edit = form.findChild<QLineEdit *>(field);
+        const QString earlierText = edit->text();
+        edit->setText(text);
+        QTest::mouseClick(form.findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(takeError(form), message);
+        QVERIFY(form.isVisible());
+
+        edit->setText(earlierText);
+        QTest::mouseClick(form.Button2, Qt::LeftButton); // usable again
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        QCOMPARE(form.picture().width(), 600);
+    }
+
+    void aLetterInPhiLeavesTheAreaCleared()
+    {
+        TForm1 form;
+        form.show();
+        form.Edit4->setText(QStringLiteral("x"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(takeError(form), QStringLiteral("'x' は整数ではありません"));
+        QVERIFY(blackPixels(form.picture()).isEmpty());
+    }
+
+    void aLargeCanvasScrollsInsideTheImageArea()
+    {
+        TForm1 form;
+        form.show();
+        form.Edit7->setText(QStringLiteral("2000"));
+        form.Edit8->setText(QStringLiteral("300"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(form.picture().width(), 2000);
+        QCOMPARE(form.Image1->geometry(), QRect(12, 72, 600, 600));
+        QCOMPARE(form.Image1->widget()->size(), QSize(2000, 300));
+        QVERIFY(form.Image1->horizontalScrollBar()->maximum() > 0);
+    }
+};
+
+QTEST_MAIN(TForm1Test)
+#include "tform1_test.moc"

@@ -1,0 +1,209 @@
+#include "tform1.h"
+
+#include "field_settings.h"
+#include "picture_area.h"
+#include "picture_file.h"
+#include "random_dot_field.h"
+#include "random_source.h"
+#include "settings.h"
+#include "spiral_pattern.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont windowFont()
+{
+    // The layout's Japanese proportional gothic; IPA's is its stand-in where it is missing.
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic")});
+    font.setPixelSize(12);
+    return font;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *text, int left, int top, int width, int height)
+{
+    auto *label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(QLatin1String(name));
+    // Labels size themselves to their text, so a wider font never clips it.
+    const QSize textSize = label->sizeHint();
+    label->setGeometry(left, top, std::max(width, textSize.width()), std::max(height, textSize.height()));
+    return label;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name, Field field, int left, int top, int width, int height)
+{
+    auto *edit = new QLineEdit(QString::fromUtf8(defaultText(field)), parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(left, top, width, height);
+    return edit;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const char *text, int left, int top)
+{
+    auto *button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(left, top, 75, 25);
+    return button;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("draw spiral Glass pattern"));
+    setFont(windowFont());
+    move(40, 14);
+    resize(OuterWidth, OuterHeight);
+
+    Image1 = new PictureArea(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(12, 72, 600, 600);
+    BitBtn1 = button(this, "BitBtn1", "閉じる(&C)", 8, 8);
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    Button1 = button(this, "Button1", "draw spiral", 108, 8);
+    Button2 = button(this, "Button2", "draw RD", 228, 8);
+    Edit1 = edit(this, "Edit1", Field::BlockSizeX, 696, 88, 53, 20);
+    Edit2 = edit(this, "Edit2", Field::BlockSizeY, 696, 112, 53, 20);
+    Label1 = label(this, "Label1", "block size x", 628, 92, 61, 12);
+    Label2 = label(this, "Label2", "block size y", 628, 116, 61, 12);
+    Edit3 = edit(this, "Edit3", Field::Distance, 696, 136, 53, 20);
+    Label3 = label(this, "Label3", "distance", 644, 140, 43, 12);
+    Label4 = label(this, "Label4", "pixel", 756, 140, 24, 12);
+    Edit4 = edit(this, "Edit4", Field::Phi, 696, 160, 53, 20);
+    Label5 = label(this, "Label5", "phi", 672, 164, 15, 12);
+    Label6 = label(this, "Label6", "deg (0 deg = radial, 90 deg = circular)", 756, 164, 192, 12);
+    Label7 = label(this, "Label7", "pixel", 756, 116, 24, 12);
+    Label8 = label(this, "Label8", "pixel", 756, 92, 24, 12);
+    Edit5 = edit(this, "Edit5", Field::FileName, 364, 40, 121, 20);
+    Label9 = label(this, "Label9", "file name", 312, 44, 47, 12);
+    Button3 = button(this, "Button3", "save image", 364, 8);
+    Edit6 = edit(this, "Edit6", Field::DotSize, 856, 124, 53, 20);
+    Label10 = label(this, "Label10", "dot size", 812, 128, 40, 12);
+    Edit7 = edit(this, "Edit7", Field::CanvasWidth, 736, 200, 53, 20);
+    Edit8 = edit(this, "Edit8", Field::CanvasHeight, 736, 224, 53, 20);
+    Label11 = label(this, "Label11", "canvas width", 660, 204, 67, 12);
+    Label12 = label(this, "Label12", "canvas height", 660, 228, 71, 12);
+    Label13 = label(this, "Label13", "pixel", 796, 204, 24, 12);
+    Label14 = label(this, "Label14", "pixel", 796, 228, 24, 12);
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("type"), this);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setGeometry(516, 8, 101, 53);
+    m_type = new QButtonGroup(RadioGroup1);
+    auto *items = new QVBoxLayout(RadioGroup1); // below the title, whatever the style
+    items->setContentsMargins(8, 0, 8, 0);
+    items->setSpacing(0);
+    const char *const texts[] = {"dots", "lines"};
+    for (int index = 0; index < 2; ++index) {
+        auto *item = new QRadioButton(QString::fromUtf8(texts[index]), RadioGroup1);
+        items->addWidget(item);
+        m_type->addButton(item, index);
+    }
+    m_type->button(0)->setChecked(true);
+
+    QWidget *const tabOrder[] = {BitBtn1, Button1, Button2, Edit1, Edit2, Edit3, Edit4,
+                                 Edit5, Button3, Edit6, Edit7, Edit8, m_type->button(0)};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    setTabOrder(m_type->button(0), m_type->button(1));
+
+    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    connect(Button1, &QPushButton::clicked, this, [this] { run(&TForm1::Button1Click); });
+    connect(Button2, &QPushButton::clicked, this, [this] { run(&TForm1::Button2Click); });
+    connect(Button3, &QPushButton::clicked, this, [this] { run(&TForm1::Button3Click); });
+    // Only a change of selection: clicking the item already selected toggles nothing.
+    connect(m_type, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            run(&TForm1::RadioGroup1Click);
+    });
+
+    run(&TForm1::Button2Click); // the creation handler
+}
+
+const Raster &TForm1::picture() const
+{
+    return Image1->picture();
+}
+
+static FieldSettings fieldsOf(const TForm1 &form, const QButtonGroup *type)
+{
+    FieldSettings::Edits edits{};
+    edits[std::size_t(Field::BlockSizeX)] = form.Edit1;
+    edits[std::size_t(Field::BlockSizeY)] = form.Edit2;
+    edits[std::size_t(Field::Distance)] = form.Edit3;
+    edits[std::size_t(Field::Phi)] = form.Edit4;
+    edits[std::size_t(Field::FileName)] = form.Edit5;
+    edits[std::size_t(Field::DotSize)] = form.Edit6;
+    edits[std::size_t(Field::CanvasWidth)] = form.Edit7;
+    edits[std::size_t(Field::CanvasHeight)] = form.Edit8;
+    return FieldSettings(edits, type);
+}
+
+void TForm1::Button2Click()
+{
+    drawRandomDots(fieldsOf(*this, m_type), m_store, Image1->picture(), RandomSource::clockSeed());
+}
+
+void TForm1::Button1Click()
+{
+    drawSpiral(fieldsOf(*this, m_type), m_store, Image1->picture());
+}
+
+void TForm1::Button3Click()
+{
+    savePicture(Image1->picture(), Edit5->text().toStdString());
+}
+
+void TForm1::RadioGroup1Click()
+{
+    Button1Click();
+}
+
+void TForm1::run(void (TForm1::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception &error) {
+        showError(QString::fromUtf8(error.what()));
+    }
+    Image1->showPicture();
+}
+
+void TForm1::showError(const QString &message)
+{
+    // Modal, but not a nested event loop: the window stays as the error left it, and the box
+    // can be found and answered like any other window.
+    auto *box = new QMessageBox(QMessageBox::Critical, QApplication::applicationName(), message,
+                                QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_sized) {
+        m_sized = true;
+        // The frame is known only once the window manager has placed the window.
+        QTimer::singleShot(0, this, &TForm1::fitOuterSize);
+    }
+}
+
+void TForm1::fitOuterSize()
+{
+    const QSize frame = frameGeometry().size() - size();
+    resize(OuterWidth - frame.width(), OuterHeight - frame.height());
+}
