@@ -1,6 +1,9 @@
 #include "partner_search.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <limits>
 
 // n / 1000 rounded to the nearest integer, halves to even.
 static std::int64_t roundThousandths(std::int64_t n)
@@ -61,18 +64,44 @@ static std::int64_t resumePoint(Point dot, Point centre, double distance)
     return resume;
 }
 
+// a / b rounded up, for b != 0.
+static std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t quotient = a / b;
+    return quotient + ((a % b != 0 && (a > 0) == (b > 0)) ? 1 : 0);
+}
+
+// The first k after the one whose rounded coordinate is `value` at which that coordinate
+// changes, for the numerator base + step * k; halves go to the even neighbour.
+static std::int64_t nextChange(std::int64_t base, std::int64_t step, std::int64_t value)
+{
+    constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
+    if (step == 0)
+        return Never;
+    const bool even = (value & 1) == 0;
+    const std::int64_t threshold =
+        step > 0 ? 1000 * value + 500 + (even ? 1 : 0) : 1000 * value - 500 - (even ? 1 : 0);
+    return ceilDiv(threshold - base, step);
+}
+
 Candidate findPartner(Point dot, Point centre, double distance)
 {
     if (dot == centre)
         return {dot.x, dot.y}; // every candidate is the dot itself
 
+    // Between pixel changes the candidate, and so its deviation, stays the same, and an equal
+    // deviation moves on: only the first k of each new pixel needs a look.
+    const std::int64_t ex = std::int64_t{dot.x} - centre.x;
+    const std::int64_t ey = std::int64_t{dot.y} - centre.y;
+    const std::int64_t baseX = 1000 * std::int64_t{dot.x};
+    const std::int64_t baseY = 1000 * std::int64_t{dot.y};
     std::int64_t k = resumePoint(dot, centre, distance);
     Candidate best = partnerCandidate(dot, centre, k);
     double bestDeviation = partnerDeviation(distance, best.x - dot.x, best.y - dot.y);
-    for (++k;; ++k) {
+    for (;;) {
+        k = std::min(nextChange(baseX, ex, best.x), nextChange(baseY, ey, best.y));
         const Candidate candidate = partnerCandidate(dot, centre, k);
-        if (candidate == best)
-            continue; // same pixel, same deviation: the tie moves on to it
+        assert(!(candidate == best));
         const double deviation =
             partnerDeviation(distance, candidate.x - dot.x, candidate.y - dot.y);
         if (deviation > bestDeviation)

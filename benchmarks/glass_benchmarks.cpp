@@ -1,0 +1,171 @@
+// Speed and memory of the drawing actions and the save. Medians over repetitions:
+//   build/test/benchmarks/glass_benchmarks --benchmark_repetitions=5
+//       --benchmark_report_aggregates_only=true
+#include "literal_partner_walk.h"
+#include "pair_turn.h"
+#include "partner_search.h"
+#include "pattern_store.h"
+#include "picture_file.h"
+#include "random_dot_field.h"
+#include "raster.h"
+#include "settings.h"
+#include "spiral_pattern.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Peak resident memory is read from the kernel; writing 5 to clear_refs resets the peak.
+long statusKiB(const char *key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key) {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    return -1;
+}
+
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double mib(long kib)
+{
+    return double(kib) / 1024.0;
+}
+
+TextSettings canvas(int side, int block)
+{
+    TextSettings settings;
+    settings.set(Field::CanvasWidth, std::to_string(side)).set(Field::CanvasHeight, std::to_string(side));
+    settings.set(Field::BlockSizeX, std::to_string(block)).set(Field::BlockSizeY, std::to_string(block));
+    return settings;
+}
+
+void drawRandomDotsBenchmark(benchmark::State &state, int side, int block)
+{
+    const TextSettings settings = canvas(side, block);
+    PatternStore store;
+    Raster picture(600, 600);
+    resetPeak();
+    std::uint64_t seed = 1;
+    for (auto _ : state)
+        drawRandomDots(settings, store, picture, seed++);
+    state.counters["peak_MiB"] = mib(statusKiB("VmHWM:"));
+    state.counters["dots"] = double(side / block) * double(side / block);
+}
+BENCHMARK_CAPTURE(drawRandomDotsBenchmark, default_600_blocks_10, 600, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(drawRandomDotsBenchmark, canvas_16384_blocks_4, 16384, 4)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The dots of the default field, the centre dot left out (the literal walk never ends there).
+struct Field600 {
+    PatternStore store;
+    std::vector<Point> dots;
+    Field600()
+    {
+        Raster picture(600, 600);
+        drawRandomDots(TextSettings(), store, picture, 20261215);
+        for (int i = 0; i < 60; ++i)
+            for (int j = 0; j < 60; ++j)
+                if (Point dot{store.DotX(i, j), store.DotY(i, j)}; !(dot == Point{300, 300}))
+                    dots.push_back(dot);
+    }
+};
+
+template <Candidate (*Search)(Point, Point, double)>
+void partnerSearchBenchmark(benchmark::State &state)
+{
+    static const Field600 field;
+    const auto distance = double(state.range(0));
+    for (auto _ : state)
+        for (const Point dot : field.dots)
+            benchmark::DoNotOptimize(Search(dot, {300, 300}, distance));
+    state.counters["dots"] = double(field.dots.size());
+}
+BENCHMARK(partnerSearchBenchmark<findPartner>)->Name("partnerSearch/fast")
+    ->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(partnerSearchBenchmark<literalPartnerWalk>)->Name("partnerSearch/literal")
+    ->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Drawing the pairs of the default field without searching: what the search is weighed against.
+void drawPairsOnlyBenchmark(benchmark::State &state)
+{
+    static const Field600 field;
+    Raster picture(600, 600);
+    picture.setPenColour(Colour::Black);
+    picture.setBrushColour(Colour::Black);
+    std::vector<PairTurn::Ends> ends;
+    const PairTurn turn(70);
+    for (const Point dot : field.dots)
+        ends.push_back(turn.apply(dot, findPartner(dot, {300, 300}, 10)));
+    for (auto _ : state) {
+        picture.setPenColour(Colour::White);
+        picture.setBrushColour(Colour::White);
+        picture.clear(600, 600);
+        picture.setPenColour(Colour::Black);
+        picture.setBrushColour(Colour::Black);
+        for (const auto &pair : ends) {
+            picture.dot(pair.partnerEnd.x, pair.partnerEnd.y, 2);
+            picture.dot(pair.dotEnd.x, pair.dotEnd.y, 2);
+        }
+        benchmark::DoNotOptimize(picture.row(0));
+    }
+}
+BENCHMARK(drawPairsOnlyBenchmark)->Name("drawPairsOnly/default")->Unit(benchmark::kMicrosecond);
+
+void drawSpiralBenchmark(benchmark::State &state, int side, int block, int type)
+{
+    TextSettings settings = canvas(side, block);
+    settings.setTypeIndex(type);
+    PatternStore store;
+    Raster picture(600, 600);
+    drawRandomDots(settings, store, picture, 7);
+    resetPeak();
+    for (auto _ : state)
+        drawSpiral(settings, store, picture);
+    state.counters["peak_MiB"] = mib(statusKiB("VmHWM:"));
+}
+BENCHMARK_CAPTURE(drawSpiralBenchmark, default_dots, 600, 10, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(drawSpiralBenchmark, default_lines, 600, 10, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(drawSpiralBenchmark, grid_4096_dots, 16384, 4, 0)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(drawSpiralBenchmark, grid_4096_lines, 16384, 4, 1)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void savePictureBenchmark(benchmark::State &state, int side)
+{
+    Raster picture(side, side);
+    picture.setPenColour(Colour::Black);
+    picture.setBrushColour(Colour::Black);
+    for (int i = 0; i < side; i += 7)
+        picture.dot(i, (i * 13) % side, 3);
+    const std::string name =
+        (std::filesystem::temp_directory_path() / "glass_benchmark_save.bmp").string();
+    double extraPeak = 0;
+    for (auto _ : state) {
+        const long before = statusKiB("VmRSS:");
+        resetPeak();
+        savePicture(picture, name);
+        extraPeak = std::max(extraPeak, mib(statusKiB("VmHWM:") - before));
+    }
+    state.counters["file_MiB"] = double(std::filesystem::file_size(name)) / 1048576.0;
+    state.counters["extra_peak_MiB"] = extraPeak;
+    std::remove(name.c_str());
+}
+BENCHMARK_CAPTURE(savePictureBenchmark, side_600, 600)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(savePictureBenchmark, side_16384, 16384)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();
