@@ -16,7 +16,10 @@ PairTurn::PairTurn(std::int32_t phiDegrees)
 // range itself) are held at its limits.
 static std::int32_t toPixel(long double value)
 {
-    const long double rounded = std::rint(value);
+    // Adding and taking away 1.5 * 2^63 rounds to a whole number in the current rounding
+    // mode (to nearest, halves to even), as rint does, but at the cost of two additions.
+    constexpr long double Shift = 0x1.8p63L;
+    const long double rounded = std::fabs(value) < 0x1p62L ? (value + Shift) - Shift : std::rint(value);
     if (rounded >= static_cast<long double>(std::numeric_limits<std::int32_t>::max()))
         return std::numeric_limits<std::int32_t>::max();
     if (rounded <= static_cast<long double>(std::numeric_limits<std::int32_t>::min()))

@@ -41,9 +41,11 @@ double partnerDeviation(double distance, std::int64_t dx, std::int64_t dy)
         std::fabs(static_cast<long double>(distance) - static_cast<long double>(rootOf(dx, dy))));
 }
 
-static double rootFromDot(Candidate candidate, Point dot)
+static std::int64_t squaredDistance(Candidate candidate, Point dot)
 {
-    return rootOf(candidate.x - dot.x, candidate.y - dot.y);
+    const std::int64_t dx = candidate.x - dot.x;
+    const std::int64_t dy = candidate.y - dot.y;
+    return dx * dx + dy * dy;
 }
 
 // Candidates move monotonically outwards, so their distance from the dot never falls, and the
@@ -51,24 +53,35 @@ static double rootFromDot(Candidate candidate, Point dot)
 // at most sqrt(0.5) from its exact point on the ray, so the candidate at
 // k = 1000 (distance - 0.75) / r is still within the distance; the walk resumes there and meets
 // its turn within a few pixels.
-static std::int64_t resumePoint(Point dot, Point centre, double distance)
+static std::int64_t resumePoint(Point dot, Point centre, std::int64_t distance)
 {
-    const long double r = rootOf(std::int64_t{dot.x} - centre.x, std::int64_t{dot.y} - centre.y);
-    const long double k = std::floor(1000.0L * (static_cast<long double>(distance) - 0.75L) / r);
-    if (!(k >= 1.0L))
+    const auto ex = double(std::int64_t{dot.x} - centre.x);
+    const auto ey = double(std::int64_t{dot.y} - centre.y);
+    const double r = std::sqrt(ex * ex + ey * ey);
+    const double k = std::floor(1000.0 * (double(distance) - 0.75) / r);
+    if (!(k >= 1.0))
         return 0;
     auto resume = static_cast<std::int64_t>(k);
     // The bound holds by construction; the check keeps the result exact whatever happens.
-    while (resume > 0 && rootFromDot(partnerCandidate(dot, centre, resume), dot) > distance)
+    while (resume > 0 &&
+           squaredDistance(partnerCandidate(dot, centre, resume), dot) > distance * distance)
         resume /= 2;
     return resume;
 }
 
-// a / b rounded up, for b != 0.
+// a / b rounded up, for b != 0; a floating-point estimate, made exact by integer checks.
 static std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
 {
-    const std::int64_t quotient = a / b;
-    return quotient + ((a % b != 0 && (a > 0) == (b > 0)) ? 1 : 0);
+    if (b < 0) {
+        a = -a;
+        b = -b;
+    }
+    auto quotient = static_cast<std::int64_t>(double(a) / double(b));
+    while (b * quotient < a)
+        ++quotient;
+    while (b * (quotient - 1) >= a)
+        --quotient;
+    return quotient;
 }
 
 // The first k after the one whose rounded coordinate is `value` at which that coordinate
@@ -86,27 +99,40 @@ static std::int64_t nextChange(std::int64_t base, std::int64_t step, std::int64_
 
 Candidate findPartner(Point dot, Point centre, double distance)
 {
-    if (dot == centre)
-        return {dot.x, dot.y}; // every candidate is the dot itself
+    // At a distance of 0 or less the first step away from the dot already deviates more; on the
+    // centre every candidate is the dot itself.
+    if (distance <= 0 || dot == centre)
+        return {dot.x, dot.y};
 
     // Between pixel changes the candidate, and so its deviation, stays the same, and an equal
-    // deviation moves on: only the first k of each new pixel needs a look.
+    // deviation moves on: only the first k of each new pixel needs a look. While a candidate
+    // lies within the distance the deviation cannot rise, so no root is needed until it leaves.
+    const auto whole = static_cast<std::int64_t>(distance); // the distance is a whole number
     const std::int64_t ex = std::int64_t{dot.x} - centre.x;
     const std::int64_t ey = std::int64_t{dot.y} - centre.y;
     const std::int64_t baseX = 1000 * std::int64_t{dot.x};
     const std::int64_t baseY = 1000 * std::int64_t{dot.y};
-    std::int64_t k = resumePoint(dot, centre, distance);
+    std::int64_t k = resumePoint(dot, centre, whole);
     Candidate best = partnerCandidate(dot, centre, k);
-    double bestDeviation = partnerDeviation(distance, best.x - dot.x, best.y - dot.y);
-    for (;;) {
+    auto next = [&] {
         k = std::min(nextChange(baseX, ex, best.x), nextChange(baseY, ey, best.y));
         const Candidate candidate = partnerCandidate(dot, centre, k);
         assert(!(candidate == best));
+        return candidate;
+    };
+    Candidate candidate = next();
+    while (squaredDistance(candidate, dot) <= whole * whole) {
+        best = candidate;
+        candidate = next();
+    }
+    double bestDeviation = partnerDeviation(distance, best.x - dot.x, best.y - dot.y);
+    for (;;) {
         const double deviation =
             partnerDeviation(distance, candidate.x - dot.x, candidate.y - dot.y);
         if (deviation > bestDeviation)
             return best;
         best = candidate;
         bestDeviation = deviation;
+        candidate = next();
     }
 }
