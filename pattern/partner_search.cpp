@@ -115,8 +115,12 @@ Candidate findPartner(Point dot, Point centre, double distance)
     std::int64_t k = resumePoint(dot, centre, whole);
     Candidate best = partnerCandidate(dot, centre, k);
     auto next = [&] {
-        k = std::min(nextChange(baseX, ex, best.x), nextChange(baseY, ey, best.y));
-        const Candidate candidate = partnerCandidate(dot, centre, k);
+        // Far from the centre every step is a new pixel; nearer, jump to where one starts.
+        Candidate candidate = partnerCandidate(dot, centre, ++k);
+        if (candidate == best) {
+            k = std::min(nextChange(baseX, ex, best.x), nextChange(baseY, ey, best.y));
+            candidate = partnerCandidate(dot, centre, k);
+        }
         assert(!(candidate == best));
         return candidate;
     };
@@ -124,6 +128,20 @@ Candidate findPartner(Point dot, Point centre, double distance)
     while (squaredDistance(candidate, dot) <= whole * whole) {
         best = candidate;
         candidate = next();
+    }
+    if (whole >= 3 && whole <= (1 << 20)) {
+        // best is the last candidate within the distance, candidate the first beyond it. Here
+        // both deviations are exact differences of the roots, and distinct candidates have
+        // distinct roots: the walk stops at the candidate after them, and takes this one
+        // exactly when its root and best's add up to no more than twice the distance. Doubles
+        // decide that unless the sum lies too close to call, where the walk below decides.
+        const double sum = std::sqrt(double(squaredDistance(best, dot))) +
+                           std::sqrt(double(squaredDistance(candidate, dot)));
+        const double twice = 2.0 * distance;
+        if (sum > twice * (1 + 1e-12))
+            return best;
+        if (sum < twice * (1 - 1e-12))
+            return candidate;
     }
     double bestDeviation = partnerDeviation(distance, best.x - dot.x, best.y - dot.y);
     for (;;) {

@@ -7,6 +7,31 @@
 #include "raster.h"
 #include "settings.h"
 
+#include <algorithm>
+
+// Every pair is black on white, so the order they are drawn in does not show. Drawing them tile
+// by tile keeps the rows a tile writes in the cache, where column by column a large picture
+// would be written a few pixels per row across all its rows.
+static void drawStoredPairs(const PatternStore &store, GridSize grid, int type,
+                            std::int32_t dotSize, Raster &picture)
+{
+    constexpr int Tile = 32;
+    for (int i0 = 0; i0 < grid.columns; i0 += Tile)
+        for (int j0 = 0; j0 < grid.rows; j0 += Tile)
+            for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i)
+                for (int j = j0; j < std::min(j0 + Tile, grid.rows); ++j) {
+                    const Point partnerEnd{store.PairX1(i, j), store.PairY1(i, j)};
+                    const Point dotEnd{store.PairX2(i, j), store.PairY2(i, j)};
+                    if (type == 0) {
+                        picture.dot(partnerEnd.x, partnerEnd.y, dotSize);
+                        picture.dot(dotEnd.x, dotEnd.y, dotSize);
+                    } else if (type == 1) {
+                        picture.moveTo(dotEnd);
+                        picture.lineTo(partnerEnd);
+                    }
+                }
+}
+
 void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
 {
     picture.setPenColour(Colour::White);
@@ -39,16 +64,7 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
             store.PairY1(i, j) = ends.partnerEnd.y;
             store.PairX2(i, j) = ends.dotEnd.x;
             store.PairY2(i, j) = ends.dotEnd.y;
-
-            const Point partnerEnd{store.PairX1(i, j), store.PairY1(i, j)};
-            const Point dotEnd{store.PairX2(i, j), store.PairY2(i, j)};
-            if (type == 0) {
-                picture.dot(partnerEnd.x, partnerEnd.y, dotSize);
-                picture.dot(dotEnd.x, dotEnd.y, dotSize);
-            } else if (type == 1) {
-                picture.moveTo(dotEnd);
-                picture.lineTo(partnerEnd);
-            }
         }
     }
+    drawStoredPairs(store, grid, type, dotSize, picture);
 }

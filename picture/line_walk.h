@@ -66,9 +66,13 @@ void walkClippedLine(Point from, Point to, int width, int height, Plot plot)
     if (first >= last)
         return;
 
-    const LineInt128 numerator = LineInt128{2} * first * minor + major;
-    std::int64_t offset = std::int64_t(numerator / twiceMajor);
-    std::int64_t remainder = std::int64_t(numerator % twiceMajor);
+    std::int64_t offset = 0;
+    std::int64_t remainder = major;
+    if (first > 0) {
+        const LineInt128 numerator = LineInt128{2} * first * minor + major;
+        offset = std::int64_t(numerator / twiceMajor);
+        remainder = std::int64_t(numerator % twiceMajor);
+    }
     const std::int64_t remainderLimit = 2 * major;
     for (std::int64_t t = first; t < last; ++t) {
         const auto a = int(majorStart + majorStep * t);

@@ -5,23 +5,58 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+
+// Drawing walks the grid column by column, so a large picture is written a few pixels per row
+// across thousands of rows: on 4 KiB pages nearly every write would miss the TLB. Huge pages,
+// where the system offers them, keep the whole picture in reach.
+static std::uint8_t *allocatePixels(std::size_t size)
+{
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    const std::size_t rounded = std::max<std::size_t>((size + HugePage - 1) / HugePage * HugePage, HugePage);
+    auto *pixels = static_cast<std::uint8_t *>(std::aligned_alloc(HugePage, rounded));
+    if (pixels == nullptr)
+        throw std::bad_alloc();
+    if (size >= HugePage)
+        madvise(pixels, rounded, MADV_HUGEPAGE);
+    return pixels;
+}
 
 Raster::Raster(int width, int height)
 {
     setSize(width, height);
 }
 
+Raster::Raster(const Raster &other)
+    : m_width(other.m_width), m_height(other.m_height), m_pen(other.m_pen),
+      m_brush(other.m_brush), m_penPosition(other.m_penPosition)
+{
+    const std::size_t size = std::size_t(m_width) * std::size_t(m_height);
+    m_pixels.reset(allocatePixels(size));
+    std::memcpy(m_pixels.get(), other.m_pixels.get(), size);
+}
+
+Raster &Raster::operator=(const Raster &other)
+{
+    if (this != &other)
+        *this = Raster(other);
+    return *this;
+}
+
 void Raster::setSize(int width, int height)
 {
     assert(width >= 0 && height >= 0 && width <= MaxSide && height <= MaxSide);
-    if (width == m_width && height == m_height)
+    if (m_pixels && width == m_width && height == m_height)
         return;
-    std::vector<std::uint8_t> pixels(std::size_t(width) * std::size_t(height),
-                                     std::uint8_t(Colour::White));
+    const std::size_t size = std::size_t(width) * std::size_t(height);
+    std::unique_ptr<std::uint8_t[], Free> pixels(allocatePixels(size));
+    std::memset(pixels.get(), int(Colour::White), size);
     const int keptWidth = std::min(width, m_width);
     const int keptHeight = std::min(height, m_height);
     for (int y = 0; y < keptHeight; ++y)
-        std::memcpy(pixels.data() + std::size_t(y) * std::size_t(width), row(y),
+        std::memcpy(pixels.get() + std::size_t(y) * std::size_t(width), row(y),
                     std::size_t(keptWidth));
     m_pixels = std::move(pixels);
     m_width = width;
@@ -37,8 +72,20 @@ void Raster::fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_
     y2 = std::min<std::int64_t>(y2, m_height);
     if (x1 >= x2 || y1 >= y2)
         return;
-    for (auto y = y1; y < y2; ++y)
-        std::memset(m_pixels.data() + rowOffset(int(y)) + x1, int(colour), std::size_t(x2 - x1));
+    const auto width = std::size_t(x2 - x1);
+    const auto stride = std::size_t(m_width);
+    const auto value = std::uint8_t(colour);
+    std::uint8_t *row = m_pixels.get() + rowOffset(int(y1)) + x1;
+    std::uint8_t *const end = row + std::size_t(y2 - y1) * stride;
+    if (width > 8) {
+        for (; row != end; row += stride)
+            std::memset(row, value, width);
+        return;
+    }
+    // Dots are mostly a few pixels wide: a call to memset per row would cost more than they do.
+    for (; row != end; row += stride)
+        for (std::size_t x = 0; x < width; ++x)
+            row[x] = value;
 }
 
 void Raster::rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
@@ -56,7 +103,7 @@ void Raster::rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::i
 
 void Raster::lineTo(Point to)
 {
-    std::uint8_t *pixels = m_pixels.data();
+    std::uint8_t *pixels = m_pixels.get();
     const auto width = std::size_t(m_width);
     const auto colour = std::uint8_t(m_pen);
     walkClippedLine(m_penPosition, to, m_width, m_height, [=](int x, int y) {

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 // Only pure black and pure white are ever drawn, so a pixel is one grey byte.
 enum class Colour : std::uint8_t { Black = 0, White = 255 };
@@ -20,10 +21,14 @@ public:
     static constexpr int MaxSide = 16384;
 
     Raster(int width, int height);
+    Raster(const Raster &other);
+    Raster &operator=(const Raster &other);
+    Raster(Raster &&) noexcept = default;
+    Raster &operator=(Raster &&) noexcept = default;
 
     int width() const { return m_width; }
     int height() const { return m_height; }
-    const std::uint8_t *row(int y) const { return m_pixels.data() + rowOffset(y); }
+    const std::uint8_t *row(int y) const { return m_pixels.get() + rowOffset(y); }
     Colour pixel(int x, int y) const { return Colour{m_pixels[rowOffset(y) + std::size_t(x)]}; }
 
     // Keeps what the picture held where old and new overlap; the new part is white.
@@ -52,7 +57,10 @@ private:
 
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint8_t> m_pixels;
+    struct Free {
+        void operator()(std::uint8_t *pixels) const { std::free(pixels); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> m_pixels;
     Colour m_pen = Colour::Black;
     Colour m_brush = Colour::White;
     Point m_penPosition;
