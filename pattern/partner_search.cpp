@@ -48,27 +48,6 @@ static std::int64_t squaredDistance(Candidate candidate, Point dot)
     return dx * dx + dy * dy;
 }
 
-// Candidates move monotonically outwards, so their distance from the dot never falls, and the
-// walk from 0 cannot stop while that distance is at most `distance`. Rounding moves a candidate
-// at most sqrt(0.5) from its exact point on the ray, so the candidate at
-// k = 1000 (distance - 0.75) / r is still within the distance; the walk resumes there and meets
-// its turn within a few pixels.
-static std::int64_t resumePoint(Point dot, Point centre, std::int64_t distance)
-{
-    const auto ex = double(std::int64_t{dot.x} - centre.x);
-    const auto ey = double(std::int64_t{dot.y} - centre.y);
-    const double r = std::sqrt(ex * ex + ey * ey);
-    const double k = std::floor(1000.0 * (double(distance) - 0.75) / r);
-    if (!(k >= 1.0))
-        return 0;
-    auto resume = static_cast<std::int64_t>(k);
-    // The bound holds by construction; the check keeps the result exact whatever happens.
-    while (resume > 0 &&
-           squaredDistance(partnerCandidate(dot, centre, resume), dot) > distance * distance)
-        resume /= 2;
-    return resume;
-}
-
 // a / b rounded up, for b != 0; a floating-point estimate, made exact by integer checks.
 static std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
 {
@@ -84,17 +63,80 @@ static std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
     return quotient;
 }
 
-// The first k after the one whose rounded coordinate is `value` at which that coordinate
-// changes, for the numerator base + step * k; halves go to the even neighbour.
-static std::int64_t nextChange(std::int64_t base, std::int64_t step, std::int64_t value)
+namespace {
+
+// The candidates of one dot, visited pixel by pixel: between pixel changes the candidate, and
+// so its deviation, stays the same, and an equal deviation moves on, so only the first k of
+// each new pixel needs a look.
+class Ray
 {
-    constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
-    if (step == 0)
-        return Never;
-    const bool even = (value & 1) == 0;
-    const std::int64_t threshold =
-        step > 0 ? 1000 * value + 500 + (even ? 1 : 0) : 1000 * value - 500 - (even ? 1 : 0);
-    return ceilDiv(threshold - base, step);
+public:
+    Ray(Point dot, Point centre)
+        : m_dot(dot), m_centre(centre), m_ex(std::int64_t{dot.x} - centre.x),
+          m_ey(std::int64_t{dot.y} - centre.y),
+          // a step of k moves the candidate by |e| / 1000 pixels along each axis
+          m_everyStepMoves(std::max(std::llabs(m_ex), std::llabs(m_ey)) >= 1000)
+    {
+    }
+
+    Candidate at(std::int64_t k) const { return partnerCandidate(m_dot, m_centre, k); }
+    std::int64_t squaredReach(Candidate candidate) const { return squaredDistance(candidate, m_dot); }
+    double length() const { return std::sqrt(double(m_ex) * double(m_ex) + double(m_ey) * double(m_ey)); }
+
+    // Moves k on to the first step whose candidate differs from `current`, the candidate at k.
+    Candidate next(std::int64_t &k, Candidate current) const
+    {
+        if (m_everyStepMoves)
+            return at(++k);
+        k = std::max(k + 1, std::min(nextChange(1000 * std::int64_t{m_dot.x}, m_ex, current.x),
+                                     nextChange(1000 * std::int64_t{m_dot.y}, m_ey, current.y)));
+        return at(k);
+    }
+
+private:
+    // The first step at which the rounded coordinate `value` of the numerator base + step * k
+    // changes; halves go to the even neighbour.
+    static std::int64_t nextChange(std::int64_t base, std::int64_t step, std::int64_t value)
+    {
+        if (step == 0)
+            return std::numeric_limits<std::int64_t>::max();
+        const bool even = (value & 1) == 0;
+        const std::int64_t threshold =
+            step > 0 ? 1000 * value + 500 + (even ? 1 : 0) : 1000 * value - 500 - (even ? 1 : 0);
+        return ceilDiv(threshold - base, step);
+    }
+
+    Point m_dot;
+    Point m_centre;
+    std::int64_t m_ex;
+    std::int64_t m_ey;
+    bool m_everyStepMoves;
+};
+
+} // namespace
+
+// Candidates move monotonically outwards, so their distance from the dot never falls, and the
+// walk from 0 cannot stop while that distance is at most `distance`. Rounding moves a candidate
+// at most sqrt(0.5) from its exact point on the ray, so the candidate at
+// k = 1000 (distance - 0.75) / r is still within the distance; most are still within it from
+// distance - 0.5 on, which is tried first. The walk resumes there and meets its turn within a
+// pixel or two.
+static std::int64_t resumePoint(const Ray &ray, std::int64_t distance)
+{
+    const double r = ray.length();
+    std::int64_t k = 0;
+    for (const double margin : {0.5, 0.75}) {
+        const double estimate = 1000.0 * (double(distance) - margin) / r;
+        if (!(estimate >= 1.0))
+            return 0;
+        k = static_cast<std::int64_t>(estimate);
+        if (ray.squaredReach(ray.at(k)) <= distance * distance)
+            return k;
+    }
+    // The bound holds by construction; halving keeps the result exact whatever happens.
+    while (k > 0 && ray.squaredReach(ray.at(k)) > distance * distance)
+        k /= 2;
+    return k;
 }
 
 Candidate findPartner(Point dot, Point centre, double distance)
@@ -104,39 +146,24 @@ Candidate findPartner(Point dot, Point centre, double distance)
     if (distance <= 0 || dot == centre)
         return {dot.x, dot.y};
 
-    // Between pixel changes the candidate, and so its deviation, stays the same, and an equal
-    // deviation moves on: only the first k of each new pixel needs a look. While a candidate
-    // lies within the distance the deviation cannot rise, so no root is needed until it leaves.
+    // While a candidate lies within the distance the deviation cannot rise, so no root is
+    // needed until the first candidate beyond it.
     const auto whole = static_cast<std::int64_t>(distance); // the distance is a whole number
-    const std::int64_t ex = std::int64_t{dot.x} - centre.x;
-    const std::int64_t ey = std::int64_t{dot.y} - centre.y;
-    const std::int64_t baseX = 1000 * std::int64_t{dot.x};
-    const std::int64_t baseY = 1000 * std::int64_t{dot.y};
-    std::int64_t k = resumePoint(dot, centre, whole);
-    Candidate best = partnerCandidate(dot, centre, k);
-    auto next = [&] {
-        // Far from the centre every step is a new pixel; nearer, jump to where one starts.
-        Candidate candidate = partnerCandidate(dot, centre, ++k);
-        if (candidate == best) {
-            k = std::min(nextChange(baseX, ex, best.x), nextChange(baseY, ey, best.y));
-            candidate = partnerCandidate(dot, centre, k);
-        }
-        assert(!(candidate == best));
-        return candidate;
-    };
-    Candidate candidate = next();
-    while (squaredDistance(candidate, dot) <= whole * whole) {
+    const Ray ray(dot, centre);
+    std::int64_t k = resumePoint(ray, whole);
+    Candidate best = ray.at(k);
+    Candidate candidate = ray.next(k, best);
+    while (ray.squaredReach(candidate) <= whole * whole) {
         best = candidate;
-        candidate = next();
+        candidate = ray.next(k, best);
     }
     if (whole >= 3 && whole <= (1 << 20)) {
-        // best is the last candidate within the distance, candidate the first beyond it. Here
-        // both deviations are exact differences of the roots, and distinct candidates have
-        // distinct roots: the walk stops at the candidate after them, and takes this one
-        // exactly when its root and best's add up to no more than twice the distance. Doubles
-        // decide that unless the sum lies too close to call, where the walk below decides.
-        const double sum = std::sqrt(double(squaredDistance(best, dot))) +
-                           std::sqrt(double(squaredDistance(candidate, dot)));
+        // Here both deviations are exact differences of the roots, and distinct candidates have
+        // distinct roots, so the walk stops at the candidate after these two, and takes the
+        // second exactly when its root and the first's add up to no more than twice the
+        // distance. Doubles decide that unless the sum lies too close to call.
+        const double sum = std::sqrt(double(ray.squaredReach(best))) +
+                           std::sqrt(double(ray.squaredReach(candidate)));
         const double twice = 2.0 * distance;
         if (sum > twice * (1 + 1e-12))
             return best;
@@ -151,6 +178,6 @@ Candidate findPartner(Point dot, Point centre, double distance)
             return best;
         best = candidate;
         bestDeviation = deviation;
-        candidate = next();
+        candidate = ray.next(k, best);
     }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -106,7 +107,9 @@ TEST(PartnerSearch, MatchesTheLiteralWalkOnRandomDots)
         const Point centre{uniform(0, 600), uniform(0, 600)};
         const double distance = uniform(-5, 400);
         // The literal walk costs about 1000 * distance / r candidates; keep it near 20000 at most.
-        const int reach = uniform(0, 3) == 0 ? 6 : 420;
+        // Near the centre a pixel spans many steps of k; from 1000 pixels out every step moves.
+        const int reaches[] = {6, 420, 420, 3000};
+        const int reach = reaches[uniform(0, 3)];
         const Point dot{centre.x + uniform(-reach, reach), centre.y + uniform(-reach, reach)};
         const double r = std::hypot(dot.x - centre.x, dot.y - centre.y);
         if (dot == centre || 1000 * distance / r > 20000)
@@ -121,7 +124,11 @@ TEST(PartnerSearch, MatchesTheLiteralWalkOnRandomDots)
 TEST(PartnerSearch, MatchesTheLiteralWalkOnEveryTieOfAnAxisAndDiagonal)
 {
     // Rays along an axis or a diagonal make the most rounding ties.
+    std::vector<int> offsets;
     for (int offset = 1; offset <= 40; ++offset)
+        offsets.push_back(offset);
+    offsets.insert(offsets.end(), {499, 500, 501, 999, 1000, 1001, 1999, 2000, 2001});
+    for (int offset : offsets)
         for (Point direction : {Point{1, 0}, Point{0, -1}, Point{1, 1}, Point{-1, 1}, Point{2, 1}})
             for (int distance = 1; distance <= 30; ++distance) {
                 const Point dot{300 + direction.x * offset, 300 + direction.y * offset};
