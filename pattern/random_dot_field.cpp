@@ -45,6 +45,9 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     store.DotY.ensure(grid.columns, grid.rows);
     const int halfColumns = grid.columns / 2;
     const int halfRows = grid.rows / 2;
+    const auto count = std::size_t(grid.columns) * std::size_t(grid.rows);
+    // All dots are black, so drawing them at once, when they overlap heavily, shows the same.
+    const bool drawAtOnce = picture.dotsOverlapHeavily(count, dotSize);
     for (int i = 0; i < grid.columns; ++i) {
         for (int j = 0; j < grid.rows; ++j) {
             const std::int32_t rx = random.next(blockX);
@@ -53,7 +56,14 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
             const std::int32_t y = store.CenterY + (j - halfRows) * blockY + ry;
             store.DotX(i, j) = x;
             store.DotY(i, j) = y;
-            picture.dot(x, y, dotSize);
+            if (!drawAtOnce)
+                picture.dot(x, y, dotSize);
         }
     }
+    if (drawAtOnce)
+        picture.fillSquares(count, dotSize, [&](std::size_t n) {
+            const auto i = int(n / std::size_t(grid.rows));
+            const auto j = int(n % std::size_t(grid.rows));
+            return Point{store.DotX(i, j), store.DotY(i, j)};
+        });
 }

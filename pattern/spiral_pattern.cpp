@@ -11,10 +11,22 @@
 
 // Every pair is black on white, so the order they are drawn in does not show. Drawing them tile
 // by tile keeps the rows a tile writes in the cache, where column by column a large picture
-// would be written a few pixels per row across all its rows.
+// would be written a few pixels per row across all its rows; dots that overlap heavily are
+// drawn in one sweep.
 static void drawStoredPairs(const PatternStore &store, GridSize grid, int type,
                             std::int32_t dotSize, Raster &picture)
 {
+    const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
+    if (type == 0 && picture.dotsOverlapHeavily(2 * cells, dotSize)) {
+        picture.fillSquares(2 * cells, dotSize, [&](std::size_t n) {
+            const std::size_t cell = n / 2;
+            const auto i = int(cell / std::size_t(grid.rows));
+            const auto j = int(cell % std::size_t(grid.rows));
+            return n % 2 == 0 ? Point{store.PairX1(i, j), store.PairY1(i, j)}
+                              : Point{store.PairX2(i, j), store.PairY2(i, j)};
+        });
+        return;
+    }
     constexpr int Tile = 32;
     for (int i0 = 0; i0 < grid.columns; i0 += Tile)
         for (int j0 = 0; j0 < grid.rows; j0 += Tile)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 // Only pure black and pure white are ever drawn, so a pixel is one grey byte.
@@ -46,6 +47,15 @@ public:
     {
         rectangle(x, y, std::int64_t{x} + size, std::int64_t{y} + size);
     }
+
+    // Whether `count` dots of this size drawn one by one would cost far more than one sweep
+    // over the picture: they then overlap so much that fillSquares is the way to draw them.
+    bool dotsOverlapHeavily(std::size_t count, std::int32_t size) const;
+    // What `count` dots of one size drawn one by one with pen and brush of one colour leave,
+    // dot i at corner(i), in one sweep over the picture: the cost follows the picture and the
+    // count, not the dot size.
+    void fillSquares(std::size_t count, std::int32_t size,
+                     const std::function<Point(std::size_t)> &corner);
 
     void moveTo(Point to) { m_penPosition = to; }
     // One-pixel line in the pen colour from the pen position up to, not including, `to`.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -40,10 +41,11 @@ protected:
         std::set<std::pair<int, int>> pixels;
         for (int i = 0; i < columns; ++i)
             for (int j = 0; j < rows; ++j)
-                for (int x = store.DotX(i, j); x < store.DotX(i, j) + size; ++x)
-                    for (int y = store.DotY(i, j); y < store.DotY(i, j) + size; ++y)
-                        if (x >= 0 && y >= 0 && x < picture.width() && y < picture.height())
-                            pixels.insert({x, y});
+                for (std::int64_t x = std::max(store.DotX(i, j), 0);
+                     x < std::min<std::int64_t>(std::int64_t{store.DotX(i, j)} + size, picture.width()); ++x)
+                    for (std::int64_t y = std::max(store.DotY(i, j), 0);
+                         y < std::min<std::int64_t>(std::int64_t{store.DotY(i, j)} + size, picture.height()); ++y)
+                        pixels.insert({int(x), int(y)});
         return pixels;
     }
 
@@ -97,6 +99,16 @@ TEST_F(RandomDotField, OddCanvasSizesCentreTheGrid)
     ASSERT_EQ(draw(), "");
     for (const auto &[x, y] : blackPixels())
         ASSERT_GE(x, 2);
+}
+
+TEST_F(RandomDotField, DotsOfAnySizeCoverTheirSquares)
+{
+    settings.set(Field::CanvasWidth, "100").set(Field::CanvasHeight, "90");
+    for (const char *size : {"1", "10", "25", "2147483647", "0", "-5"}) {
+        settings.set(Field::DotSize, size);
+        ASSERT_EQ(draw(), "");
+        EXPECT_EQ(blackPixels(), squaresOfStoredDots(10, 9, std::stoi(size))) << size;
+    }
 }
 
 TEST_F(RandomDotField, ACanvasSmallerThanABlockHasNoDots)

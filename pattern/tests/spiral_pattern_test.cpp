@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -138,6 +139,27 @@ TEST_F(SpiralPattern, ErrorsComeAfterTheClearAndKeepTheStoredPairs)
         EXPECT_EQ(draw(), c.message);
         EXPECT_TRUE(blackPixels().empty()) << c.text;
         EXPECT_EQ(pairs(60, 60), before) << c.text;
+    }
+}
+
+TEST_F(SpiralPattern, DotsOfAnySizeCoverTheSquaresOfTheStoredEnds)
+{
+    settings.set(Field::CanvasWidth, "100").set(Field::CanvasHeight, "90");
+    ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
+    for (const char *size : {"3", "40", "2147483647"}) {
+        settings.set(Field::DotSize, size);
+        ASSERT_EQ(draw(), "");
+        Pixels expected;
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 9; ++j)
+                for (Point end : {Point{store.PairX1(i, j), store.PairY1(i, j)},
+                                  Point{store.PairX2(i, j), store.PairY2(i, j)}})
+                    for (std::int64_t x = std::max(end.x, 0);
+                         x < std::min<std::int64_t>(std::int64_t{end.x} + std::stoi(size), picture.width()); ++x)
+                        for (std::int64_t y = std::max(end.y, 0);
+                             y < std::min<std::int64_t>(std::int64_t{end.y} + std::stoi(size), picture.height()); ++y)
+                            expected.insert({int(x), int(y)});
+        EXPECT_EQ(blackPixels(), expected) << size;
     }
 }
 

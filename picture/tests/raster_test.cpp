@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <vector>
 #include <set>
 #include <string>
 #include <utility>
@@ -192,6 +194,40 @@ TEST(Raster, LinesBetweenTheFarLimitsOfTheRangeCostOnlyTheirVisiblePixels)
         expected.insert({i, i});
     }
     EXPECT_EQ(blackPixels(raster), expected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Raster, FillSquaresLeavesWhatDrawingTheDotsOneByOneLeaves)
+{
+    std::mt19937 random(5);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 200; ++round) {
+        const int width = uniform(1, 40), height = uniform(1, 40);
+        const std::int32_t size = round % 10 == 0 ? std::numeric_limits<std::int32_t>::max() : uniform(1, 50);
+        std::vector<Point> corners(std::size_t(uniform(0, 30)));
+        for (Point &corner : corners)
+            corner = round % 7 == 0 ? Point{uniform(-2000000000, 2000000000), uniform(-60, 60)}
+                                    : Point{uniform(-60, 60), uniform(-60, 60)};
+        Raster oneByOne = blackPen(width, height);
+        for (const Point &corner : corners)
+            oneByOne.dot(corner.x, corner.y, size);
+        Raster swept = blackPen(width, height);
+        swept.fillSquares(corners.size(), size, [&](std::size_t i) { return corners[i]; });
+        ASSERT_EQ(ascii(swept), ascii(oneByOne)) << "round " << round;
+    }
+}
+
+TEST(Raster, HugeDotsCountAsHeavyOverlapSmallOnesDoNot)
+{
+    const Raster raster(600, 600);
+    EXPECT_FALSE(raster.dotsOverlapHeavily(3600, 2));
+    EXPECT_FALSE(raster.dotsOverlapHeavily(3600, 0));
+    EXPECT_TRUE(raster.dotsOverlapHeavily(3600, 100));
+    EXPECT_FALSE(raster.dotsOverlapHeavily(4, std::numeric_limits<std::int32_t>::max()));
+    EXPECT_TRUE(raster.dotsOverlapHeavily(5, std::numeric_limits<std::int32_t>::max()));
 }
 
 } // namespace
