@@ -1,0 +1,11 @@
+#include "renderer.h"
+
+#include <iostream>
+
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    return runRenderer(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                       isatty(STDERR_FILENO) != 0);
+}

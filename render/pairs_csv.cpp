@@ -1,0 +1,73 @@
+#include "pairs_csv.h"
+
+#include "pattern_store.h"
+#include "safe_file.h"
+#include "user_error.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+class CsvWriter
+{
+public:
+    explicit CsvWriter(const ByteSink &sink) : m_sink(sink) { m_buffer.reserve(Capacity + 256); }
+
+    void text(const char *text) { m_buffer += text; }
+    void number(std::int64_t value)
+    {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        m_buffer.append(digits, result.ptr);
+    }
+    void endRow()
+    {
+        m_buffer += '\n';
+        if (m_buffer.size() >= Capacity)
+            flush();
+    }
+    void flush()
+    {
+        if (!m_sink(m_buffer.data(), m_buffer.size()))
+            throw UserError("ストリームへの書き込みエラー");
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr std::size_t Capacity = 1 << 16;
+    const ByteSink &m_sink;
+    std::string m_buffer;
+};
+
+} // namespace
+
+void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, const std::string &fileName)
+{
+    writeFileSafely(fileName, [&](const ByteSink &sink) {
+        CsvWriter csv(sink);
+        csv.text("i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2");
+        csv.endRow();
+        for (int i = 0; i < grid.columns; ++i)
+            for (int j = 0; j < grid.rows; ++j) {
+                for (std::int64_t value : {std::int64_t{i}, std::int64_t{j},
+                                           std::int64_t{store.DotX(i, j)}, std::int64_t{store.DotY(i, j)}}) {
+                    csv.number(value);
+                    csv.text(",");
+                }
+                if (withPairs) {
+                    csv.number(store.PairX1(i, j));
+                    csv.text(",");
+                    csv.number(store.PairY1(i, j));
+                    csv.text(",");
+                    csv.number(store.PairX2(i, j));
+                    csv.text(",");
+                    csv.number(store.PairY2(i, j));
+                } else {
+                    csv.text(",,,");
+                }
+                csv.endRow();
+            }
+        csv.flush();
+    });
+}

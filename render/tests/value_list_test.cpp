@@ -1,0 +1,62 @@
+#include "usage_error.h"
+#include "value_list.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Angles = std::vector<std::int32_t>;
+using Seeds = std::vector<std::uint64_t>;
+
+TEST(ValueList, ExpandsListsAndRangesWithBothEndsIncluded)
+{
+    const std::pair<const char *, Angles> cases[] = {
+        {"70", {70}},
+        {"0,45,90", {0, 45, 90}},
+        {"0:90:15", {0, 15, 30, 45, 60, 75, 90}},
+        {"1:3", {1, 2, 3}},
+        {"0:10:4", {0, 4, 8}},
+        {"-10:10:10,45", {-10, 0, 10, 45}},
+        {"-2147483648:-2147483647", {-2147483647 - 1, -2147483647}},
+    };
+    for (const auto &[text, angles] : cases)
+        EXPECT_EQ(parseAngleList(text), angles) << text;
+    EXPECT_EQ(parseSeedList("18446744073709551614:18446744073709551615"),
+              (Seeds{18446744073709551614u, 18446744073709551615u}));
+    EXPECT_EQ(parseSeedList("0,7:9:2"), (Seeds{0, 7, 9}));
+}
+
+TEST(ValueList, RefusesWhatIsNotAListWithAMessage)
+{
+    const std::pair<const char *, const char *> angles[] = {
+        {"", "'' は整数ではありません"},
+        {"a", "'a' は整数ではありません"},
+        {"1,", "'' は整数ではありません"},
+        {"1:", "'' は整数ではありません"},
+        {"3:1", "the range '3:1' ends before it starts"},
+        {"0:10:0", "'0' is not a step: a whole number above 0"},
+        {"0:10:-1", "'-1' is not a step: a whole number above 0"},
+        {"1:2:3:4", "'1:2:3:4' is not a value or a range start:end[:step]"},
+        {"0:2000000000", "'0:2000000000' holds more than 10000 values"},
+        {"0:5000,0:5000", "'0:5000,0:5000' holds more than 10000 values"},
+    };
+    for (const auto &[text, message] : angles) {
+        try {
+            parseAngleList(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const UsageError &error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+    for (const char *text : {"-1", "18446744073709551616", "x", " 1"}) {
+        try {
+            parseSeedList(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const UsageError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "'" + std::string(text) + "' is not a seed: a whole number from 0 to 18446744073709551615");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "value_list.h"
+
+#include "settings.h"
+#include "usage_error.h"
+#include "user_error.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+std::int64_t parseAngle(std::string_view text)
+{
+    try {
+        return parseWholeNumber(text);
+    } catch (const UserError &error) {
+        throw UsageError(error.what());
+    }
+}
+
+std::int64_t parseSeed(std::string_view text)
+{
+    // Seeds above 2^63 - 1 are kept in the same bits; only their order matters here.
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        throw UsageError("'" + std::string(text) +
+                         "' is not a seed: a whole number from 0 to 18446744073709551615");
+    return std::int64_t(value ^ (std::uint64_t{1} << 63)); // unsigned order as signed order
+}
+
+// The values of a list, with parse mapping each number to an order-preserving 64-bit key.
+template <class Parse>
+std::vector<std::int64_t> parseList(std::string_view text, Parse parse)
+{
+    std::vector<std::int64_t> values;
+    for (std::string_view item : split(text, ',')) {
+        const std::vector<std::string_view> bounds = split(item, ':');
+        if (bounds.size() > 3)
+            throw UsageError("'" + std::string(item) + "' is not a value or a range start:end[:step]");
+        const std::int64_t start = parse(bounds[0]);
+        const std::int64_t end = bounds.size() > 1 ? parse(bounds[1]) : start;
+        std::uint64_t step = 1;
+        if (bounds.size() == 3) {
+            const auto [stepEnd, error] =
+                std::from_chars(bounds[2].data(), bounds[2].data() + bounds[2].size(), step);
+            if (bounds[2].empty() || error != std::errc{} ||
+                stepEnd != bounds[2].data() + bounds[2].size() || step == 0)
+                throw UsageError("'" + std::string(bounds[2]) +
+                                 "' is not a step: a whole number above 0");
+        }
+        if (end < start)
+            throw UsageError("the range '" + std::string(item) + "' ends before it starts");
+        // Counted before anything is expanded, so a range of billions is refused at once.
+        const std::uint64_t count = (std::uint64_t(end) - std::uint64_t(start)) / step + 1;
+        if (count > MaxValues - values.size())
+            throw UsageError("'" + std::string(text) + "' holds more than " +
+                             std::to_string(MaxValues) + " values");
+        for (std::uint64_t n = 0; n < count; ++n)
+            values.push_back(std::int64_t(std::uint64_t(start) + n * step));
+    }
+    return values;
+}
+
+} // namespace
+
+std::vector<std::int32_t> parseAngleList(std::string_view text)
+{
+    std::vector<std::int32_t> angles;
+    for (std::int64_t value : parseList(text, parseAngle))
+        angles.push_back(std::int32_t(value));
+    return angles;
+}
+
+std::vector<std::uint64_t> parseSeedList(std::string_view text)
+{
+    std::vector<std::uint64_t> seeds;
+    for (std::int64_t key : parseList(text, parseSeed))
+        seeds.push_back(std::uint64_t(key) ^ (std::uint64_t{1} << 63));
+    return seeds;
+}
