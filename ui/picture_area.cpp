@@ -34,6 +34,7 @@ private:
 PictureArea::PictureArea(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);
+    viewport()->setBackgroundRole(QPalette::Window); // around a smaller picture
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidgetResizable(false);
     setWidget(new PictureCanvas(m_picture, this));

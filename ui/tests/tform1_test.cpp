@@ -232,6 +232,16 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
+    void altCClosesTheWindow()
+    {
+        TForm1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(form.windowHandle(), Qt::Key_C, Qt::AltModifier); // as the system delivers it
+        QTRY_VERIFY(!form.isVisible()); // a mnemonic animates the click first
+    }
+
     void clickingTheSelectedTypeDoesNothing()
     {
         TForm1 form;
@@ -299,6 +309,19 @@ private slots:
         QCOMPARE(form.Image1->geometry(), QRect(12, 72, 600, 600));
         QCOMPARE(form.Image1->widget()->size(), QSize(2000, 300));
         QVERIFY(form.Image1->horizontalScrollBar()->maximum() > 0);
+    }
+
+    void aSmallCanvasShowsTheWindowBackgroundAroundIt()
+    {
+        TForm1 form;
+        form.show();
+        form.Edit7->setText(QStringLiteral("300"));
+        form.Edit8->setText(QStringLiteral("200"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        const QImage shot = form.Image1->grab().toImage();
+        QCOMPARE(shot.pixelColor(450, 100), form.palette().color(QPalette::Window));
+        QCOMPARE(shot.pixelColor(100, 450), form.palette().color(QPalette::Window));
+        QCOMPARE(form.Image1->widget()->size(), QSize(300, 200));
     }
 };
 
