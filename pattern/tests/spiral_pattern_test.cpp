@@ -188,3 +188,35 @@ TEST_F(SpiralPattern, TheLargestDistanceStillDrawsEveryPairPromptly)
 }
 
 } // namespace
+
+namespace {
+
+// Whatever whole number a field holds, both actions end, either drawing or with a message.
+TEST(ExtremeSettings, EveryActionEndsWithAPictureOrAMessage)
+{
+    const Field fields[] = {Field::BlockSizeX, Field::BlockSizeY, Field::Distance, Field::Phi,
+                            Field::DotSize,    Field::CanvasWidth, Field::CanvasHeight};
+    const char *values[] = {"-2147483648", "-1", "0", "1", "3", "2147483647"};
+    for (const Field field : fields)
+        for (const char *value : values)
+            for (int type : {0, 1}) {
+                TextSettings settings;
+                settings.set(field, value).setTypeIndex(type);
+                PatternStore store;
+                Raster picture(600, 600);
+                for (int action = 0; action < 2; ++action) {
+                    try {
+                        if (action == 0)
+                            drawRandomDots(settings, store, picture, 11);
+                        else
+                            drawSpiral(settings, store, picture);
+                    } catch (const UserError &error) {
+                        EXPECT_FALSE(std::string(error.what()).empty());
+                    }
+                    ASSERT_GE(picture.width(), 1);
+                    ASSERT_LE(picture.width(), Raster::MaxSide);
+                }
+            }
+}
+
+} // namespace

@@ -145,6 +145,13 @@ TEST_F(Renderer, AnUnwritableOutputGivesStatus1AndNoFile)
     EXPECT_TRUE(files().isEmpty());
 }
 
+TEST_F(Renderer, ABatchReportsItsProgressWhenAsked)
+{
+    std::ostringstream out, err;
+    ASSERT_EQ(runRenderer({"--phi", "0,90", "--seed", "5", "--output", path("{phi}.bmp")}, out, err, true), 0);
+    EXPECT_EQ(err.str(), "\rrender: 1/2 drawn (phi 0, seed 5)   \rrender: 2/2 drawn (phi 90, seed 5)   \n");
+}
+
 TEST_F(Renderer, HelpListsEveryOption)
 {
     const Result result = render({"--help"});

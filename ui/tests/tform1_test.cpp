@@ -242,6 +242,21 @@ private slots:
         QTRY_VERIFY(!form.isVisible()); // a mnemonic animates the click first
     }
 
+    void savingRightAfterStartUpWritesTheStartUpField()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        form.show();
+        form.Edit5->setText(dir.filePath(QStringLiteral("start.bmp")));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        const QImage saved(form.Edit5->text());
+        QCOMPARE(saved.size(), QSize(600, 600));
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x)
+                QCOMPARE(saved.pixel(x, y) == qRgb(0, 0, 0), form.picture().pixel(x, y) == Colour::Black);
+        QVERIFY(!blackPixels(form.picture()).isEmpty());
+    }
+
     void clickingTheSelectedTypeDoesNothing()
     {
         TForm1 form;
