@@ -157,11 +157,12 @@ Candidate findPartner(Point dot, Point centre, double distance)
         best = candidate;
         candidate = ray.next(k, best);
     }
-    if (whole >= 3 && whole <= (1 << 20)) {
-        // Here both deviations are exact differences of the roots, and distinct candidates have
-        // distinct roots, so the walk stops at the candidate after these two, and takes the
-        // second exactly when its root and the first's add up to no more than twice the
-        // distance. Doubles decide that unless the sum lies too close to call.
+    if (whole <= (1 << 20)) {
+        // best is the last candidate within the distance, candidate the first beyond it. Roots
+        // of distinct squares this small differ by far more than rounding can hide, so the walk
+        // stops at the candidate after these two; it takes the second when its deviation is no
+        // larger, that is when the two roots add up to at most twice the distance. Doubles
+        // decide that unless the sum lies within rounding of it, where the walk below decides.
         const double sum = std::sqrt(double(ray.squaredReach(best))) +
                            std::sqrt(double(ray.squaredReach(candidate)));
         const double twice = 2.0 * distance;

@@ -20,7 +20,8 @@ Candidate partnerCandidate(Point dot, Point centre, std::int64_t k);
 // between them is extended precision.
 double partnerDeviation(double distance, std::int64_t dx, std::int64_t dy);
 
-// The partner of `dot`: walking k upwards from 0, the last candidate before the deviation from
-// `distance` first rises, ties moving on to the farther candidate. A dot on the centre, and any
-// dot when distance <= 0, is its own partner. Costs a few candidates at any distance.
+// The partner of `dot` at `distance`, a whole number as the distance field gives it: walking k
+// upwards from 0, the last candidate before the deviation from the distance first rises, ties
+// moving on to the farther candidate. A dot on the centre, and any dot when distance <= 0, is
+// its own partner. Costs a few candidates at any distance.
 Candidate findPartner(Point dot, Point centre, double distance);
