@@ -15,11 +15,13 @@
 static std::uint8_t *allocatePixels(std::size_t size)
 {
     constexpr std::size_t HugePage = std::size_t{2} << 20;
-    const std::size_t rounded = std::max<std::size_t>((size + HugePage - 1) / HugePage * HugePage, HugePage);
-    auto *pixels = static_cast<std::uint8_t *>(std::aligned_alloc(HugePage, rounded));
+    const bool huge = size >= HugePage;
+    const std::size_t alignment = huge ? HugePage : 64;
+    const std::size_t rounded = std::max<std::size_t>((size + alignment - 1) / alignment * alignment, alignment);
+    auto *pixels = static_cast<std::uint8_t *>(std::aligned_alloc(alignment, rounded));
     if (pixels == nullptr)
         throw std::bad_alloc();
-    if (size >= HugePage)
+    if (huge)
         madvise(pixels, rounded, MADV_HUGEPAGE);
     return pixels;
 }
