@@ -16,6 +16,8 @@
 static void drawStoredPairs(const PatternStore &store, GridSize grid, int type,
                             std::int32_t dotSize, Raster &picture)
 {
+    if (type != 0 && type != 1)
+        return; // a type beyond "dots" and "lines" draws nothing
     const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
     if (type == 0 && picture.dotsOverlapHeavily(2 * cells, dotSize)) {
         picture.fillSquares(2 * cells, dotSize, [&](std::size_t n) {
@@ -37,7 +39,7 @@ static void drawStoredPairs(const PatternStore &store, GridSize grid, int type,
                     if (type == 0) {
                         picture.dot(partnerEnd.x, partnerEnd.y, dotSize);
                         picture.dot(dotEnd.x, dotEnd.y, dotSize);
-                    } else if (type == 1) {
+                    } else {
                         picture.moveTo(dotEnd);
                         picture.lineTo(partnerEnd);
                     }
