@@ -47,8 +47,10 @@ double mib(long kib)
 TextSettings canvas(int side, int block)
 {
     TextSettings settings;
-    settings.set(Field::CanvasWidth, std::to_string(side)).set(Field::CanvasHeight, std::to_string(side));
-    settings.set(Field::BlockSizeX, std::to_string(block)).set(Field::BlockSizeY, std::to_string(block));
+    settings.set(Field::CanvasWidth, std::to_string(side))
+        .set(Field::CanvasHeight, std::to_string(side));
+    settings.set(Field::BlockSizeX, std::to_string(block))
+        .set(Field::BlockSizeY, std::to_string(block));
     return settings;
 }
 
@@ -64,9 +66,11 @@ void drawRandomDotsBenchmark(benchmark::State &state, int side, int block)
     state.counters["peak_MiB"] = mib(statusKiB("VmHWM:"));
     state.counters["dots"] = double(side / block) * double(side / block);
 }
-BENCHMARK_CAPTURE(drawRandomDotsBenchmark, default_600_blocks_10, 600, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(drawRandomDotsBenchmark, default_600_blocks_10, 600, 10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(drawRandomDotsBenchmark, canvas_16384_blocks_4, 16384, 4)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The dots of the default field, the centre dot left out (the literal walk never ends there).
 struct Field600 {
@@ -93,10 +97,20 @@ void partnerSearchBenchmark(benchmark::State &state)
             benchmark::DoNotOptimize(Search(dot, {300, 300}, distance));
     state.counters["dots"] = double(field.dots.size());
 }
-BENCHMARK(partnerSearchBenchmark<findPartner>)->Name("partnerSearch/fast")
-    ->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(partnerSearchBenchmark<literalPartnerWalk>)->Name("partnerSearch/literal")
-    ->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(partnerSearchBenchmark<findPartner>)
+    ->Name("partnerSearch/fast")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(partnerSearchBenchmark<literalPartnerWalk>)
+    ->Name("partnerSearch/literal")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Drawing the pairs of the default field without searching: what the search is weighed against.
 void drawPairsOnlyBenchmark(benchmark::State &state)
@@ -139,9 +153,11 @@ void drawSpiralBenchmark(benchmark::State &state, int side, int block, int type)
 BENCHMARK_CAPTURE(drawSpiralBenchmark, default_dots, 600, 10, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(drawSpiralBenchmark, default_lines, 600, 10, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(drawSpiralBenchmark, grid_4096_dots, 16384, 4, 0)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(drawSpiralBenchmark, grid_4096_lines, 16384, 4, 1)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void savePictureBenchmark(benchmark::State &state, int side)
 {
@@ -164,7 +180,9 @@ void savePictureBenchmark(benchmark::State &state, int side)
     std::remove(name.c_str());
 }
 BENCHMARK_CAPTURE(savePictureBenchmark, side_600, 600)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(savePictureBenchmark, side_16384, 16384)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(savePictureBenchmark, side_16384, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 } // namespace
 

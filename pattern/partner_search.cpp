@@ -76,12 +76,17 @@ public:
           m_ey(std::int64_t{dot.y} - centre.y),
           // a step of k moves the candidate by |e| / 1000 pixels along each axis
           m_everyStepMoves(std::max(std::llabs(m_ex), std::llabs(m_ey)) >= 1000)
-    {
-    }
+    {}
 
     Candidate at(std::int64_t k) const { return partnerCandidate(m_dot, m_centre, k); }
-    std::int64_t squaredReach(Candidate candidate) const { return squaredDistance(candidate, m_dot); }
-    double length() const { return std::sqrt(double(m_ex) * double(m_ex) + double(m_ey) * double(m_ey)); }
+    std::int64_t squaredReach(Candidate candidate) const
+    {
+        return squaredDistance(candidate, m_dot);
+    }
+    double length() const
+    {
+        return std::sqrt(double(m_ex) * double(m_ex) + double(m_ey) * double(m_ey));
+    }
 
     // Moves k on to the first step whose candidate differs from `current`, the candidate at k.
     Candidate next(std::int64_t &k, Candidate current) const

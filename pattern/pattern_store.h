@@ -20,7 +20,10 @@ public:
     void ensure(int columns, int rows);
 
 private:
-    std::size_t index(int i, int j) const { return std::size_t(i) * std::size_t(m_rows) + std::size_t(j); }
+    std::size_t index(int i, int j) const
+    {
+        return std::size_t(i) * std::size_t(m_rows) + std::size_t(j);
+    }
 
     int m_columns = 0;
     int m_rows = 0;

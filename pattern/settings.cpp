@@ -63,7 +63,8 @@ std::int32_t parseWholeNumber(std::string_view text)
     // Magnitude in 64 bits so that -2147483648 is accepted; from_chars stops at the first
     // non-digit and reports values beyond 64 bits as out of range.
     std::uint64_t magnitude = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
     const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
     if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
         magnitude > limit)

@@ -6,7 +6,16 @@
 #include <string_view>
 
 // The settings fields of the window, read afresh each time an action runs.
-enum class Field { BlockSizeX, BlockSizeY, Distance, Phi, FileName, DotSize, CanvasWidth, CanvasHeight };
+enum class Field {
+    BlockSizeX,
+    BlockSizeY,
+    Distance,
+    Phi,
+    FileName,
+    DotSize,
+    CanvasWidth,
+    CanvasHeight
+};
 
 // The engine reads its inputs one field at a time, in the order each action fixes, through this
 // interface; the window and the tests each provide one.

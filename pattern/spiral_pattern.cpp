@@ -66,8 +66,8 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
         return;
 
     // The grid comes from the fields as they are now and may reach beyond the stored field.
-    for (Grid *g : {&store.DotX, &store.DotY, &store.PairX1, &store.PairY1, &store.PairX2,
-                    &store.PairY2})
+    for (Grid *g :
+         {&store.DotX, &store.DotY, &store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})
         g->ensure(grid.columns, grid.rows);
     const Point centre{store.CenterX, store.CenterY};
     for (int i = 0; i < grid.columns; ++i) {

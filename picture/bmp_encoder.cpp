@@ -44,7 +44,7 @@ void encodeBmp(const Raster &raster, const ByteSink &sink)
 
     std::array<char, FileHeaderSize + InfoHeaderSize> header{};
     char *h = header.data();
-    h[0] = 'B';                                   // 0: signature
+    h[0] = 'B'; // 0: signature
     h[1] = 'M';
     put32(h + 2, pixelOffset + imageSize);        // 2: file size
     put16(h + 6, 0);                              // 6: reserved

@@ -12,8 +12,7 @@ __extension__ using LineInt128 = __int128;
 // along the major axis and round(t * minor / major) along the minor one, halves rounded away
 // from `from`. Clipping picks the visible range of t directly, so a line whose ends lie far
 // outside costs only the pixels it shows.
-template <class Plot>
-void walkClippedLine(Point from, Point to, int width, int height, Plot plot)
+template <class Plot> void walkClippedLine(Point from, Point to, int width, int height, Plot plot)
 {
     const std::int64_t dx = std::int64_t{to.x} - from.x;
     const std::int64_t dy = std::int64_t{to.y} - from.y;

@@ -17,7 +17,8 @@ static std::uint8_t *allocatePixels(std::size_t size)
     constexpr std::size_t HugePage = std::size_t{2} << 20;
     const bool huge = size >= HugePage;
     const std::size_t alignment = huge ? HugePage : 64;
-    const std::size_t rounded = std::max<std::size_t>((size + alignment - 1) / alignment * alignment, alignment);
+    const std::size_t rounded =
+        std::max<std::size_t>((size + alignment - 1) / alignment * alignment, alignment);
     auto *pixels = static_cast<std::uint8_t *>(std::aligned_alloc(alignment, rounded));
     if (pixels == nullptr)
         throw std::bad_alloc();
@@ -32,8 +33,8 @@ Raster::Raster(int width, int height)
 }
 
 Raster::Raster(const Raster &other)
-    : m_width(other.m_width), m_height(other.m_height), m_pen(other.m_pen),
-      m_brush(other.m_brush), m_penPosition(other.m_penPosition)
+    : m_width(other.m_width), m_height(other.m_height), m_pen(other.m_pen), m_brush(other.m_brush),
+      m_penPosition(other.m_penPosition)
 {
     const std::size_t size = std::size_t(m_width) * std::size_t(m_height);
     m_pixels.reset(allocatePixels(size));
@@ -65,8 +66,7 @@ void Raster::setSize(int width, int height)
     m_height = height;
 }
 
-void Raster::fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                  Colour colour)
+void Raster::fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour)
 {
     x1 = std::max<std::int64_t>(x1, 0);
     y1 = std::max<std::int64_t>(y1, 0);

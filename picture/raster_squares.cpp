@@ -35,8 +35,7 @@ struct RowOrder {
     std::vector<std::uint32_t> order;
 };
 
-template <class RowOf>
-RowOrder orderByRow(std::size_t count, int height, RowOf rowOf)
+template <class RowOf> RowOrder orderByRow(std::size_t count, int height, RowOf rowOf)
 {
     RowOrder rows{std::vector<std::uint32_t>(std::size_t(height) + 2, 0), {}};
     for (std::size_t i = 0; i < count; ++i)

@@ -36,7 +36,8 @@ void writeInPlace(const QString &name, const std::string &fileName,
 
 } // namespace
 
-void writeFileSafely(const std::string &fileName, const std::function<void(const ByteSink &)> &write)
+void writeFileSafely(const std::string &fileName,
+                     const std::function<void(const ByteSink &)> &write)
 {
     const QString name = QString::fromStdString(fileName);
     const QFileInfo info(name);

@@ -10,4 +10,5 @@
 // partial is left. A device or pipe, which cannot be replaced, is written in place.
 // Throws UserError "ファイル <name> を作成できません" when the file cannot be created and
 // "ストリームへの書き込みエラー" when a write falls short; `write` may throw as well.
-void writeFileSafely(const std::string &fileName, const std::function<void(const ByteSink &)> &write);
+void writeFileSafely(const std::string &fileName,
+                     const std::function<void(const ByteSink &)> &write);

@@ -42,7 +42,8 @@ private:
 
 } // namespace
 
-void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, const std::string &fileName)
+void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs,
+                  const std::string &fileName)
 {
     writeFileSafely(fileName, [&](const ByteSink &sink) {
         CsvWriter csv(sink);
@@ -50,8 +51,9 @@ void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, cons
         csv.endRow();
         for (int i = 0; i < grid.columns; ++i)
             for (int j = 0; j < grid.rows; ++j) {
-                for (std::int64_t value : {std::int64_t{i}, std::int64_t{j},
-                                           std::int64_t{store.DotX(i, j)}, std::int64_t{store.DotY(i, j)}}) {
+                for (std::int64_t value :
+                     {std::int64_t{i}, std::int64_t{j}, std::int64_t{store.DotX(i, j)},
+                      std::int64_t{store.DotY(i, j)}}) {
                     csv.number(value);
                     csv.text(",");
                 }

@@ -9,4 +9,5 @@ struct PatternStore;
 // The cells of the grid in drawing order (columns outer, rows inner) as CSV with the header
 // i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2; without pairs, their columns are empty.
 // Saved like a picture: the earlier file is replaced only once this one is complete.
-void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, const std::string &fileName);
+void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs,
+                  const std::string &fileName);

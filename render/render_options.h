@@ -9,11 +9,11 @@
 
 // What one run of the renderer draws and writes, as given on its command line.
 struct RenderOptions {
-    TextSettings settings;             // the window's settings, its defaults where not given
-    std::vector<std::int32_t> angles;  // phi, one drawing each
+    TextSettings settings;            // the window's settings, its defaults where not given
+    std::vector<std::int32_t> angles; // phi, one drawing each
     std::optional<std::vector<std::uint64_t>> seeds; // none given: one seed from the clock
-    std::string output;                // BMP name; {phi} and {seed} are replaced
-    std::string pairs;                 // CSV name, likewise
+    std::string output;                              // BMP name; {phi} and {seed} are replaced
+    std::string pairs;                               // CSV name, likewise
     bool randomDotsOnly = false;
     bool help = false;
 };

@@ -26,14 +26,16 @@ public:
 
 std::string replaced(std::string name, const std::string &key, const std::string &value)
 {
-    for (std::size_t at = name.find(key); at != std::string::npos; at = name.find(key, at + value.size()))
+    for (std::size_t at = name.find(key); at != std::string::npos;
+         at = name.find(key, at + value.size()))
         name.replace(at, key.size(), value);
     return name;
 }
 
 std::string fileName(const std::string &pattern, std::int32_t angle, std::uint64_t seed)
 {
-    return replaced(replaced(pattern, "{phi}", std::to_string(angle)), "{seed}", std::to_string(seed));
+    return replaced(replaced(pattern, "{phi}", std::to_string(angle)), "{seed}",
+                    std::to_string(seed));
 }
 
 // Every drawing must get files of its own, or one would silently replace another.
@@ -61,8 +63,7 @@ class Batch
 public:
     Batch(const RenderOptions &options, std::ostream &err, bool showProgress)
         : m_options(options), m_settings(options.settings), m_err(err), m_showProgress(showProgress)
-    {
-    }
+    {}
 
     void run(const std::vector<std::int32_t> &angles, const std::vector<std::uint64_t> &seeds)
     {
@@ -84,8 +85,7 @@ public:
 private:
     // The settings are the same for every drawing, so a bad one stops the first, before any
     // file is written.
-    template <class Action>
-    void draw(Action action)
+    template <class Action> void draw(Action action)
     {
         try {
             action();
@@ -141,7 +141,8 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
             return 0;
         }
         if (options.randomDotsOnly && options.angles.size() > 1)
-            throw UsageError("--phi lists more than one angle, but --random-dots-only draws no pairs");
+            throw UsageError(
+                "--phi lists more than one angle, but --random-dots-only draws no pairs");
         std::vector<std::uint64_t> seeds;
         if (options.seeds) {
             seeds = *options.seeds;
@@ -150,7 +151,8 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
             err << "render: seed " << seeds.front() << " (from the clock)\n";
         }
         if (options.angles.size() * seeds.size() > 10000)
-            throw UsageError("the batch holds " + std::to_string(options.angles.size() * seeds.size()) +
+            throw UsageError("the batch holds " +
+                             std::to_string(options.angles.size() * seeds.size()) +
                              " drawings; at most 10000");
         checkNames(options, options.angles, seeds);
         Batch(options, err, showProgress).run(options.angles, seeds);

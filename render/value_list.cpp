@@ -42,14 +42,14 @@ std::int64_t parseSeed(std::string_view text)
 }
 
 // The values of a list, with parse mapping each number to an order-preserving 64-bit key.
-template <class Parse>
-std::vector<std::int64_t> parseList(std::string_view text, Parse parse)
+template <class Parse> std::vector<std::int64_t> parseList(std::string_view text, Parse parse)
 {
     std::vector<std::int64_t> values;
     for (std::string_view item : split(text, ',')) {
         const std::vector<std::string_view> bounds = split(item, ':');
         if (bounds.size() > 3)
-            throw UsageError("'" + std::string(item) + "' is not a value or a range start:end[:step]");
+            throw UsageError("'" + std::string(item) +
+                             "' is not a value or a range start:end[:step]");
         const std::int64_t start = parse(bounds[0]);
         const std::int64_t end = bounds.size() > 1 ? parse(bounds[1]) : start;
         std::uint64_t step = 1;

@@ -32,17 +32,20 @@ QFont windowFont()
     return font;
 }
 
-QLabel *label(QWidget *parent, const char *name, const char *text, int left, int top, int width, int height)
+QLabel *label(QWidget *parent, const char *name, const char *text, int left, int top, int width,
+              int height)
 {
     auto *label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(QLatin1String(name));
     // Labels size themselves to their text, so a wider font never clips it.
     const QSize textSize = label->sizeHint();
-    label->setGeometry(left, top, std::max(width, textSize.width()), std::max(height, textSize.height()));
+    label->setGeometry(left, top, std::max(width, textSize.width()),
+                       std::max(height, textSize.height()));
     return label;
 }
 
-QLineEdit *edit(QWidget *parent, const char *name, Field field, int left, int top, int width, int height)
+QLineEdit *edit(QWidget *parent, const char *name, Field field, int left, int top, int width,
+                int height)
 {
     auto *edit = new QLineEdit(QString::fromUtf8(defaultText(field)), parent);
     edit->setObjectName(QLatin1String(name));
@@ -113,8 +116,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     }
     m_type->button(0)->setChecked(true);
 
-    QWidget *const tabOrder[] = {BitBtn1, Button1, Button2, Edit1, Edit2, Edit3, Edit4,
-                                 Edit5, Button3, Edit6, Edit7, Edit8, m_type->button(0)};
+    QWidget *const tabOrder[] = {
+        BitBtn1, Button1, Button2,          Edit1, Edit2, Edit3, Edit4, Edit5, Button3, Edit6,
+        Edit7,   Edit8,   m_type->button(0)};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     setTabOrder(m_type->button(0), m_type->button(1));

@@ -19,11 +19,19 @@ std::string messageOf(std::int32_t w, std::int32_t h, std::int32_t bx, std::int3
 
 TEST(GridSize, DividesTruncatingTowardsZero)
 {
-    struct Case { std::int32_t w, h, bx, by; int columns, rows; };
+    struct Case {
+        std::int32_t w, h, bx, by;
+        int columns, rows;
+    };
     const Case cases[] = {
-        {600, 600, 10, 10, 60, 60}, {605, 599, 10, 10, 60, 59}, {5, 5, 10, 10, 0, 0},
-        {600, 600, -10, 10, -60, 60}, {-605, 600, 10, 7, -60, 85}, {16384, 16384, 4, 4, 4096, 4096},
-        {std::numeric_limits<std::int32_t>::min(), 1, std::numeric_limits<std::int32_t>::min(), 1, 1, 1},
+        {600, 600, 10, 10, 60, 60},
+        {605, 599, 10, 10, 60, 59},
+        {5, 5, 10, 10, 0, 0},
+        {600, 600, -10, 10, -60, 60},
+        {-605, 600, 10, 7, -60, 85},
+        {16384, 16384, 4, 4, 4096, 4096},
+        {std::numeric_limits<std::int32_t>::min(), 1, std::numeric_limits<std::int32_t>::min(), 1,
+         1, 1},
     };
     for (const Case &c : cases) {
         const GridSize grid = gridSize(c.w, c.h, c.bx, c.by);

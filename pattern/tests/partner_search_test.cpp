@@ -44,7 +44,11 @@ TEST(PartnerSearch, WorkedSearchesEndWhereTheDeviationFirstRises)
 
 TEST(PairTurn, TurnsTheWorkedPairsToTheirEnds)
 {
-    struct Case { Point dot; int phi; Point partnerEnd, dotEnd; };
+    struct Case {
+        Point dot;
+        int phi;
+        Point partnerEnd, dotEnd;
+    };
     const Case cases[] = {
         {{310, 300}, 0, {320, 300}, {310, 300}},  {{310, 300}, 45, {319, 296}, {311, 304}},
         {{310, 300}, 70, {317, 295}, {313, 305}}, {{310, 300}, 90, {315, 295}, {315, 305}},
@@ -101,7 +105,9 @@ TEST(PartnerSearch, DistancesAbove10000GiveEveryDotItsOwnPartner)
 TEST(PartnerSearch, MatchesTheLiteralWalkOnRandomDots)
 {
     std::mt19937 random(20261215);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto uniform = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
     int compared = 0;
     while (compared < 100000) {
         const Point centre{uniform(0, 600), uniform(0, 600)};
@@ -132,7 +138,8 @@ TEST(PartnerSearch, MatchesTheLiteralWalkOnEveryTieOfAnAxisAndDiagonal)
         for (Point direction : {Point{1, 0}, Point{0, -1}, Point{1, 1}, Point{-1, 1}, Point{2, 1}})
             for (int distance = 1; distance <= 30; ++distance) {
                 const Point dot{300 + direction.x * offset, 300 + direction.y * offset};
-                ASSERT_EQ(findPartner(dot, Centre, distance), literalPartnerWalk(dot, Centre, distance))
+                ASSERT_EQ(findPartner(dot, Centre, distance),
+                          literalPartnerWalk(dot, Centre, distance))
                     << dot.x << "," << dot.y << " distance " << distance;
             }
 }

@@ -9,8 +9,8 @@ TEST(PatternStore, StartsAllZeroWithRoomFor101By101)
     const PatternStore store;
     EXPECT_EQ(store.CenterX, 0);
     EXPECT_EQ(store.CenterY, 0);
-    for (const Grid *grid : {&store.DotX, &store.DotY, &store.PairX1, &store.PairY1, &store.PairX2,
-                             &store.PairY2}) {
+    for (const Grid *grid :
+         {&store.DotX, &store.DotY, &store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2}) {
         EXPECT_EQ(grid->columns(), 101);
         EXPECT_EQ(grid->rows(), 101);
         EXPECT_EQ((*grid)(100, 100), 0);

@@ -42,9 +42,13 @@ protected:
         for (int i = 0; i < columns; ++i)
             for (int j = 0; j < rows; ++j)
                 for (std::int64_t x = std::max(store.DotX(i, j), 0);
-                     x < std::min<std::int64_t>(std::int64_t{store.DotX(i, j)} + size, picture.width()); ++x)
+                     x <
+                     std::min<std::int64_t>(std::int64_t{store.DotX(i, j)} + size, picture.width());
+                     ++x)
                     for (std::int64_t y = std::max(store.DotY(i, j), 0);
-                         y < std::min<std::int64_t>(std::int64_t{store.DotY(i, j)} + size, picture.height()); ++y)
+                         y < std::min<std::int64_t>(std::int64_t{store.DotY(i, j)} + size,
+                                                    picture.height());
+                         ++y)
                         pixels.insert({int(x), int(y)});
         return pixels;
     }
@@ -81,9 +85,12 @@ TEST_F(RandomDotField, DefaultsLayOneDotInEachOf3600Blocks)
 
 TEST_F(RandomDotField, OddCanvasSizesCentreTheGrid)
 {
-    struct Case { int width, height, columns, centreX, firstBlockX; };
+    struct Case {
+        int width, height, columns, centreX, firstBlockX;
+    };
     for (const Case c : {Case{605, 600, 60, 302, 2}, Case{610, 600, 61, 305, 5}}) {
-        settings.set(Field::CanvasWidth, std::to_string(c.width)).set(Field::CanvasHeight, std::to_string(c.height));
+        settings.set(Field::CanvasWidth, std::to_string(c.width))
+            .set(Field::CanvasHeight, std::to_string(c.height));
         ASSERT_EQ(draw(), "");
         EXPECT_EQ(store.CenterX, c.centreX);
         EXPECT_EQ(picture.width(), c.width);
@@ -131,7 +138,9 @@ TEST_F(RandomDotField, ASmallerGridKeepsTheCellsBeyondIt)
     for (int i = 0; i < 60; ++i)
         for (int j = 0; j < 60; ++j) {
             const bool visited = i < 30 && j < 20;
-            ASSERT_EQ(store.DotX(i, j) == before.DotX(i, j) && store.DotY(i, j) == before.DotY(i, j) ? 1 : 0,
+            ASSERT_EQ(store.DotX(i, j) == before.DotX(i, j) && store.DotY(i, j) == before.DotY(i, j)
+                          ? 1
+                          : 0,
                       visited ? 0 : 1)
                 << i << "," << j;
         }
@@ -148,7 +157,8 @@ TEST_F(RandomDotField, TheSameSeedGivesTheSameField)
     EXPECT_EQ(blackPixels(), firstPixels);
     for (int i = 0; i < 60; ++i)
         for (int j = 0; j < 60; ++j)
-            ASSERT_TRUE(store.DotX(i, j) == first.DotX(i, j) && store.DotY(i, j) == first.DotY(i, j));
+            ASSERT_TRUE(store.DotX(i, j) == first.DotX(i, j) &&
+                        store.DotY(i, j) == first.DotY(i, j));
 }
 
 TEST_F(RandomDotField, ErrorsStopWhereTheirFieldIsRead)
@@ -166,8 +176,10 @@ TEST_F(RandomDotField, ErrorsStopWhereTheirFieldIsRead)
         {Field::DotSize, "2.5", "'2.5' は整数ではありません", false, 600, 600},
         {Field::CanvasWidth, "wide", "'wide' は整数ではありません", true, 600, 600},
         {Field::CanvasHeight, "9999999999", "'9999999999' は整数ではありません", true, 600, 600},
-        {Field::CanvasWidth, "0", "canvas width must be from 1 to 16384 pixels, not 0.", true, 600, 600},
-        {Field::CanvasHeight, "16385", "canvas height must be from 1 to 16384 pixels, not 16385.", true, 600, 600},
+        {Field::CanvasWidth, "0", "canvas width must be from 1 to 16384 pixels, not 0.", true, 600,
+         600},
+        {Field::CanvasHeight, "16385", "canvas height must be from 1 to 16384 pixels, not 16385.",
+         true, 600, 600},
         {Field::BlockSizeX, "0", "ゼロによる除算", true, 300, 200},
         {Field::BlockSizeX, "-0", "ゼロによる除算", true, 300, 200},
         {Field::BlockSizeY, "0", "ゼロによる除算", true, 300, 200},
@@ -180,7 +192,9 @@ TEST_F(RandomDotField, ErrorsStopWhereTheirFieldIsRead)
         const PatternStore before = store;
         const auto pixelsBefore = blackPixels();
 
-        settings.set(Field::CanvasWidth, "300").set(Field::CanvasHeight, "200").set(c.field, c.text);
+        settings.set(Field::CanvasWidth, "300")
+            .set(Field::CanvasHeight, "200")
+            .set(c.field, c.text);
         EXPECT_EQ(draw(2), c.message) << c.text;
         EXPECT_EQ(picture.width(), c.width) << c.text;
         EXPECT_EQ(picture.height(), c.height) << c.text;
@@ -192,7 +206,9 @@ TEST_F(RandomDotField, ErrorsStopWhereTheirFieldIsRead)
         EXPECT_EQ(store.CenterY, before.CenterY);
         for (int i = 0; i < 60; ++i)
             for (int j = 0; j < 60; ++j)
-                ASSERT_TRUE(store.DotX(i, j) == before.DotX(i, j) && store.DotY(i, j) == before.DotY(i, j)) << c.text;
+                ASSERT_TRUE(store.DotX(i, j) == before.DotX(i, j) &&
+                            store.DotY(i, j) == before.DotY(i, j))
+                    << c.text;
     }
 }
 

@@ -8,8 +8,15 @@ namespace {
 TEST(WholeNumber, AcceptsSignedDecimalNumbersOf32Bits)
 {
     const std::pair<const char *, std::int32_t> cases[] = {
-        {"10", 10},          {"0", 0},    {"-7", -7},  {"+5", 5},          {" 42 ", 42},
-        {"\t3", 3},          {"007", 7},  {"-0", 0},   {"2147483647", 2147483647},
+        {"10", 10},
+        {"0", 0},
+        {"-7", -7},
+        {"+5", 5},
+        {" 42 ", 42},
+        {"\t3", 3},
+        {"007", 7},
+        {"-0", 0},
+        {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1},
     };
     for (const auto &[text, value] : cases)
@@ -18,14 +25,15 @@ TEST(WholeNumber, AcceptsSignedDecimalNumbersOf32Bits)
 
 TEST(WholeNumber, RefusesAnythingElseNamingTheText)
 {
-    for (const char *text : {"", " ", "abc", "1.5", "10a", "1 0", "- 5", "+-1", "0x10", "1e3",
-                             "2147483648", "-2147483649", "99999999999999999999999999",
-                             "１０", "\n10"}) {
+    for (const char *text :
+         {"", " ", "abc", "1.5", "10a", "1 0", "- 5", "+-1", "0x10", "1e3", "2147483648",
+          "-2147483649", "99999999999999999999999999", "１０", "\n10"}) {
         try {
             parseWholeNumber(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const UserError &error) {
-            EXPECT_EQ(std::string(error.what()), "'" + std::string(text) + "' は整数ではありません");
+            EXPECT_EQ(std::string(error.what()),
+                      "'" + std::string(text) + "' は整数ではありません");
         }
     }
 }

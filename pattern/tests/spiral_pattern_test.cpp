@@ -60,7 +60,8 @@ protected:
         Pairs result;
         for (int i = 0; i < columns; ++i)
             for (int j = 0; j < rows; ++j)
-                for (const Grid *grid : {&store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})
+                for (const Grid *grid :
+                     {&store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})
                     result.values.push_back((*grid)(i, j));
         return result;
     }
@@ -78,7 +79,8 @@ TEST_F(SpiralPattern, EachTypeDrawsTheStoredEnds)
     EXPECT_EQ(store.PairY1(0, 0), 5);
     EXPECT_EQ(store.PairX2(0, 0), 7);
     EXPECT_EQ(store.PairY2(0, 0), 5);
-    EXPECT_EQ(blackPixels(), (Pixels{{7, 5}, {8, 5}, {7, 6}, {8, 6}, {10, 5}, {11, 5}, {10, 6}, {11, 6}}));
+    EXPECT_EQ(blackPixels(),
+              (Pixels{{7, 5}, {8, 5}, {7, 6}, {8, 6}, {10, 5}, {11, 5}, {10, 6}, {11, 6}}));
 
     settings.setTypeIndex(1); // a line from the dot end, the partner end's own pixel left white
     ASSERT_EQ(draw(), "");
@@ -120,7 +122,13 @@ TEST_F(SpiralPattern, RedrawsTheSameFieldForEveryAngleAndType)
 
 TEST_F(SpiralPattern, ErrorsComeAfterTheClearAndKeepTheStoredPairs)
 {
-    struct Case { Field field; const char *text; Field otherField; const char *otherText; const char *message; };
+    struct Case {
+        Field field;
+        const char *text;
+        Field otherField;
+        const char *otherText;
+        const char *message;
+    };
     const Case cases[] = {
         {Field::Phi, "a", Field::Phi, "a", "'a' は整数ではありません"},
         {Field::Distance, "ten", Field::Distance, "ten", "'ten' は整数ではありません"},
@@ -155,9 +163,13 @@ TEST_F(SpiralPattern, DotsOfAnySizeCoverTheSquaresOfTheStoredEnds)
                 for (Point end : {Point{store.PairX1(i, j), store.PairY1(i, j)},
                                   Point{store.PairX2(i, j), store.PairY2(i, j)}})
                     for (std::int64_t x = std::max(end.x, 0);
-                         x < std::min<std::int64_t>(std::int64_t{end.x} + std::stoi(size), picture.width()); ++x)
+                         x < std::min<std::int64_t>(std::int64_t{end.x} + std::stoi(size),
+                                                    picture.width());
+                         ++x)
                         for (std::int64_t y = std::max(end.y, 0);
-                             y < std::min<std::int64_t>(std::int64_t{end.y} + std::stoi(size), picture.height()); ++y)
+                             y < std::min<std::int64_t>(std::int64_t{end.y} + std::stoi(size),
+                                                        picture.height());
+                             ++y)
                             expected.insert({int(x), int(y)});
         EXPECT_EQ(blackPixels(), expected) << size;
     }
@@ -194,7 +206,7 @@ namespace {
 // Whatever whole number a field holds, both actions end, either drawing or with a message.
 TEST(ExtremeSettings, EveryActionEndsWithAPictureOrAMessage)
 {
-    const Field fields[] = {Field::BlockSizeX, Field::BlockSizeY, Field::Distance, Field::Phi,
+    const Field fields[] = {Field::BlockSizeX, Field::BlockSizeY,  Field::Distance,    Field::Phi,
                             Field::DotSize,    Field::CanvasWidth, Field::CanvasHeight};
     const char *values[] = {"-2147483648", "-1", "0", "1", "3", "2147483647"};
     for (const Field field : fields)

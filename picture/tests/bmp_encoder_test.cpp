@@ -29,13 +29,14 @@ TEST(BmpEncoder, WritesHeadersAndBottomUpPaddedRows)
     raster.dot(2, 1, 1);
 
     const std::vector<unsigned char> expected = {
-        'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,     // file header
-        40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,   // size, width, height, planes, bits
-        0, 0, 0, 0, 24, 0, 0, 0,                            // no compression, 24 bytes of pixels
-        0xc4, 0x0e, 0, 0, 0xc4, 0x0e, 0, 0,                 // 3780 pixels per metre
-        0, 0, 0, 0, 0, 0, 0, 0,                             // no colour table
-        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, // bottom row, then padding
-        0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, // top row
+        'B',  'M',  78,   0,    0,    0,    0,    0,    0,    0, 54, 0, 0, 0, // file header
+        40,   0,    0,    0,    3,    0,    0,    0,    2,    0, 0,  0, 1, 0,
+        24,   0,                                     // size, width, height, planes, bits
+        0,    0,    0,    0,    24,   0,    0,    0, // no compression, 24 bytes of pixels
+        0xc4, 0x0e, 0,    0,    0xc4, 0x0e, 0,    0, // 3780 pixels per metre
+        0,    0,    0,    0,    0,    0,    0,    0, // no colour table
+        0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0,    0,    0,    0, 0,  0, // bottom row, then padding
+        0,    0,    0,    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0, 0,  0, // top row
     };
     EXPECT_EQ(encode(raster), expected);
 }

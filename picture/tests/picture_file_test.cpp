@@ -56,14 +56,18 @@ protected:
     }
     void TearDown() override { QDir::setCurrent(m_previous); }
     QString path(const char *name) const { return m_dir.filePath(QString::fromUtf8(name)); }
-    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList entries() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
     void expectPixelsEqual(const QImage &image, const Raster &raster)
     {
         ASSERT_EQ(image.width(), raster.width());
         ASSERT_EQ(image.height(), raster.height());
         for (int y = 0; y < raster.height(); ++y)
             for (int x = 0; x < raster.width(); ++x) {
-                const QRgb expected = raster.pixel(x, y) == Colour::Black ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                const QRgb expected =
+                    raster.pixel(x, y) == Colour::Black ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
                 ASSERT_EQ(image.pixel(x, y), expected) << x << "," << y << " of " << raster.width();
             }
     }

@@ -4,10 +4,10 @@
 
 #include <limits>
 #include <random>
-#include <vector>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,7 +74,8 @@ TEST(Raster, DotOfSizeZeroOrLessDrawsNothing)
 TEST(Raster, HugeDotAtTheLimitsDoesNotOverflow)
 {
     Raster raster = blackPen(3, 2);
-    raster.dot(std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::max());
+    raster.dot(std::numeric_limits<std::int32_t>::max(), 0,
+               std::numeric_limits<std::int32_t>::max());
     EXPECT_TRUE(blackPixels(raster).empty());
     raster.dot(1, 1, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(ascii(raster), "...\n.##\n");
@@ -165,10 +166,18 @@ std::set<std::pair<int, int>> unclippedLine(Point from, Point to, int width, int
 TEST(Raster, ClippedLinesSetExactlyThePixelsOfTheUnclippedLine)
 {
     const std::pair<Point, Point> lines[] = {
-        {{-3000, -1000}, {2900, 1040}},  {{2900, 1040}, {-3000, -1000}}, {{-40, 50}, {90, -20}},
-        {{17, -4000}, {19, 4000}},        {{70, 39}, {-5, 0}},            {{-7, 3}, {3000, 20}},
-        {{30, 2}, {-2000, 7}},            {{5, 5}, {55, 45}},             {{0, 39}, {49, -1}},
-        {{-1000, 21}, {1000, 19}},        {{25, 100}, {24, -100}},        {{-5, -5}, {-50, -60}},
+        {{-3000, -1000}, {2900, 1040}},
+        {{2900, 1040}, {-3000, -1000}},
+        {{-40, 50}, {90, -20}},
+        {{17, -4000}, {19, 4000}},
+        {{70, 39}, {-5, 0}},
+        {{-7, 3}, {3000, 20}},
+        {{30, 2}, {-2000, 7}},
+        {{5, 5}, {55, 45}},
+        {{0, 39}, {49, -1}},
+        {{-1000, 21}, {1000, 19}},
+        {{25, 100}, {24, -100}},
+        {{-5, -5}, {-50, -60}},
     };
     for (const auto &[from, to] : lines) {
         Raster raster = blackPen(50, 40);
@@ -203,10 +212,13 @@ namespace {
 TEST(Raster, FillSquaresLeavesWhatDrawingTheDotsOneByOneLeaves)
 {
     std::mt19937 random(5);
-    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    auto uniform = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
     for (int round = 0; round < 200; ++round) {
         const int width = uniform(1, 40), height = uniform(1, 40);
-        const std::int32_t size = round % 10 == 0 ? std::numeric_limits<std::int32_t>::max() : uniform(1, 50);
+        const std::int32_t size =
+            round % 10 == 0 ? std::numeric_limits<std::int32_t>::max() : uniform(1, 50);
         std::vector<Point> corners(std::size_t(uniform(0, 30)));
         for (Point &corner : corners)
             corner = round % 7 == 0 ? Point{uniform(-2000000000, 2000000000), uniform(-60, 60)}

@@ -54,7 +54,8 @@ TEST(ValueList, RefusesWhatIsNotAListWithAMessage)
             ADD_FAILURE() << "accepted " << text;
         } catch (const UsageError &error) {
             EXPECT_EQ(std::string(error.what()),
-                      "'" + std::string(text) + "' is not a seed: a whole number from 0 to 18446744073709551615");
+                      "'" + std::string(text) +
+                          "' is not a seed: a whole number from 0 to 18446744073709551615");
         }
     }
 }

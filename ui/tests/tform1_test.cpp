@@ -32,7 +32,8 @@ QVector<int> pairs(const PatternStore &store)
     QVector<int> values;
     for (int i = 0; i < 60; ++i)
         for (int j = 0; j < 60; ++j)
-            values << store.PairX1(i, j) << store.PairY1(i, j) << store.PairX2(i, j) << store.PairY2(i, j);
+            values << store.PairX1(i, j) << store.PairY1(i, j) << store.PairX2(i, j)
+                   << store.PairY2(i, j);
     return values;
 }
 
@@ -68,8 +69,9 @@ private:
             return QStringLiteral("%1 error boxes").arg(boxes.size());
         QMessageBox *box = boxes.first();
         const QString text = box->text();
-        if (box->icon() != QMessageBox::Critical || box->windowTitle() != QApplication::applicationName() ||
-            !box->isModal() || !box->isVisible())
+        if (box->icon() != QMessageBox::Critical ||
+            box->windowTitle() != QApplication::applicationName() || !box->isModal() ||
+            !box->isVisible())
             return QStringLiteral("not an error box: ") + text;
         box->button(QMessageBox::Ok)->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -84,7 +86,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("place");
         QTest::addColumn<QString>("text");
-        const struct { const char *name; int left, top, width, height; const char *text; } rows[] = {
+        const struct {
+            const char *name;
+            int left, top, width, height;
+            const char *text;
+        } rows[] = {
             {"BitBtn1", 8, 8, 75, 25, "閉じる(&C)"},
             {"Button1", 108, 8, 75, 25, "draw spiral"},
             {"Button2", 228, 8, 75, 25, "draw RD"},
@@ -115,9 +121,9 @@ private slots:
             {"Label14", 796, 228, 24, 12, "pixel"},
         };
         for (const auto &row : rows)
-            QTest::newRow(row.name) << QString::fromUtf8(row.name)
-                                    << QRect(row.left, row.top, row.width, row.height)
-                                    << QString::fromUtf8(row.text);
+            QTest::newRow(row.name)
+                << QString::fromUtf8(row.name) << QRect(row.left, row.top, row.width, row.height)
+                << QString::fromUtf8(row.text);
     }
 
     void layout()
@@ -150,15 +156,16 @@ private slots:
                  qPrintable(QFontInfo(form.font()).family()));
         QVERIFY(QFontMetrics(form.font()).inFont(QChar(0x9589))); // 閉
         QVERIFY(!form.BitBtn1->icon().isNull());
-        QVERIFY(form.Label6->width() >= QFontMetrics(form.font()).horizontalAdvance(form.Label6->text()));
+        QVERIFY(form.Label6->width() >=
+                QFontMetrics(form.font()).horizontalAdvance(form.Label6->text()));
     }
 
     void tabOrder()
     {
         TForm1 form;
-        QList<QWidget *> expected = {form.BitBtn1, form.Button1, form.Button2, form.Edit1,
-                                     form.Edit2, form.Edit3, form.Edit4, form.Edit5,
-                                     form.Button3, form.Edit6, form.Edit7, form.Edit8,
+        QList<QWidget *> expected = {form.BitBtn1,     form.Button1, form.Button2, form.Edit1,
+                                     form.Edit2,       form.Edit3,   form.Edit4,   form.Edit5,
+                                     form.Button3,     form.Edit6,   form.Edit7,   form.Edit8,
                                      typeItem(form, 0)};
         QWidget *widget = form.BitBtn1;
         for (int i = 1; i < expected.size(); ++i) {
@@ -198,7 +205,8 @@ private slots:
 
         QTest::qWait(5); // draws within one millisecond share their seed, and so their field
         QTest::mouseClick(form.Button2, Qt::LeftButton); // a new field
-        QVERIFY(form.store().DotX(0, 0) != first.DotX(0, 0) || form.store().DotX(59, 59) != first.DotX(59, 59) ||
+        QVERIFY(form.store().DotX(0, 0) != first.DotX(0, 0) ||
+                form.store().DotX(59, 59) != first.DotX(59, 59) ||
                 form.store().DotY(30, 30) != first.DotY(30, 30));
 
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -238,8 +246,9 @@ private slots:
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QTest::keyClick(form.windowHandle(), Qt::Key_C, Qt::AltModifier); // as the system delivers it
-        QTRY_VERIFY(!form.isVisible()); // a mnemonic animates the click first
+        QTest::keyClick(form.windowHandle(), Qt::Key_C,
+                        Qt::AltModifier); // as the system delivers it
+        QTRY_VERIFY(!form.isVisible());   // a mnemonic animates the click first
     }
 
     void savingRightAfterStartUpWritesTheStartUpField()
@@ -253,7 +262,8 @@ private slots:
         QCOMPARE(saved.size(), QSize(600, 600));
         for (int y = 0; y < 600; ++y)
             for (int x = 0; x < 600; ++x)
-                QCOMPARE(saved.pixel(x, y) == qRgb(0, 0, 0), form.picture().pixel(x, y) == Colour::Black);
+                QCOMPARE(saved.pixel(x, y) == qRgb(0, 0, 0),
+                         form.picture().pixel(x, y) == Colour::Black);
         QVERIFY(!blackPixels(form.picture()).isEmpty());
     }
 
@@ -273,13 +283,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a number") << "Edit3" << "1O" << "Button1" << "'1O' は整数ではありません";
-        QTest::newRow("out of range") << "Edit7" << "4294967296" << "Button2" << "'4294967296' は整数ではありません";
-        QTest::newRow("block size 0") << "Edit2" << "0" << "Button2" << "ゼロによる除算";
-        QTest::newRow("block size 0, spiral") << "Edit1" << "0" << "Button1" << "ゼロによる除算";
-        QTest::newRow("cannot create") << "Edit5" << "/no/such/folder/x.bmp" << "Button3"
+        QTest::newRow("not a number") << "Edit3"
+                                      << "1O"
+                                      << "Button1"
+                                      << "'1O' は整数ではありません";
+        QTest::newRow("out of range") << "Edit7"
+                                      << "4294967296"
+                                      << "Button2"
+                                      << "'4294967296' は整数ではありません";
+        QTest::newRow("block size 0") << "Edit2"
+                                      << "0"
+                                      << "Button2"
+                                      << "ゼロによる除算";
+        QTest::newRow("block size 0, spiral") << "Edit1"
+                                              << "0"
+                                              << "Button1"
+                                              << "ゼロによる除算";
+        QTest::newRow("cannot create") << "Edit5"
+                                       << "/no/such/folder/x.bmp"
+                                       << "Button3"
                                        << "ファイル /no/such/folder/x.bmp を作成できません";
-        QTest::newRow("write falls short") << "Edit5" << "/dev/full" << "Button3" << "ストリームへの書き込みエラー";
+        QTest::newRow("write falls short") << "Edit5"
+                                           << "/dev/full"
+                                           << "Button3"
+                                           << "ストリームへの書き込みエラー";
     }
 
     void errorsReachOneBoxAndTheWindowGoesOn()
