@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 QFont windowFont()
@@ -177,12 +179,18 @@ void TForm1::RadioGroup1Click()
 
 void TForm1::run(void (TForm1::*handler)())
 {
+    std::optional<QString> error;
+    // Large canvases take a moment; the cursor says so while the window cannot react.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         (this->*handler)();
-    } catch (const std::exception &error) {
-        showError(QString::fromUtf8(error.what()));
+    } catch (const std::exception &raised) {
+        error = QString::fromUtf8(raised.what());
     }
+    QApplication::restoreOverrideCursor();
     Image1->showPicture();
+    if (error)
+        showError(*error);
 }
 
 void TForm1::showError(const QString &message)
