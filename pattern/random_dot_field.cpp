@@ -9,13 +9,12 @@
 
 #include <string>
 
-static std::int32_t checkedCanvasSide(std::int32_t side, const char *field)
+static void checkCanvasSide(std::int32_t side, const char *field)
 {
     if (side < 1 || side > Raster::MaxSide)
         throw UserError(std::string(field) + " must be from 1 to " +
                         std::to_string(Raster::MaxSide) + " pixels, not " + std::to_string(side) +
                         ".");
-    return side;
 }
 
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
@@ -31,8 +30,8 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     picture.setPenColour(Colour::Black);
     const std::int32_t width = readWholeNumber(settings, Field::CanvasWidth);
     const std::int32_t height = readWholeNumber(settings, Field::CanvasHeight);
-    checkedCanvasSide(width, "canvas width");
-    checkedCanvasSide(height, "canvas height");
+    checkCanvasSide(width, "canvas width");
+    checkCanvasSide(height, "canvas height");
     picture.setSize(width, height);
     const GridSize grid = gridSize(width, height, blockX, blockY);
     store.CenterX = width / 2;

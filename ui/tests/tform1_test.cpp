@@ -283,30 +283,21 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a number") << "Edit3"
-                                      << "1O"
-                                      << "Button1"
-                                      << "'1O' は整数ではありません";
-        QTest::newRow("out of range") << "Edit7"
-                                      << "4294967296"
-                                      << "Button2"
-                                      << "'4294967296' は整数ではありません";
-        QTest::newRow("block size 0") << "Edit2"
-                                      << "0"
-                                      << "Button2"
-                                      << "ゼロによる除算";
-        QTest::newRow("block size 0, spiral") << "Edit1"
-                                              << "0"
-                                              << "Button1"
-                                              << "ゼロによる除算";
-        QTest::newRow("cannot create") << "Edit5"
-                                       << "/no/such/folder/x.bmp"
-                                       << "Button3"
-                                       << "ファイル /no/such/folder/x.bmp を作成できません";
-        QTest::newRow("write falls short") << "Edit5"
-                                           << "/dev/full"
-                                           << "Button3"
-                                           << "ストリームへの書き込みエラー";
+        const struct {
+            const char *name, *field, *text, *button, *message;
+        } rows[] = {
+            {"not a number", "Edit3", "1O", "Button1", "'1O' は整数ではありません"},
+            {"out of range", "Edit7", "4294967296", "Button2", "'4294967296' は整数ではありません"},
+            {"block size 0", "Edit2", "0", "Button2", "ゼロによる除算"},
+            {"block size 0, spiral", "Edit1", "0", "Button1", "ゼロによる除算"},
+            {"cannot create", "Edit5", "/no/such/folder/x.bmp", "Button3",
+             "ファイル /no/such/folder/x.bmp を作成できません"},
+            {"write falls short", "Edit5", "/dev/full", "Button3", "ストリームへの書き込みエラー"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name)
+                << QString::fromUtf8(row.field) << QString::fromUtf8(row.text)
+                << QString::fromUtf8(row.button) << QString::fromUtf8(row.message);
     }
 
     void errorsReachOneBoxAndTheWindowGoesOn()
