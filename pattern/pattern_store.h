@@ -1,23 +1,37 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
-// A grid of whole numbers indexed by column i and row j, stored column by column.
-// It grows to hold any grid a draw visits and never shrinks; new cells are 0.
-class Grid
+// A grid of values indexed by column i and row j, stored column by column.
+// It grows to hold any grid a draw visits and never shrinks; new cells are value-initialised.
+template <class T> class BasicGrid
 {
 public:
     static constexpr int InitialSide = 101;
 
-    Grid();
+    BasicGrid() { ensure(InitialSide, InitialSide); }
 
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
-    std::int32_t &operator()(int i, int j) { return m_values[index(i, j)]; }
-    std::int32_t operator()(int i, int j) const { return m_values[index(i, j)]; }
+    T &operator()(int i, int j) { return m_values[index(i, j)]; }
+    const T &operator()(int i, int j) const { return m_values[index(i, j)]; }
 
-    void ensure(int columns, int rows);
+    void ensure(int columns, int rows)
+    {
+        if (columns <= m_columns && rows <= m_rows)
+            return;
+        const int newColumns = columns > m_columns ? columns : m_columns;
+        const int newRows = rows > m_rows ? rows : m_rows;
+        std::vector<T> values(std::size_t(newColumns) * std::size_t(newRows), T{});
+        for (int i = 0; i < m_columns; ++i)
+            std::copy_n(m_values.begin() + std::ptrdiff_t(index(i, 0)), m_rows,
+                        values.begin() + std::ptrdiff_t(std::size_t(i) * std::size_t(newRows)));
+        m_values = std::move(values);
+        m_columns = newColumns;
+        m_rows = newRows;
+    }
 
 private:
     std::size_t index(int i, int j) const
@@ -27,7 +41,17 @@ private:
 
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<std::int32_t> m_values;
+    std::vector<T> m_values;
+};
+
+using Grid = BasicGrid<std::int32_t>;
+
+// How the pair of a cell was last drawn.
+struct PairStyle {
+    bool shown = false;      // inside the aperture, so drawn and counted
+    bool noise = false;      // a noise pair rather than one that follows the flow
+    std::uint8_t level1 = 0; // grey level of the partner end
+    std::uint8_t level2 = 0; // grey level of the dot end
 };
 
 // The last random dot field, the pairs last built from it, and the centre they share.
@@ -38,6 +62,8 @@ struct PatternStore {
     Grid PairY1;
     Grid PairX2; // dot end
     Grid PairY2;
+    BasicGrid<PairStyle> PairStyles;
     std::int32_t CenterX = 0;
     std::int32_t CenterY = 0;
+    std::uint64_t Seed = 0; // of the last random dot field; the pairs' own choices derive from it
 };

@@ -1,7 +1,9 @@
 #include "random_dot_field.h"
 
 #include "grid_size.h"
+#include "pair_drawing.h"
 #include "pattern_store.h"
+#include "polarity.h"
 #include "random_source.h"
 #include "raster.h"
 #include "settings.h"
@@ -20,23 +22,31 @@ static void checkCanvasSide(std::int32_t side, const char *field)
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
                     std::uint64_t seed)
 {
+    const Stimulus stimulus = settings.stimulus();
+    checkStimulus(stimulus, settings.typeIndex());
+    const Colour background = grey(stimulus.background);
+    const Colour level = grey(PolarityLevels::fieldLevel(stimulus));
     RandomSource random(seed);
-    picture.setPenColour(Colour::White);
-    picture.setBrushColour(Colour::White);
+    picture.setPenColour(background);
+    picture.setBrushColour(background);
     const std::int32_t blockX = readWholeNumber(settings, Field::BlockSizeX);
     const std::int32_t blockY = readWholeNumber(settings, Field::BlockSizeY);
     const std::int32_t dotSize = readWholeNumber(settings, Field::DotSize);
     picture.clear(picture.width(), picture.height());
-    picture.setPenColour(Colour::Black);
+    picture.setPenColour(level);
     const std::int32_t width = readWholeNumber(settings, Field::CanvasWidth);
     const std::int32_t height = readWholeNumber(settings, Field::CanvasHeight);
     checkCanvasSide(width, "canvas width");
     checkCanvasSide(height, "canvas height");
-    picture.setSize(width, height);
+    picture.setSize(width, height, background);
     const GridSize grid = gridSize(width, height, blockX, blockY);
+    const auto count = grid.isEmpty() ? 0 : std::size_t(grid.columns) * std::size_t(grid.rows);
+    const DotStamp stamp(dotSize, stimulus.dotShape);
+    checkDotWork(count, stamp, true, picture);
     store.CenterX = width / 2;
     store.CenterY = height / 2;
-    picture.setBrushColour(Colour::Black);
+    store.Seed = seed;
+    picture.setBrushColour(level);
     if (grid.isEmpty())
         return;
 
@@ -44,19 +54,26 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     store.DotY.ensure(grid.columns, grid.rows);
     const int halfColumns = grid.columns / 2;
     const int halfRows = grid.rows / 2;
-    const auto count = std::size_t(grid.columns) * std::size_t(grid.rows);
-    // All dots are black, so drawing them at once, when they overlap heavily, shows the same.
-    const bool drawAtOnce = picture.dotsOverlapHeavily(count, dotSize);
+    const bool uniform = stimulus.placement == Placement::Uniform;
+    // All dots have one level, so drawing them at once, when they overlap heavily, shows the same.
+    const bool drawAtOnce =
+        stimulus.dotShape == DotShape::Square && picture.dotsOverlapHeavily(count, dotSize);
     for (int i = 0; i < grid.columns; ++i) {
         for (int j = 0; j < grid.rows; ++j) {
-            const std::int32_t rx = random.next(blockX);
-            const std::int32_t ry = random.next(blockY);
-            const std::int32_t x = store.CenterX + (i - halfColumns) * blockX + rx;
-            const std::int32_t y = store.CenterY + (j - halfRows) * blockY + ry;
+            std::int32_t x, y;
+            if (uniform) {
+                x = random.next(width);
+                y = random.next(height);
+            } else {
+                const std::int32_t rx = random.next(blockX);
+                const std::int32_t ry = random.next(blockY);
+                x = store.CenterX + (i - halfColumns) * blockX + rx;
+                y = store.CenterY + (j - halfRows) * blockY + ry;
+            }
             store.DotX(i, j) = x;
             store.DotY(i, j) = y;
             if (!drawAtOnce)
-                picture.dot(x, y, dotSize);
+                picture.stamp(x, y, stamp);
         }
     }
     if (drawAtOnce)

@@ -11,6 +11,20 @@ static std::mt19937 seededEngine(std::uint64_t seed)
 
 RandomSource::RandomSource(std::uint64_t seed) : m_engine(seededEngine(seed)) {}
 
+RandomSource RandomSource::forChoices(std::uint64_t fieldSeed)
+{
+    std::seed_seq sequence{std::uint32_t(fieldSeed & 0xffffffffu), std::uint32_t(fieldSeed >> 32),
+                           std::uint32_t{0x676c6173}};
+    return RandomSource(std::mt19937(sequence));
+}
+
+double RandomSource::fraction()
+{
+    const auto high = std::uint32_t(m_engine()) >> 5;
+    const auto low = std::uint32_t(m_engine()) >> 6;
+    return (double(high) * 67108864.0 + double(low)) / 9007199254740992.0;
+}
+
 std::int32_t RandomSource::next(std::int32_t n)
 {
     assert(n >= 1);

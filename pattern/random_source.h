@@ -8,14 +8,24 @@
 class RandomSource
 {
 public:
+    // The generator of the random dot field.
     explicit RandomSource(std::uint64_t seed);
+    // The generator of every choice a drawing makes after the field, from the field's seed:
+    // mt19937 seeded by seed_seq{low 32 bits, high 32 bits, 0x676c6173}, where the field's
+    // generator has seed_seq{low 32 bits, high 32 bits}.
+    static RandomSource forChoices(std::uint64_t fieldSeed);
 
-    // 0 <= r < n, for n >= 1, without modulo bias.
+    // 0 <= r < n, for n >= 1, without modulo bias: the lowest residue of one 32-bit output,
+    // outputs below 2^32 mod n drawn again.
     std::int32_t next(std::int32_t n);
+    // 0 <= r < 1 in steps of 2^-53, from two outputs a, b: ((a >> 5) * 2^26 + (b >> 6)) / 2^53.
+    double fraction();
 
     // Milliseconds since the epoch: two draws in the same millisecond share a field.
     static std::uint64_t clockSeed();
 
 private:
+    explicit RandomSource(std::mt19937 engine) : m_engine(engine) {}
+
     std::mt19937 m_engine;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stimulus.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -25,6 +27,7 @@ public:
     virtual ~Settings() = default;
     virtual std::string text(Field field) const = 0; // UTF-8, exactly as typed
     virtual int typeIndex() const = 0;               // 0 = dots, 1 = lines
+    virtual Stimulus stimulus() const = 0;
 };
 
 // Settings held as plain texts, starting from the window's defaults.
@@ -34,13 +37,16 @@ public:
     TextSettings();
     std::string text(Field field) const override { return m_texts[std::size_t(field)]; }
     int typeIndex() const override { return m_typeIndex; }
+    Stimulus stimulus() const override { return m_stimulus; }
 
     TextSettings &set(Field field, std::string text);
     TextSettings &setTypeIndex(int index);
+    Stimulus &stimulus() { return m_stimulus; }
 
 private:
     std::array<std::string, 8> m_texts;
     int m_typeIndex = 0;
+    Stimulus m_stimulus;
 };
 
 const char *defaultText(Field field);

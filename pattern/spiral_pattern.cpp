@@ -1,58 +1,52 @@
 #include "spiral_pattern.h"
 
+#include "aperture.h"
+#include "coherence.h"
+#include "flow.h"
 #include "grid_size.h"
+#include "pair_drawing.h"
 #include "pair_turn.h"
-#include "partner_search.h"
 #include "pattern_store.h"
+#include "polarity.h"
 #include "raster.h"
 #include "settings.h"
 
-#include <algorithm>
+#include <optional>
 
-// Every pair is black on white, so the order they are drawn in does not show. Drawing them tile
-// by tile keeps the rows a tile writes in the cache, where column by column a large picture
-// would be written a few pixels per row across all its rows; dots that overlap heavily are
-// drawn in one sweep.
-static void drawStoredPairs(const PatternStore &store, GridSize grid, int type,
-                            std::int32_t dotSize, Raster &picture)
+namespace {
+
+template <class Visit> void forEachCell(GridSize grid, Visit visit)
 {
-    if (type != 0 && type != 1)
-        return; // a type beyond "dots" and "lines" draws nothing
-    const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
-    if (type == 0 && picture.dotsOverlapHeavily(2 * cells, dotSize)) {
-        picture.fillSquares(2 * cells, dotSize, [&](std::size_t n) {
-            const std::size_t cell = n / 2;
-            const auto i = int(cell / std::size_t(grid.rows));
-            const auto j = int(cell % std::size_t(grid.rows));
-            return n % 2 == 0 ? Point{store.PairX1(i, j), store.PairY1(i, j)}
-                              : Point{store.PairX2(i, j), store.PairY2(i, j)};
-        });
-        return;
-    }
-    constexpr int Tile = 32;
-    for (int i0 = 0; i0 < grid.columns; i0 += Tile)
-        for (int j0 = 0; j0 < grid.rows; j0 += Tile)
-            for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i)
-                for (int j = j0; j < std::min(j0 + Tile, grid.rows); ++j) {
-                    const Point partnerEnd{store.PairX1(i, j), store.PairY1(i, j)};
-                    const Point dotEnd{store.PairX2(i, j), store.PairY2(i, j)};
-                    if (type == 0) {
-                        picture.dot(partnerEnd.x, partnerEnd.y, dotSize);
-                        picture.dot(dotEnd.x, dotEnd.y, dotSize);
-                    } else {
-                        picture.moveTo(dotEnd);
-                        picture.lineTo(partnerEnd);
-                    }
-                }
+    for (int i = 0; i < grid.columns; ++i)
+        for (int j = 0; j < grid.rows; ++j)
+            visit(i, j);
 }
 
+void storePair(PatternStore &store, int i, int j, PairTurn::Ends ends)
+{
+    store.PairX1(i, j) = ends.partnerEnd.x;
+    store.PairY1(i, j) = ends.partnerEnd.y;
+    store.PairX2(i, j) = ends.dotEnd.x;
+    store.PairY2(i, j) = ends.dotEnd.y;
+}
+
+} // namespace
+
+// Every choice after the field comes from the choices generator of the field's seed, consumed
+// in this order, each step over the cells in drawing order:
+//   1. which shown cells are noise (a Selection of shown - signal of the shown cells);
+//   2. the partner of each noise pair (noisePartner);
+//   3. the levels of the shown pairs (PolarityLevels).
+// Nothing here depends on phi or the flow, so changing them keeps the noise; the signal pairs are
+// those every cell gets at coherence 100.
 void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
 {
-    picture.setPenColour(Colour::White);
-    picture.setBrushColour(Colour::White);
+    const Stimulus stimulus = settings.stimulus();
+    const int type = settings.typeIndex();
+    checkStimulus(stimulus, type);
+    picture.setPenColour(grey(stimulus.background));
+    picture.setBrushColour(grey(stimulus.background));
     picture.clear(picture.width(), picture.height());
-    picture.setPenColour(Colour::Black);
-    picture.setBrushColour(Colour::Black);
     const std::int32_t dotSize = readWholeNumber(settings, Field::DotSize);
     const std::int32_t blockX = readWholeNumber(settings, Field::BlockSizeX);
     const std::int32_t blockY = readWholeNumber(settings, Field::BlockSizeY);
@@ -61,7 +55,6 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
     const GridSize grid = gridSize(width, height, blockX, blockY);
     const auto distance = static_cast<double>(readWholeNumber(settings, Field::Distance));
     const PairTurn turn(readWholeNumber(settings, Field::Phi));
-    const int type = settings.typeIndex();
     if (grid.isEmpty())
         return;
 
@@ -69,16 +62,47 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
     for (Grid *g :
          {&store.DotX, &store.DotY, &store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})
         g->ensure(grid.columns, grid.rows);
+    store.PairStyles.ensure(grid.columns, grid.rows);
     const Point centre{store.CenterX, store.CenterY};
-    for (int i = 0; i < grid.columns; ++i) {
-        for (int j = 0; j < grid.rows; ++j) {
-            const Point dot{store.DotX(i, j), store.DotY(i, j)};
-            const PairTurn::Ends ends = turn.apply(dot, findPartner(dot, centre, distance));
-            store.PairX1(i, j) = ends.partnerEnd.x;
-            store.PairY1(i, j) = ends.partnerEnd.y;
-            store.PairX2(i, j) = ends.dotEnd.x;
-            store.PairY2(i, j) = ends.dotEnd.y;
-        }
-    }
-    drawStoredPairs(store, grid, type, dotSize, picture);
+    auto dotOf = [&](int i, int j) { return Point{store.DotX(i, j), store.DotY(i, j)}; };
+
+    const Aperture aperture(stimulus, centre);
+    std::int64_t shown = 0;
+    forEachCell(grid, [&](int i, int j) {
+        store.PairStyles(i, j) = {aperture.shows(dotOf(i, j)), false, 0, 0};
+        shown += store.PairStyles(i, j).shown ? 1 : 0;
+    });
+    const DotStamp stamp(dotSize, stimulus.dotShape);
+    const bool oneLevel = PolarityLevels::isOneLevel(stimulus);
+    if (type == 0)
+        checkDotWork(std::size_t(2 * shown), stamp, oneLevel, picture);
+
+    RandomSource choices = RandomSource::forChoices(store.Seed);
+    Selection noise(choices, shown - signalCount(shown, stimulus.coherence), shown);
+    forEachCell(grid, [&](int i, int j) {
+        PairStyle &style = store.PairStyles(i, j);
+        style.noise = style.shown && noise.next();
+    });
+    forEachCell(grid, [&](int i, int j) {
+        const Point dot = dotOf(i, j);
+        if (!store.PairStyles(i, j).noise)
+            return storePair(store, i, j,
+                             turn.apply(dot, flowPartner(stimulus.flow, dot, centre, distance)));
+        const Candidate partner =
+            noisePartner(stimulus.noise, dot, distance, picture.width(), picture.height(), choices);
+        storePair(store, i, j, {{std::int32_t(partner.x), std::int32_t(partner.y)}, dot});
+    });
+    PolarityLevels levels(stimulus, choices, shown);
+    forEachCell(grid, [&](int i, int j) {
+        PairStyle &style = store.PairStyles(i, j);
+        if (!style.shown)
+            return;
+        const PolarityLevels::Ends ends = levels.next();
+        style.level1 = ends.partner;
+        style.level2 = ends.dot;
+    });
+
+    drawStoredPairs(store, grid, type, stamp,
+                    oneLevel ? std::optional(PolarityLevels::fieldLevel(stimulus)) : std::nullopt,
+                    picture);
 }

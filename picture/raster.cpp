@@ -48,14 +48,14 @@ Raster &Raster::operator=(const Raster &other)
     return *this;
 }
 
-void Raster::setSize(int width, int height)
+void Raster::setSize(int width, int height, Colour newPart)
 {
     assert(width >= 0 && height >= 0 && width <= MaxSide && height <= MaxSide);
     if (m_pixels && width == m_width && height == m_height)
         return;
     const std::size_t size = std::size_t(width) * std::size_t(height);
     std::unique_ptr<std::uint8_t[], Free> pixels(allocatePixels(size));
-    std::memset(pixels.get(), int(Colour::White), size);
+    std::memset(pixels.get(), int(newPart), size);
     const int keptWidth = std::min(width, m_width);
     const int keptHeight = std::min(height, m_height);
     for (int y = 0; y < keptHeight; ++y)
@@ -101,6 +101,18 @@ void Raster::rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::i
     fill(x1, y2 - 1, x2, y2, m_pen);
     fill(x1, y1, x1 + 1, y2, m_pen);
     fill(x2 - 1, y1, x2, y2, m_pen);
+}
+
+void Raster::stamp(std::int32_t x, std::int32_t y, const DotStamp &stamp)
+{
+    if (stamp.shape() == DotShape::Square)
+        return fill(x, y, std::int64_t{x} + stamp.size(), std::int64_t{y} + stamp.size(), m_brush);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + stamp.size(), m_height);
+    for (std::int64_t py = top; py < bottom; ++py) {
+        const auto [first, last] = stamp.span(py - y);
+        fill(x + first, py, x + last, py + 1, m_brush);
+    }
 }
 
 void Raster::lineTo(Point to)

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "dot_stamp.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
-// Only pure black and pure white are ever drawn, so a pixel is one grey byte.
+// A pixel is one grey level; the window's own drawings use only black and white.
 enum class Colour : std::uint8_t { Black = 0, White = 255 };
+inline Colour grey(int level)
+{
+    return Colour(std::uint8_t(level));
+}
 
 struct Point {
     std::int32_t x = 0;
@@ -32,8 +38,8 @@ public:
     const std::uint8_t *row(int y) const { return m_pixels.get() + rowOffset(y); }
     Colour pixel(int x, int y) const { return Colour{m_pixels[rowOffset(y) + std::size_t(x)]}; }
 
-    // Keeps what the picture held where old and new overlap; the new part is white.
-    void setSize(int width, int height);
+    // Keeps what the picture held where old and new overlap; the new part takes `newPart`.
+    void setSize(int width, int height, Colour newPart = Colour::White);
 
     void setPenColour(Colour colour) { m_pen = colour; }
     void setBrushColour(Colour colour) { m_brush = colour; }
@@ -47,6 +53,9 @@ public:
     {
         rectangle(x, y, std::int64_t{x} + size, std::int64_t{y} + size);
     }
+
+    // The dot of `stamp` whose square has its top-left pixel at (x, y), in the brush colour.
+    void stamp(std::int32_t x, std::int32_t y, const DotStamp &stamp);
 
     // Whether `count` dots of this size drawn one by one would cost far more than one sweep
     // over the picture: they then overlap so much that fillSquares is the way to draw them.

@@ -17,6 +17,7 @@ public:
 
     std::string text(Field field) const override;
     int typeIndex() const override;
+    Stimulus stimulus() const override { return {}; }
 
 private:
     Edits m_edits;

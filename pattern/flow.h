@@ -1,0 +1,12 @@
+#pragma once
+
+#include "partner_search.h"
+#include "stimulus.h"
+
+// The partner of a dot before the pair is turned by phi, by the kind of flow:
+// - spiral: the exact search on the ray from the centre;
+// - translational: (X + d, Y), so every turned pair lies at phi from the +x axis;
+// - hyperbolic: the dot pushed d along its radial direction mirrored in the horizontal axis,
+//   rounded half to even, so a pair at polar angle theta lies at phi - theta. A dot on the centre
+//   is its own partner.
+Candidate flowPartner(Flow flow, Point dot, Point centre, double distance);

@@ -1,0 +1,99 @@
+#include "pair_drawing.h"
+
+#include "pattern_store.h"
+#include "raster.h"
+#include "user_error.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const Raster &picture)
+{
+    if (stamp.size() <= 0 || (oneLevel && stamp.shape() == DotShape::Square))
+        return;
+    const double area = double(std::min(stamp.size(), picture.width())) *
+                        double(std::min(stamp.size(), picture.height()));
+    if (double(count) * area > 0x1p32)
+        throw UserError(
+            "--dot-size " + std::to_string(stamp.size()) + " is too large for this grid: its " +
+            std::to_string(count) +
+            (stamp.shape() == DotShape::Round ? " round dots" : " dots in several levels") +
+            " would set more than 4294967296 pixels; use a smaller dot size");
+}
+
+namespace {
+
+template <class Visit> void forEachShownCell(const PatternStore &store, GridSize grid, Visit visit)
+{
+    for (int i = 0; i < grid.columns; ++i)
+        for (int j = 0; j < grid.rows; ++j)
+            if (store.PairStyles(i, j).shown)
+                visit(i, j);
+}
+
+// In one level the order the pairs are drawn in does not show. Drawing them tile by tile keeps
+// the rows a tile writes in the cache, where column by column a large picture would be written a
+// few pixels per row across all its rows; square dots that overlap heavily are drawn in one sweep.
+void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
+                    Raster &picture)
+{
+    const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
+    if (type == 0 && stamp.shape() == DotShape::Square &&
+        picture.dotsOverlapHeavily(2 * cells, stamp.size())) {
+        constexpr Point Hidden{std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::min()}; // clipped away
+        picture.fillSquares(2 * cells, stamp.size(), [&](std::size_t n) {
+            const std::size_t cell = n / 2;
+            const auto i = int(cell / std::size_t(grid.rows));
+            const auto j = int(cell % std::size_t(grid.rows));
+            if (!store.PairStyles(i, j).shown)
+                return Hidden;
+            return n % 2 == 0 ? Point{store.PairX1(i, j), store.PairY1(i, j)}
+                              : Point{store.PairX2(i, j), store.PairY2(i, j)};
+        });
+        return;
+    }
+    constexpr int Tile = 32;
+    for (int i0 = 0; i0 < grid.columns; i0 += Tile)
+        for (int j0 = 0; j0 < grid.rows; j0 += Tile)
+            for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i)
+                for (int j = j0; j < std::min(j0 + Tile, grid.rows); ++j) {
+                    if (!store.PairStyles(i, j).shown)
+                        continue;
+                    if (type == 0) {
+                        picture.stamp(store.PairX1(i, j), store.PairY1(i, j), stamp);
+                        picture.stamp(store.PairX2(i, j), store.PairY2(i, j), stamp);
+                    } else {
+                        picture.moveTo({store.PairX2(i, j), store.PairY2(i, j)});
+                        picture.lineTo({store.PairX1(i, j), store.PairY1(i, j)});
+                    }
+                }
+}
+
+} // namespace
+
+void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
+                     std::optional<std::uint8_t> oneLevel, Raster &picture)
+{
+    if (type != 0 && type != 1)
+        return;
+    if (oneLevel) {
+        picture.setPenColour(grey(*oneLevel));
+        picture.setBrushColour(grey(*oneLevel));
+        return drawInOneLevel(store, grid, type, stamp, picture);
+    }
+    forEachShownCell(store, grid, [&](int i, int j) {
+        const PairStyle style = store.PairStyles(i, j);
+        if (type == 0) {
+            picture.setBrushColour(grey(style.level1));
+            picture.stamp(store.PairX1(i, j), store.PairY1(i, j), stamp);
+            picture.setBrushColour(grey(style.level2));
+            picture.stamp(store.PairX2(i, j), store.PairY2(i, j), stamp);
+        } else {
+            picture.setPenColour(grey(style.level1));
+            picture.moveTo({store.PairX2(i, j), store.PairY2(i, j)});
+            picture.lineTo({store.PairX1(i, j), store.PairY1(i, j)});
+        }
+    });
+}
