@@ -42,12 +42,14 @@ private:
 
 } // namespace
 
-void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs,
+void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, bool withStyles,
                   const std::string &fileName)
 {
     writeFileSafely(fileName, [&](const ByteSink &sink) {
         CsvWriter csv(sink);
         csv.text("i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2");
+        if (withStyles)
+            csv.text(",shown,role,level1,level2");
         csv.endRow();
         for (int i = 0; i < grid.columns; ++i)
             for (int j = 0; j < grid.rows; ++j) {
@@ -67,6 +69,16 @@ void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs,
                     csv.number(store.PairY2(i, j));
                 } else {
                     csv.text(",,,");
+                }
+                if (withStyles && withPairs) {
+                    const PairStyle &style = store.PairStyles(i, j);
+                    csv.text(style.shown ? ",1," : ",0,");
+                    csv.text(style.noise ? "noise," : "signal,");
+                    csv.number(style.level1);
+                    csv.text(",");
+                    csv.number(style.level2);
+                } else if (withStyles) {
+                    csv.text(",,,,");
                 }
                 csv.endRow();
             }

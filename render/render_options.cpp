@@ -4,111 +4,215 @@
 #include "user_error.h"
 #include "value_list.h"
 
-#include <utility>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <functional>
 
 namespace {
 
-struct NumberOption {
-    const char *name;
-    Field field;
+using Apply = std::function<void(RenderOptions &, const std::string &)>;
+
+// One option: its name, what it takes, its help line with range and default, and what it does.
+struct Option {
+    const char *name;      // with its dashes
+    const char *valueName; // nullptr for a switch
+    std::string help;
+    Apply apply;
 };
 
-constexpr NumberOption NumberOptions[] = {
-    {"--block-x", Field::BlockSizeX}, {"--block-y", Field::BlockSizeY},
-    {"--distance", Field::Distance},  {"--dot-size", Field::DotSize},
-    {"--width", Field::CanvasWidth},  {"--height", Field::CanvasHeight},
-};
+// Runs `parse`, naming the option in any message it gives.
+template <class Parse> auto naming(const char *option, Parse parse)
+{
+    try {
+        return parse();
+    } catch (const UserError &error) {
+        const std::string message = error.what();
+        // Messages of the stimulus settings name their option already.
+        throw UsageError(message.rfind(option, 0) == 0 ? message
+                                                       : std::string(option) + ": " + message);
+    } catch (const UsageError &error) {
+        throw UsageError(std::string(option) + ": " + error.what());
+    }
+}
+
+Option fieldOption(const char *name, Field field, const char *what)
+{
+    return {name, "N", std::string(what) + " (default " + defaultText(field) + ")",
+            [name, field](RenderOptions &options, const std::string &text) {
+                naming(name, [&] { return parseWholeNumber(text); });
+                options.settings.set(field, text);
+            }};
+}
+
+Option numberOption(const char *name, std::int32_t Stimulus::*member, const std::string &what)
+{
+    return {name, "N", what + " (default " + std::to_string(Stimulus{}.*member) + ")",
+            [name, member](RenderOptions &options, const std::string &text) {
+                options.settings.stimulus().*member =
+                    naming(name, [&] { return parseWholeNumber(text); });
+            }};
+}
+
+std::string range(Range range)
+{
+    return "from " + std::to_string(range.min) + " to " + std::to_string(range.max);
+}
+
+template <class Choice, std::size_t N>
+Option choiceOption(const char *name, Choice Stimulus::*member, const char *const (&names)[N],
+                    const char *what)
+{
+    return {name, "KIND",
+            std::string(what) + ": " + choiceList(names) + " (default " +
+                names[std::size_t(Stimulus{}.*member)] + ")",
+            [name, member, &names](RenderOptions &options, const std::string &text) {
+                options.settings.stimulus().*member =
+                    Choice(naming(name, [&] { return parseChoice(name, names, text); }));
+            }};
+}
+
+const char *const TypeNames[] = {"dots", "lines"};
+
+const std::vector<Option> &allOptions()
+{
+    static const std::vector<Option> table = {
+        fieldOption("--block-x", Field::BlockSizeX, "block size x in pixels"),
+        fieldOption("--block-y", Field::BlockSizeY, "block size y in pixels"),
+        fieldOption("--distance", Field::Distance, "distance of a dot's partner in pixels"),
+        {"--phi", "LIST", "angle in degrees: 0 radial, 90 circular (default 70)",
+         [](RenderOptions &options, const std::string &text) { options.angleList = text; }},
+        fieldOption("--dot-size", Field::DotSize, "dot size in pixels"),
+        fieldOption("--width", Field::CanvasWidth, "canvas width in pixels, from 1 to 16384"),
+        fieldOption("--height", Field::CanvasHeight, "canvas height in pixels, from 1 to 16384"),
+        {"--type", "KIND", "how pairs are drawn: dots or lines (default dots)",
+         [](RenderOptions &options, const std::string &text) {
+             options.settings.setTypeIndex(
+                 naming("--type", [&] { return parseChoice("--type", TypeNames, text); }));
+         }},
+        {"--seed", "LIST", "random seeds (default: one from the clock, printed)",
+         [](RenderOptions &options, const std::string &text) {
+             options.seeds = naming("--seed", [&] { return parseSeedList(text); });
+         }},
+        choiceOption("--flow", &Stimulus::flow, FlowNames,
+                     "the partner before the turn by phi: on the ray from the centre, d to "
+                     "the right, or on the ray mirrored in the horizontal axis"),
+        numberOption("--coherence", &Stimulus::coherence,
+                     "percent of the drawn pairs that follow the flow, " + range(CoherenceRange)),
+        choiceOption("--noise", &Stimulus::noise, NoiseNames,
+                     "the other pairs: partner at the distance in a random direction, or a "
+                     "random pixel"),
+        choiceOption("--placement", &Stimulus::placement, PlacementNames,
+                     "one dot in each block, or as many anywhere on the canvas"),
+        numberOption("--aperture", &Stimulus::aperture,
+                     "only dots at most this many pixels from the centre take part; 0 for all"),
+        numberOption("--inner", &Stimulus::inner,
+                     "only dots at least this many pixels from the centre take part, below "
+                     "--aperture"),
+        numberOption("--background", &Stimulus::background,
+                     "grey level of the background, " + range(LevelRange)),
+        numberOption("--dark", &Stimulus::dark, "the dark grey level, " + range(LevelRange)),
+        numberOption("--light", &Stimulus::light, "the light grey level, " + range(LevelRange)),
+        choiceOption("--polarity", &Stimulus::polarity, PolarityNames,
+                     "levels of the ends: all dark, all light, half the pairs light, or one "
+                     "end light and one dark"),
+        choiceOption("--dot-shape", &Stimulus::dotShape, DotShapeNames, "shape of the dots"),
+        {"--output", "FILE", "the picture as a 24-bit BMP file",
+         [](RenderOptions &options, const std::string &text) { options.output = text; }},
+        {"--pairs", "FILE",
+         "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2, "
+         "then shown,role,level1,level2 when a stimulus setting is not its default",
+         [](RenderOptions &options, const std::string &text) { options.pairs = text; }},
+        {"--random-dots-only", nullptr, "the random dot field alone, without pairs",
+         [](RenderOptions &options, const std::string &) { options.randomDotsOnly = true; }},
+        {"--help", nullptr, "this text",
+         [](RenderOptions &options, const std::string &) { options.help = true; }},
+    };
+    return table;
+}
+
+QString bareName(const Option &option)
+{
+    return QString::fromLatin1(option.name + 2);
+}
 
 } // namespace
 
-const char *renderHelp()
+std::string renderHelp()
 {
-    return R"(Usage: render [options]
+    std::string help = R"(Usage: render [options]
 Draws Glass patterns without the window: the random dot field that "draw RD" draws, then the
 pairs that "draw spiral" builds from it, and writes them as BMP pictures and CSV tables.
+Options take their value as --name value or --name=value.
 
-Settings, with the window's defaults:
-  --block-x N        block size x in pixels (10)
-  --block-y N        block size y in pixels (10)
-  --distance N       distance of a dot's partner in pixels (10)
-  --phi LIST         angle in degrees: 0 radial, 90 circular (70)
-  --dot-size N       dot size in pixels (2)
-  --width N          canvas width in pixels (600)
-  --height N         canvas height in pixels (600)
-  --type dots|lines  how pairs are drawn (dots)
-  --seed LIST        random seeds (default: one from the clock, printed)
-
-Output (at least one):
-  --output FILE      the picture as a 24-bit BMP file
-  --pairs FILE       the field and its pairs as CSV:
-                     i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2
-  --random-dots-only the random dot field alone, without pairs
-  --help             this text
-
+)";
+    constexpr std::size_t Indent = 22, Width = 96;
+    for (const Option &option : allOptions()) {
+        std::string line = std::string("  ") + option.name;
+        if (option.valueName)
+            line += std::string(" ") + option.valueName;
+        line.resize(Indent, ' ');
+        std::size_t start = 0;
+        while (start < option.help.size()) {
+            std::size_t end = option.help.size();
+            if (line.size() + end - start > Width)
+                end = option.help.rfind(' ', start + Width - line.size());
+            line += option.help.substr(start, end - start);
+            help += line + "\n";
+            line.assign(Indent, ' ');
+            start = end + 1;
+        }
+    }
+    help += R"(
 A LIST is values and ranges separated by commas: 0,45,90 or 0:90:15 (both ends included;
 1:3 steps by 1). Every combination of phi and seed is drawn; {phi} and {seed} in the file
 names are replaced by the values, and must be there when a list has more than one value.
-An existing file is replaced only once the new one is complete.
+At least one of --output and --pairs is needed. An existing file is replaced only once the
+new one is complete.
 
 Exit status: 0 done, 2 a bad option or value, 1 a file could not be written.
 )";
+    return help;
 }
 
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
 {
+    QStringList words{QStringLiteral("render")};
+    for (const std::string &argument : arguments) {
+        const QString word = QString::fromStdString(argument);
+        if (word.toStdString() != argument)
+            throw UsageError("an argument is not valid UTF-8; names are taken as UTF-8 text");
+        words << word;
+    }
+    QCommandLineParser parser;
+    for (const Option &option : allOptions())
+        parser.addOption(option.valueName
+                             ? QCommandLineOption(bareName(option), QString(),
+                                                  QString::fromLatin1(option.valueName))
+                             : QCommandLineOption(bareName(option)));
+    parser.addOption(QCommandLineOption(QStringLiteral("h")));
+    if (!parser.parse(words))
+        throw UsageError(parser.errorText().toStdString());
+    if (!parser.positionalArguments().isEmpty())
+        throw UsageError("unexpected argument '" +
+                         parser.positionalArguments().first().toStdString() +
+                         "': every value follows its option");
+
     RenderOptions options;
-    std::string angles = options.settings.text(Field::Phi);
-    for (std::size_t n = 0; n < arguments.size(); ++n) {
-        const std::string &option = arguments[n];
-        auto value = [&]() -> const std::string & {
-            if (n + 1 >= arguments.size())
-                throw UsageError(option + " needs a value");
-            return arguments[++n];
-        };
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-        } else if (option == "--random-dots-only") {
-            options.randomDotsOnly = true;
-        } else if (option == "--phi") {
-            angles = value();
-        } else if (option == "--seed") {
-            const std::string &seeds = value();
-            try {
-                options.seeds = parseSeedList(seeds);
-            } catch (const UsageError &error) {
-                throw UsageError(std::string("--seed: ") + error.what());
-            }
-        } else if (option == "--output") {
-            options.output = value();
-        } else if (option == "--pairs") {
-            options.pairs = value();
-        } else if (option == "--type") {
-            const std::string &type = value();
-            if (type != "dots" && type != "lines")
-                throw UsageError("--type is dots or lines, not '" + type + "'");
-            options.settings.setTypeIndex(type == "dots" ? 0 : 1);
-        } else {
-            const NumberOption *number = nullptr;
-            for (const NumberOption &candidate : NumberOptions)
-                if (option == candidate.name)
-                    number = &candidate;
-            if (number == nullptr)
-                throw UsageError("unknown option '" + option + "'");
-            const std::string &text = value();
-            try {
-                parseWholeNumber(text); // the window's rule and message
-            } catch (const UserError &error) {
-                throw UsageError(std::string(number->name) + ": " + error.what());
-            }
-            options.settings.set(number->field, text);
-        }
+    options.help = parser.isSet(QStringLiteral("h"));
+    for (const Option &option : allOptions()) {
+        const QString name = bareName(option);
+        if (parser.isSet(name))
+            option.apply(options, option.valueName ? parser.values(name).last().toStdString()
+                                                   : std::string());
     }
     if (options.help)
         return options;
+    options.angles = naming("--phi", [&] { return parseAngleList(options.angleList); });
     try {
-        options.angles = parseAngleList(angles);
-    } catch (const UsageError &error) {
-        throw UsageError(std::string("--phi: ") + error.what());
+        checkStimulus(options.settings.stimulus(), options.settings.typeIndex());
+    } catch (const UserError &error) {
+        throw UsageError(error.what());
     }
     if (options.output.empty() && options.pairs.empty())
         throw UsageError("nothing to write: give --output FILE, --pairs FILE or both");

@@ -9,8 +9,9 @@
 
 // What one run of the renderer draws and writes, as given on its command line.
 struct RenderOptions {
-    TextSettings settings;            // the window's settings, its defaults where not given
-    std::vector<std::int32_t> angles; // phi, one drawing each
+    TextSettings settings; // the window's settings, its defaults where not given
+    std::string angleList = defaultText(Field::Phi); // as given
+    std::vector<std::int32_t> angles;                // phi, one drawing each
     std::optional<std::vector<std::uint64_t>> seeds; // none given: one seed from the clock
     std::string output;                              // BMP name; {phi} and {seed} are replaced
     std::string pairs;                               // CSV name, likewise
@@ -21,4 +22,4 @@ struct RenderOptions {
 // Throws UsageError naming the bad option or value.
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments);
 
-const char *renderHelp();
+std::string renderHelp();

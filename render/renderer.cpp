@@ -105,7 +105,8 @@ private:
                                       readWholeNumber(m_settings, Field::CanvasHeight),
                                       readWholeNumber(m_settings, Field::BlockSizeX),
                                       readWholeNumber(m_settings, Field::BlockSizeY)),
-                             !m_options.randomDotsOnly, fileName(m_options.pairs, angle, seed));
+                             !m_options.randomDotsOnly, m_settings.stimulus() != Stimulus{},
+                             fileName(m_options.pairs, angle, seed));
         } catch (const UserError &error) {
             throw WriteFailure(error.what());
         }

@@ -123,8 +123,9 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
 {
     const std::string out = path("x.bmp");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--colour", "red", "--output", out}, "unknown option '--colour'"},
-        {{"--output"}, "--output needs a value"},
+        {{"--colour", "red", "--output", out}, "Unknown option 'colour'."},
+        {{"--output"}, "Missing value after '--output'."},
+        {{"--seed", "1", out}, "unexpected argument '" + out + "': every value follows its option"},
         {{"--width", "abc", "--output", out}, "--width: 'abc' は整数ではありません"},
         {{"--distance", "99999999999", "--output", out},
          "--distance: '99999999999' は整数ではありません"},
@@ -144,6 +145,23 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
          "two drawings would be written to '" + out + "'"},
         {{"--phi", "0,90", "--random-dots-only", "--seed", "1", "--output", path("{phi}.bmp")},
          "--phi lists more than one angle, but --random-dots-only draws no pairs"},
+        {{"--flow", "radial", "--output", out},
+         "--flow is spiral, translational or hyperbolic, not 'radial'"},
+        {{"--coherence=101", "--output", out}, "--coherence must be from 0 to 100, not 101"},
+        {{"--coherence", "x", "--output", out}, "--coherence: 'x' は整数ではありません"},
+        {{"--noise", "none", "--output", out}, "--noise is pairs or dots, not 'none'"},
+        {{"--placement", "hex", "--output", out}, "--placement is grid or uniform, not 'hex'"},
+        {{"--aperture", "-1", "--output", out}, "--aperture must be from 0 to 2147483647, not -1"},
+        {{"--aperture", "10", "--inner", "10", "--output", out},
+         "--inner must be from 0 to 9, not 10"},
+        {{"--background", "256", "--output", out}, "--background must be from 0 to 255, not 256"},
+        {{"--polarity", "opposite", "--type", "lines", "--output", out},
+         "--polarity opposite needs --type dots: a line has only one level"},
+        {{"--dot-shape", "star", "--output", out}, "--dot-shape is square or round, not 'star'"},
+        {{"--dot-shape", "round", "--dot-size", "100000", "--width", "2000", "--height", "2000",
+          "--block-x", "2", "--block-y", "2", "--seed", "1", "--output", out},
+         "--dot-size 100000 is too large for this grid: its 1000000 round dots would set more "
+         "than 4294967296 pixels; use a smaller dot size"},
     };
     for (const auto &[arguments, message] : cases) {
         const Result result = render(arguments);
@@ -172,7 +190,7 @@ TEST_F(Renderer, ABatchReportsItsProgressWhenAsked)
               "\rrender: 1/2 drawn (phi 0, seed 5)   \rrender: 2/2 drawn (phi 90, seed 5)   \n");
 }
 
-TEST_F(Renderer, HelpListsEveryOption)
+TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
 {
     const Result result = render({"--help"});
     EXPECT_EQ(result.status, 0);
@@ -180,6 +198,66 @@ TEST_F(Renderer, HelpListsEveryOption)
          {"--block-x", "--block-y", "--distance", "--phi", "--dot-size", "--width", "--height",
           "--type", "--seed", "--output", "--pairs", "--random-dots-only"})
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    // Help lines are wrapped and aligned: compare the words with every run of blanks as one.
+    const std::string words = QString::fromStdString(result.out).simplified().toStdString();
+    for (const char *line :
+         {"--flow KIND", "spiral, translational or hyperbolic (default spiral)", "--coherence N",
+          "from 0 to 100 (default 100)", "--noise KIND", "pairs or dots (default pairs)",
+          "--placement KIND", "grid or uniform (default grid)", "--aperture N", "--inner N",
+          "--background N", "from 0 to 255 (default 255)", "--dark N", "(default 0)", "--light N",
+          "--polarity KIND", "dark, light, mixed or opposite (default dark)", "--dot-shape KIND",
+          "square or round (default square)"})
+        EXPECT_NE(words.find(line), std::string::npos) << line;
+}
+
+TEST_F(Renderer, OptionsTakeTheirValueEitherWay)
+{
+    ASSERT_EQ(
+        render({"--seed=4", "--phi=-30", "--coherence=40", "--output=" + path("a.bmp")}).status, 0);
+    ASSERT_EQ(
+        render({"--seed", "4", "--phi", "-30", "--coherence", "40", "--output", path("b.bmp")})
+            .status,
+        0);
+    EXPECT_FALSE(contents("a.bmp").isEmpty());
+    EXPECT_EQ(contents("a.bmp"), contents("b.bmp"));
+}
+
+TEST_F(Renderer, ThePairsTableGainsStyleColumnsOnlyWithAStimulusSetting)
+{
+    ASSERT_EQ(
+        render({"--width", "40", "--height", "20", "--seed", "2", "--pairs", path("plain.csv")})
+            .status,
+        0);
+    EXPECT_EQ(contents("plain.csv").split('\n').first(),
+              "i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2");
+    ASSERT_EQ(render({"--width", "40", "--height", "20", "--seed", "2", "--coherence", "50",
+                      "--polarity", "opposite", "--background", "128", "--aperture", "15",
+                      "--pairs", path("styled.csv")})
+                  .status,
+              0);
+    TextSettings settings;
+    settings.set(Field::CanvasWidth, "40").set(Field::CanvasHeight, "20");
+    settings.stimulus().coherence = 50;
+    settings.stimulus().polarity = Polarity::Opposite;
+    settings.stimulus().background = 128;
+    settings.stimulus().aperture = 15;
+    PatternStore store;
+    Raster picture(600, 600);
+    drawRandomDots(settings, store, picture, 2);
+    drawSpiral(settings, store, picture);
+    const QList<QByteArray> rows = contents("styled.csv").split('\n');
+    EXPECT_EQ(rows[0], "i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2,shown,role,level1,level2");
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const QList<QByteArray> cells = rows[1 + i * 2 + j].split(',');
+            const PairStyle &style = store.PairStyles(i, j);
+            ASSERT_EQ(cells.size(), 12);
+            EXPECT_EQ(cells[4].toInt(), store.PairX1(i, j));
+            EXPECT_EQ(cells[8], style.shown ? "1" : "0");
+            EXPECT_EQ(cells[9], style.noise ? "noise" : "signal");
+            EXPECT_EQ(cells[10].toInt(), style.level1);
+            EXPECT_EQ(cells[11].toInt(), style.level2);
+        }
 }
 
 } // namespace

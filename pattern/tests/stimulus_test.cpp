@@ -1,0 +1,355 @@
+#include "coherence.h"
+#include "pattern_store.h"
+#include "random_dot_field.h"
+#include "raster.h"
+#include "settings.h"
+#include "spiral_pattern.h"
+#include "user_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace {
+
+struct Drawing {
+    PatternStore store;
+    Raster picture{600, 600};
+    int columns = 60;
+    int rows = 60;
+
+    template <class Visit> void forEachCell(Visit visit) const
+    {
+        for (int i = 0; i < columns; ++i)
+            for (int j = 0; j < rows; ++j)
+                visit(i, j);
+    }
+    int count(bool (*test)(const PairStyle &)) const
+    {
+        int n = 0;
+        forEachCell([&](int i, int j) { n += test(store.PairStyles(i, j)) ? 1 : 0; });
+        return n;
+    }
+    int shown() const
+    {
+        return count([](const PairStyle &s) { return s.shown; });
+    }
+    // The on-screen angle, counter-clockwise in degrees, from the dot end to the partner end.
+    double angle(int i, int j) const
+    {
+        return std::atan2(-double(store.PairY1(i, j) - store.PairY2(i, j)),
+                          double(store.PairX1(i, j) - store.PairX2(i, j))) *
+               180 / std::numbers::pi;
+    }
+};
+
+Drawing draw(const TextSettings &settings, std::uint64_t seed = 7)
+{
+    Drawing drawing;
+    drawRandomDots(settings, drawing.store, drawing.picture, seed);
+    drawSpiral(settings, drawing.store, drawing.picture);
+    return drawing;
+}
+
+// Angles a and b agree within `tolerance` degrees, round the circle.
+::testing::AssertionResult sameAngle(double a, double b, double tolerance)
+{
+    const double difference = std::remainder(a - b, 360.0);
+    if (std::fabs(difference) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a << " is not " << b;
+}
+
+std::uint64_t checksum(const Raster &picture)
+{
+    std::uint64_t hash = 14695981039346656037u; // FNV-1a over the rows, top first
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            hash = (hash ^ picture.row(y)[x]) * 1099511628211u;
+    return hash;
+}
+
+TEST(Stimulus, DefaultsDrawTheSamePixelsAsBefore)
+{
+    TextSettings settings;
+    // Checksums of the pictures the tool drew before these settings existed.
+    EXPECT_EQ(checksum(draw(settings, 42).picture), 0x340de229faf0d9b2u);
+    settings.setTypeIndex(1).set(Field::Phi, "45");
+    EXPECT_EQ(checksum(draw(settings, 42).picture), 0xeb90dfc6d3a4180cu);
+}
+
+TEST(Coherence, PicksExactlyTheSignalCountAndKeepsTheirPairs)
+{
+    TextSettings settings;
+    const Drawing full = draw(settings);
+    for (int coherence : {0, 1, 50, 99, 100}) {
+        settings.stimulus().coherence = coherence;
+        const Drawing mixed = draw(settings);
+        int signal = 0;
+        mixed.forEachCell([&](int i, int j) {
+            if (mixed.store.PairStyles(i, j).noise)
+                return;
+            ++signal;
+            ASSERT_EQ(mixed.store.PairX1(i, j), full.store.PairX1(i, j));
+            ASSERT_EQ(mixed.store.PairY1(i, j), full.store.PairY1(i, j));
+            ASSERT_EQ(mixed.store.PairX2(i, j), full.store.PairX2(i, j));
+            ASSERT_EQ(mixed.store.PairY2(i, j), full.store.PairY2(i, j));
+        });
+        EXPECT_EQ(signal, signalCount(3600, coherence)) << coherence;
+    }
+    EXPECT_EQ(signalCount(3, 50), 2); // 1.5 rounds to the even 2
+    EXPECT_EQ(signalCount(5, 50), 2); // 2.5 to 2
+    EXPECT_EQ(signalCount(7, 50), 4); // 3.5 to 4
+}
+
+TEST(Coherence, NoisePairsKeepTheDistanceInDirectionsAllRoundAndStayWhenPhiChanges)
+{
+    TextSettings settings;
+    settings.set(Field::Distance, "40");
+    settings.stimulus().coherence = 0;
+    const Drawing noise = draw(settings);
+    int octants[8] = {};
+    noise.forEachCell([&](int i, int j) {
+        const double dx = noise.store.PairX1(i, j) - noise.store.DotX(i, j);
+        const double dy = noise.store.PairY1(i, j) - noise.store.DotY(i, j);
+        EXPECT_NEAR(std::hypot(dx, dy), 40.0, std::sqrt(0.5));
+        EXPECT_EQ(noise.store.PairX2(i, j), noise.store.DotX(i, j)); // not turned
+        ++octants[int(std::floor((std::atan2(-dy, dx) + std::numbers::pi) /
+                                 (std::numbers::pi / 4))) %
+                  8];
+    });
+    for (int count : octants)
+        EXPECT_NEAR(count, 3600 / 8, 90);
+
+    settings.set(Field::Phi, "10");
+    settings.stimulus().flow = Flow::Translational;
+    const Drawing turned = draw(settings);
+    noise.forEachCell([&](int i, int j) {
+        ASSERT_EQ(turned.store.PairX1(i, j), noise.store.PairX1(i, j));
+        ASSERT_EQ(turned.store.PairY1(i, j), noise.store.PairY1(i, j));
+    });
+}
+
+TEST(Coherence, NoiseDotsPutThePartnerEndOnAnyPixelOfTheCanvas)
+{
+    TextSettings settings;
+    settings.set(Field::CanvasWidth, "300").set(Field::CanvasHeight, "200");
+    settings.stimulus().coherence = 0;
+    settings.stimulus().noise = Noise::Dots;
+    Drawing drawing = draw(settings);
+    drawing.columns = 30;
+    drawing.rows = 20;
+    std::set<int> columnsHit;
+    drawing.forEachCell([&](int i, int j) {
+        const int x = drawing.store.PairX1(i, j), y = drawing.store.PairY1(i, j);
+        ASSERT_TRUE(x >= 0 && x < 300 && y >= 0 && y < 200) << x << "," << y;
+        columnsHit.insert(x / 30);
+    });
+    EXPECT_EQ(columnsHit.size(), 10u);
+}
+
+TEST(Flow, TranslationalPairsLieAtPhiAndHyperbolicAtPhiLessTheirPolarAngle)
+{
+    TextSettings settings;
+    settings.set(Field::Distance, "60");
+    for (int phi : {0, 30, 90, 135}) {
+        settings.set(Field::Phi, std::to_string(phi));
+        settings.stimulus().flow = Flow::Translational;
+        const Drawing translational = draw(settings);
+        translational.forEachCell(
+            [&](int i, int j) { ASSERT_TRUE(sameAngle(translational.angle(i, j), phi, 1.0)); });
+        settings.stimulus().flow = Flow::Hyperbolic;
+        const Drawing hyperbolic = draw(settings);
+        hyperbolic.forEachCell([&](int i, int j) {
+            const double ex = hyperbolic.store.DotX(i, j) - 300;
+            const double ey = hyperbolic.store.DotY(i, j) - 300;
+            if (std::hypot(ex, ey) < 1)
+                return; // a dot on the centre is its own partner
+            const double theta = std::atan2(-ey, ex) * 180 / std::numbers::pi;
+            ASSERT_TRUE(sameAngle(hyperbolic.angle(i, j), phi - theta, 2.5));
+        });
+    }
+}
+
+TEST(Aperture, ShowsExactlyTheDotsOfTheAnnulusAndDrawsNothingBeyondIt)
+{
+    TextSettings settings;
+    settings.set(Field::DotSize, "3");
+    settings.stimulus().aperture = 200;
+    settings.stimulus().inner = 80;
+    const Drawing drawing = draw(settings);
+    drawing.forEachCell([&](int i, int j) {
+        const std::int64_t dx = drawing.store.DotX(i, j) - 300, dy = drawing.store.DotY(i, j) - 300;
+        ASSERT_EQ(drawing.store.PairStyles(i, j).shown,
+                  80 * 80 <= dx * dx + dy * dy && dx * dx + dy * dy <= 200 * 200);
+    });
+    EXPECT_GT(drawing.shown(), 1000);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x)
+            if (drawing.picture.pixel(x, y) != Colour::White) {
+                const double r = std::hypot(x - 300, y - 300);
+                ASSERT_TRUE(r <= 200 + 10 + 3 + 1 && r >= 80 - 10 - 3 - 1) << x << "," << y;
+            }
+}
+
+TEST(Polarity, EachKindGivesItsLevelsAndOnlyThoseAppear)
+{
+    TextSettings settings;
+    settings.stimulus().background = 128;
+    settings.stimulus().dark = 20;
+    settings.stimulus().light = 230;
+    settings.stimulus().coherence = 50;
+    for (Polarity polarity :
+         {Polarity::Dark, Polarity::Light, Polarity::Mixed, Polarity::Opposite}) {
+        settings.stimulus().polarity = polarity;
+        const Drawing drawing = draw(settings);
+        int lightPartners = 0, lightDots = 0;
+        drawing.forEachCell([&](int i, int j) {
+            const PairStyle style = drawing.store.PairStyles(i, j);
+            lightPartners += style.level1 == 230;
+            lightDots += style.level2 == 230;
+            ASSERT_TRUE(style.level1 == 20 || style.level1 == 230);
+            ASSERT_EQ(polarity == Polarity::Opposite, style.level1 != style.level2);
+        });
+        const int expected[] = {0, 3600, 1800, 1800};
+        EXPECT_EQ(lightPartners, expected[int(polarity)]);
+        EXPECT_EQ(lightDots, polarity == Polarity::Opposite ? 1800 : expected[int(polarity)]);
+        std::set<int> levels;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x)
+                levels.insert(drawing.picture.row(y)[x]);
+        const std::set<int> allowed = {128, 20, 230};
+        EXPECT_TRUE(std::includes(allowed.begin(), allowed.end(), levels.begin(), levels.end()));
+        EXPECT_TRUE(levels.count(128));
+    }
+}
+
+TEST(Polarity, ALaterPairCoversAnEarlierOneWhereTheirLevelsDiffer)
+{
+    // Two cells whose dots coincide: the second cell's dot end is drawn last.
+    TextSettings settings;
+    settings.set(Field::CanvasWidth, "20").set(Field::CanvasHeight, "10");
+    settings.set(Field::BlockSizeX, "10").set(Field::BlockSizeY, "10");
+    settings.set(Field::Phi, "0").set(Field::Distance, "0").set(Field::DotSize, "3");
+    settings.stimulus().polarity = Polarity::Mixed;
+    settings.stimulus().background = 100;
+    for (std::uint64_t seed = 0; seed < 8; ++seed) {
+        Drawing drawing = draw(settings, seed);
+        for (int i : {0, 1}) {
+            drawing.store.DotX(i, 0) = 5;
+            drawing.store.DotY(i, 0) = 4;
+        }
+        drawSpiral(settings, drawing.store, drawing.picture);
+        EXPECT_EQ(drawing.picture.row(5)[6], drawing.store.PairStyles(1, 0).level2);
+    }
+}
+
+TEST(Placement, UniformLaysAsManyDotsAnywhereOnTheCanvas)
+{
+    TextSettings settings;
+    settings.set(Field::CanvasWidth, "200").set(Field::CanvasHeight, "100");
+    settings.stimulus().placement = Placement::Uniform;
+    PatternStore store, again;
+    Raster picture(600, 600);
+    drawRandomDots(settings, store, picture, 5);
+    drawRandomDots(settings, again, picture, 5);
+    int outsideOwnBlock = 0;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 10; ++j) {
+            const int x = store.DotX(i, j), y = store.DotY(i, j);
+            ASSERT_TRUE(x >= 0 && x < 200 && y >= 0 && y < 100);
+            ASSERT_EQ(x, again.DotX(i, j));
+            outsideOwnBlock += x / 10 != i || y / 10 != j;
+        }
+    EXPECT_GT(outsideOwnBlock, 150);
+}
+
+TEST(DotShape, RoundDotsSetThePixelsOfTheInscribedCircle)
+{
+    for (int size = 1; size <= 6; ++size) {
+        Raster picture(20, 20);
+        picture.setBrushColour(Colour::Black);
+        picture.stamp(5, 7, DotStamp(size, DotShape::Round));
+        for (int py = 0; py < 20; ++py)
+            for (int px = 0; px < 20; ++px) {
+                const int u = 2 * px + 1 - 2 * 5 - size, v = 2 * py + 1 - 2 * 7 - size;
+                const bool inSquare = px >= 5 && px < 5 + size && py >= 7 && py < 7 + size;
+                ASSERT_EQ(picture.pixel(px, py) == Colour::Black,
+                          inSquare && u * u + v * v <= size * size)
+                    << "size " << size << " at " << px << "," << py;
+            }
+    }
+    // A dot far larger than the picture is worked out only where it shows.
+    Raster picture(10, 10);
+    picture.setBrushColour(Colour::Black);
+    picture.stamp(0, 0, DotStamp(2147483647, DotShape::Round));
+    EXPECT_EQ(picture.pixel(0, 0), Colour::White); // the corner of its square, outside the circle
+    picture.stamp(-1073741823, -1073741823, DotStamp(2147483647, DotShape::Round));
+    EXPECT_EQ(picture.pixel(9, 9), Colour::Black); // near its centre
+}
+
+TEST(Stimulus, SettingsOutOfRangeStopBeforeAnythingIsDrawn)
+{
+    const std::pair<void (*)(Stimulus &), const char *> cases[] = {
+        {[](Stimulus &s) { s.coherence = 101; }, "--coherence must be from 0 to 100, not 101"},
+        {[](Stimulus &s) { s.coherence = -1; }, "--coherence must be from 0 to 100, not -1"},
+        {[](Stimulus &s) { s.aperture = -5; }, "--aperture must be from 0 to 2147483647, not -5"},
+        {[](Stimulus &s) { s.inner = 3; },
+         "--inner needs --aperture: with --aperture 0 there is no aperture"},
+        {[](Stimulus &s) { s.aperture = 50, s.inner = 50; },
+         "--inner must be from 0 to 49, not 50"},
+        {[](Stimulus &s) { s.background = 256; }, "--background must be from 0 to 255, not 256"},
+        {[](Stimulus &s) { s.dark = -1; }, "--dark must be from 0 to 255, not -1"},
+        {[](Stimulus &s) { s.light = 300; }, "--light must be from 0 to 255, not 300"},
+    };
+    for (const auto &[change, message] : cases) {
+        TextSettings settings;
+        change(settings.stimulus());
+        PatternStore store;
+        Raster picture(600, 600);
+        picture.setBrushColour(Colour::Black);
+        picture.dot(0, 0, 1);
+        for (int action = 0; action < 2; ++action) {
+            try {
+                if (action == 0)
+                    drawRandomDots(settings, store, picture, 1);
+                else
+                    drawSpiral(settings, store, picture);
+                ADD_FAILURE() << message;
+            } catch (const UserError &error) {
+                EXPECT_EQ(std::string(error.what()), message);
+            }
+            EXPECT_EQ(picture.pixel(0, 0), Colour::Black) << message;
+        }
+    }
+    TextSettings lines;
+    lines.setTypeIndex(1).stimulus().polarity = Polarity::Opposite;
+    PatternStore store;
+    Raster picture(600, 600);
+    EXPECT_THROW(drawSpiral(lines, store, picture), UserError);
+}
+
+TEST(DotShape, RoundDotsThatWouldCostBeyondBoundsAreRefused)
+{
+    TextSettings settings;
+    settings.set(Field::DotSize, "2147483647");
+    settings.stimulus().dotShape = DotShape::Round;
+    PatternStore store;
+    Raster picture(600, 600);
+    // On the default grid each dot is clipped to the picture: 3600 x 360000 pixels at most.
+    EXPECT_NO_THROW(drawRandomDots(settings, store, picture, 1));
+    settings.set(Field::CanvasWidth, "2000").set(Field::CanvasHeight, "2000");
+    settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2");
+    try {
+        drawRandomDots(settings, store, picture, 1);
+        ADD_FAILURE();
+    } catch (const UserError &error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "--dot-size 2147483647 is too large for this grid: its 1000000 round dots would "
+                  "set more than 4294967296 pixels; use a smaller dot size");
+    }
+}
+
+} // namespace
