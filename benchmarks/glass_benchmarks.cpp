@@ -138,10 +138,26 @@ void drawPairsOnlyBenchmark(benchmark::State &state)
 }
 BENCHMARK(drawPairsOnlyBenchmark)->Name("drawPairsOnly/default")->Unit(benchmark::kMicrosecond);
 
-void drawSpiralBenchmark(benchmark::State &state, int side, int block, int type)
+// The research settings together, weighed against the default spiral on the same grid.
+Stimulus researchStimulus()
+{
+    Stimulus stimulus;
+    stimulus.coherence = 50;
+    stimulus.noise = Noise::Pairs;
+    stimulus.polarity = Polarity::Mixed;
+    stimulus.background = 128;
+    stimulus.aperture = 8000;
+    stimulus.inner = 1000;
+    stimulus.dotShape = DotShape::Round;
+    return stimulus;
+}
+
+void drawSpiralBenchmark(benchmark::State &state, int side, int block, int type,
+                         Stimulus stimulus = {})
 {
     TextSettings settings = canvas(side, block);
     settings.setTypeIndex(type);
+    settings.stimulus() = stimulus;
     PatternStore store;
     Raster picture(600, 600);
     drawRandomDots(settings, store, picture, 7);
@@ -156,6 +172,9 @@ BENCHMARK_CAPTURE(drawSpiralBenchmark, grid_4096_dots, 16384, 4, 0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(drawSpiralBenchmark, grid_4096_lines, 16384, 4, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(drawSpiralBenchmark, grid_4096_research_dots, 16384, 4, 0, researchStimulus())
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -22,7 +22,8 @@ Candidate noisePartner(Noise noise, Point dot, double distance, int width, int h
         const std::int32_t x = random.next(width);
         return {x, random.next(height)};
     }
-    const long double angle = 2 * std::numbers::pi_v<long double> * random.fraction();
+    // Double precision: the direction is random, and the extended functions cost ten times more.
+    const double angle = 2 * std::numbers::pi * random.fraction();
     const auto d = static_cast<long double>(distance);
     return {toPixel(dot.x + d * std::cos(angle)), toPixel(dot.y - d * std::sin(angle))};
 }

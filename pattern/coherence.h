@@ -42,7 +42,8 @@ std::int64_t signalCount(std::int64_t shown, std::int32_t coherence);
 
 // The partner of a noise pair, drawn from `random`:
 // - pairs: at `distance` in a uniformly random direction alpha = 2 pi * fraction(), counter-
-//   clockwise on screen: (round(X + d cos alpha), round(Y - d sin alpha)), halves to even;
+//   clockwise on screen: (round(X + d cos alpha), round(Y - d sin alpha)), halves to even, with
+//   alpha, its cosine and sine in double precision;
 // - dots: a uniformly random pixel of the canvas, next(width) then next(height).
 Candidate noisePartner(Noise noise, Point dot, double distance, int width, int height,
                        RandomSource &random);

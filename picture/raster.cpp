@@ -66,6 +66,36 @@ void Raster::setSize(int width, int height, Colour newPart)
     m_height = height;
 }
 
+// Sets pixels[0 .. count), count <= 8.
+static void setFewPixels(std::uint8_t *pixels, std::size_t count, std::uint8_t value)
+{
+    switch (count) {
+    case 8:
+        pixels[7] = value;
+        [[fallthrough]];
+    case 7:
+        pixels[6] = value;
+        [[fallthrough]];
+    case 6:
+        pixels[5] = value;
+        [[fallthrough]];
+    case 5:
+        pixels[4] = value;
+        [[fallthrough]];
+    case 4:
+        pixels[3] = value;
+        [[fallthrough]];
+    case 3:
+        pixels[2] = value;
+        [[fallthrough]];
+    case 2:
+        pixels[1] = value;
+        [[fallthrough]];
+    case 1:
+        pixels[0] = value;
+    }
+}
+
 void Raster::fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour)
 {
     x1 = std::max<std::int64_t>(x1, 0);
@@ -84,10 +114,10 @@ void Raster::fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_
             std::memset(row, value, width);
         return;
     }
-    // Dots are mostly a few pixels wide: a call to memset per row would cost more than they do.
+    // Dots are mostly a few pixels wide: a call to memset per row would cost more than they do,
+    // and a plain loop is turned into one by the compiler.
     for (; row != end; row += stride)
-        for (std::size_t x = 0; x < width; ++x)
-            row[x] = value;
+        setFewPixels(row, width, value);
 }
 
 void Raster::rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
@@ -107,6 +137,19 @@ void Raster::stamp(std::int32_t x, std::int32_t y, const DotStamp &stamp)
 {
     if (stamp.shape() == DotShape::Square)
         return fill(x, y, std::int64_t{x} + stamp.size(), std::int64_t{y} + stamp.size(), m_brush);
+    const std::int64_t size = stamp.size();
+    if (x >= 0 && y >= 0 && x + size <= m_width && y + size <= m_height) {
+        // Wholly inside, as most dots are: no clipping row by row.
+        std::uint8_t *row = m_pixels.get() + rowOffset(y) + x;
+        for (std::int64_t r = 0; r < size; ++r, row += m_width) {
+            const auto [first, last] = stamp.span(r);
+            if (last - first <= 8)
+                setFewPixels(row + first, std::size_t(last - first), std::uint8_t(m_brush));
+            else
+                std::memset(row + first, int(m_brush), std::size_t(last - first));
+        }
+        return;
+    }
     const std::int64_t top = std::max<std::int64_t>(y, 0);
     const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + stamp.size(), m_height);
     for (std::int64_t py = top; py < bottom; ++py) {
