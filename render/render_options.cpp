@@ -214,7 +214,5 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     } catch (const UserError &error) {
         throw UsageError(error.what());
     }
-    if (options.output.empty() && options.pairs.empty())
-        throw UsageError("nothing to write: give --output FILE, --pairs FILE or both");
     return options;
 }

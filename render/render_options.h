@@ -19,7 +19,7 @@ struct RenderOptions {
     bool help = false;
 };
 
-// Throws UsageError naming the bad option or value.
+// Throws UsageError naming the bad option or value; says nothing of what is to be written.
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments);
 
 std::string renderHelp();

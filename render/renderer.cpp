@@ -141,6 +141,8 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
             out << renderHelp();
             return 0;
         }
+        if (options.output.empty() && options.pairs.empty())
+            throw UsageError("nothing to write: give --output FILE, --pairs FILE or both");
         if (options.randomDotsOnly && options.angles.size() > 1)
             throw UsageError(
                 "--phi lists more than one angle, but --random-dots-only draws no pairs");

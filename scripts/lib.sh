@@ -10,6 +10,8 @@ PACKAGES=(
   fonts-ipafont-gothic            # the window's Japanese gothic font
   xvfb xauth xdotool imagemagick  # the real-window test and its screenshot
   netpbm                          # an independent BMP reader for the file tests
+  python3 python3-dev pybind11-dev python3-numpy python3-pytest  # the Python module and its tests
+  python3-pil                     # saving pictures from Python, as the README shows
 )
 
 install_missing_packages() {
