@@ -1,7 +1,11 @@
 #pragma once
 
+#include "user_error.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <string>
 #include <vector>
 
 // A grid of values indexed by column i and row j, stored column by column.
@@ -24,7 +28,13 @@ public:
             return;
         const int newColumns = columns > m_columns ? columns : m_columns;
         const int newRows = rows > m_rows ? rows : m_rows;
-        std::vector<T> values(std::size_t(newColumns) * std::size_t(newRows), T{});
+        std::vector<T> values;
+        try {
+            values.resize(std::size_t(newColumns) * std::size_t(newRows));
+        } catch (const std::bad_alloc &) {
+            throw MemoryError("not enough memory for a grid of " + std::to_string(newColumns) +
+                              " x " + std::to_string(newRows) + " cells");
+        }
         for (int i = 0; i < m_columns; ++i)
             std::copy_n(m_values.begin() + std::ptrdiff_t(index(i, 0)), m_rows,
                         values.begin() + std::ptrdiff_t(std::size_t(i) * std::size_t(newRows)));

@@ -48,7 +48,7 @@ static bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-std::int32_t parseWholeNumber(std::string_view text)
+std::optional<std::int32_t> toWholeNumber(std::string_view text)
 {
     std::string_view digits = text;
     while (!digits.empty() && isBlank(digits.front()))
@@ -68,8 +68,15 @@ std::int32_t parseWholeNumber(std::string_view text)
     const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
     if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
         magnitude > limit)
-        throw UserError("'" + std::string(text) + "' は整数ではありません");
+        return std::nullopt;
     return negative ? std::int32_t(-std::int64_t(magnitude)) : std::int32_t(magnitude);
+}
+
+std::int32_t parseWholeNumber(std::string_view text)
+{
+    if (const std::optional<std::int32_t> number = toWholeNumber(text))
+        return *number;
+    throw UserError("'" + std::string(text) + "' は整数ではありません");
 }
 
 std::int32_t readWholeNumber(const Settings &settings, Field field)

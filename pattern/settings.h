@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,9 @@ private:
 
 const char *defaultText(Field field);
 
-// A signed 32-bit whole number: optional surrounding blanks, an optional sign, decimal digits.
-// Anything else, or a value out of range, throws UserError "'<text>' は整数ではありません".
+// A signed 32-bit whole number: optional surrounding blanks, an optional sign, decimal digits;
+// nothing for anything else or a value out of range.
+std::optional<std::int32_t> toWholeNumber(std::string_view text);
+// The same, throwing UserError "'<text>' は整数ではありません" where there is no number.
 std::int32_t parseWholeNumber(std::string_view text);
 std::int32_t readWholeNumber(const Settings &settings, Field field);

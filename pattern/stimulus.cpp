@@ -1,5 +1,6 @@
 #include "stimulus.h"
 
+#include "printable_text.h"
 #include "user_error.h"
 
 #include <limits>
@@ -39,6 +40,5 @@ int parseChoice(const char *option, std::span<const char *const> names, std::str
     for (std::size_t n = 0; n < names.size(); ++n)
         if (text == names[n])
             return int(n);
-    throw UserError(std::string(option) + " is " + choiceList(names) + ", not '" +
-                    std::string(text) + "'");
+    throw UserError(std::string(option) + " is " + choiceList(names) + ", not " + printable(text));
 }

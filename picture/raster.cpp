@@ -1,11 +1,13 @@
 #include "raster.h"
 
 #include "line_walk.h"
+#include "user_error.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <sys/mman.h>
 
@@ -54,7 +56,13 @@ void Raster::setSize(int width, int height, Colour newPart)
     if (m_pixels && width == m_width && height == m_height)
         return;
     const std::size_t size = std::size_t(width) * std::size_t(height);
-    std::unique_ptr<std::uint8_t[], Free> pixels(allocatePixels(size));
+    std::unique_ptr<std::uint8_t[], Free> pixels;
+    try {
+        pixels.reset(allocatePixels(size));
+    } catch (const std::bad_alloc &) {
+        throw MemoryError("not enough memory for a " + std::to_string(width) + " x " +
+                          std::to_string(height) + " picture");
+    }
     std::memset(pixels.get(), int(newPart), size);
     const int keptWidth = std::min(width, m_width);
     const int keptHeight = std::min(height, m_height);

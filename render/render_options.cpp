@@ -1,5 +1,6 @@
 #include "render_options.h"
 
+#include "printable_text.h"
 #include "usage_error.h"
 #include "user_error.h"
 #include "value_list.h"
@@ -36,11 +37,21 @@ template <class Parse> auto naming(const char *option, Parse parse)
     }
 }
 
+// A signed 32-bit whole number, or a message naming the option.
+std::int32_t wholeNumber(const char *option, const std::string &text)
+{
+    if (const std::optional<std::int32_t> number = toWholeNumber(text))
+        return *number;
+    throw UsageError(std::string(option) + ": " + notWholeNumber(text));
+}
+
 Option fieldOption(const char *name, Field field, const char *what)
 {
+    const bool isBlockSize = field == Field::BlockSizeX || field == Field::BlockSizeY;
     return {name, "N", std::string(what) + " (default " + defaultText(field) + ")",
-            [name, field](RenderOptions &options, const std::string &text) {
-                naming(name, [&] { return parseWholeNumber(text); });
+            [name, field, isBlockSize](RenderOptions &options, const std::string &text) {
+                if (wholeNumber(name, text) == 0 && isBlockSize)
+                    throw UsageError(std::string(name) + " must not be 0");
                 options.settings.set(field, text);
             }};
 }
@@ -49,8 +60,16 @@ Option numberOption(const char *name, std::int32_t Stimulus::*member, const std:
 {
     return {name, "N", what + " (default " + std::to_string(Stimulus{}.*member) + ")",
             [name, member](RenderOptions &options, const std::string &text) {
-                options.settings.stimulus().*member =
-                    naming(name, [&] { return parseWholeNumber(text); });
+                options.settings.stimulus().*member = wholeNumber(name, text);
+            }};
+}
+
+Option fileOption(const char *name, std::string RenderOptions::*member, const char *what)
+{
+    return {name, "FILE", what, [name, member](RenderOptions &options, const std::string &text) {
+                if (text.empty())
+                    throw UsageError(std::string(name) + ": the file name is empty");
+                options.*member = text;
             }};
 }
 
@@ -117,12 +136,11 @@ const std::vector<Option> &allOptions()
                      "levels of the ends: all dark, all light, half the pairs light, or one "
                      "end light and one dark"),
         choiceOption("--dot-shape", &Stimulus::dotShape, DotShapeNames, "shape of the dots"),
-        {"--output", "FILE", "the picture as a 24-bit BMP file",
-         [](RenderOptions &options, const std::string &text) { options.output = text; }},
-        {"--pairs", "FILE",
-         "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2, "
-         "then shown,role,level1,level2 when a stimulus setting is not its default",
-         [](RenderOptions &options, const std::string &text) { options.pairs = text; }},
+        fileOption("--output", &RenderOptions::output, "the picture as a 24-bit BMP file"),
+        fileOption("--pairs", &RenderOptions::pairs,
+                   "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,"
+                   "pair_y2, then shown,role,level1,level2 when a stimulus setting is not its "
+                   "default"),
         {"--random-dots-only", nullptr, "the random dot field alone, without pairs",
          [](RenderOptions &options, const std::string &) { options.randomDotsOnly = true; }},
         {"--help", nullptr, "this text",
@@ -181,7 +199,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     for (const std::string &argument : arguments) {
         const QString word = QString::fromStdString(argument);
         if (word.toStdString() != argument)
-            throw UsageError("an argument is not valid UTF-8; names are taken as UTF-8 text");
+            throw UsageError("the argument " + printable(argument) +
+                             " is not valid UTF-8: names and values are taken as UTF-8 text");
         words << word;
     }
     QCommandLineParser parser;
@@ -191,12 +210,16 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
                                                   QString::fromLatin1(option.valueName))
                              : QCommandLineOption(bareName(option)));
     parser.addOption(QCommandLineOption(QStringLiteral("h")));
-    if (!parser.parse(words))
+    if (!parser.parse(words)) {
+        for (const QString &name : parser.unknownOptionNames())
+            throw UsageError("unknown option " +
+                             printable((name.size() == 1 ? "-" : "--") + name.toStdString()));
         throw UsageError(parser.errorText().toStdString());
+    }
     if (!parser.positionalArguments().isEmpty())
-        throw UsageError("unexpected argument '" +
-                         parser.positionalArguments().first().toStdString() +
-                         "': every value follows its option");
+        throw UsageError("unexpected argument " +
+                         printable(parser.positionalArguments().first().toStdString()) +
+                         ": every value follows its option");
 
     RenderOptions options;
     options.help = parser.isSet(QStringLiteral("h"));

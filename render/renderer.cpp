@@ -1,9 +1,12 @@
 #include "renderer.h"
 
+#include "file_error.h"
 #include "grid_size.h"
+#include "interruption.h"
 #include "pairs_csv.h"
 #include "pattern_store.h"
 #include "picture_file.h"
+#include "printable_text.h"
 #include "random_dot_field.h"
 #include "random_source.h"
 #include "raster.h"
@@ -12,13 +15,14 @@
 #include "usage_error.h"
 #include "user_error.h"
 
+#include <filesystem>
 #include <ostream>
 #include <set>
 
 namespace {
 
-// A file could not be written.
-class WriteFailure : public std::runtime_error
+// A file could not be written, or memory could not be had: the run fails, but not for a bad option.
+class RunFailure : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -38,25 +42,45 @@ std::string fileName(const std::string &pattern, std::int32_t angle, std::uint64
                     std::to_string(seed));
 }
 
+// The file a name stands for, so that two spellings of one file (./a, an absolute path, a link)
+// compare equal: links and dots resolved as far as the path exists.
+std::string fileIdentity(const std::string &name)
+{
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    return error ? name : resolved.string();
+}
+
 // Every drawing must get files of its own, or one would silently replace another.
 void checkNames(const RenderOptions &options, const std::vector<std::int32_t> &angles,
                 const std::vector<std::uint64_t> &seeds)
 {
-    std::set<std::string> names;
+    std::set<std::string> files;
     for (const std::string *pattern : {&options.output, &options.pairs}) {
         if (pattern->empty())
             continue;
         if (angles.size() > 1 && pattern->find("{phi}") == std::string::npos)
-            throw UsageError("'" + *pattern + "' needs {phi}: --phi lists more than one angle");
+            throw UsageError(printable(*pattern) + " needs {phi}: --phi lists more than one angle");
         if (seeds.size() > 1 && pattern->find("{seed}") == std::string::npos)
-            throw UsageError("'" + *pattern + "' needs {seed}: --seed lists more than one seed");
+            throw UsageError(printable(*pattern) +
+                             " needs {seed}: --seed lists more than one seed");
         for (std::int32_t angle : angles)
-            for (std::uint64_t seed : seeds)
-                if (!names.insert(fileName(*pattern, angle, seed)).second)
-                    throw UsageError("two drawings would be written to '" +
-                                     fileName(*pattern, angle, seed) + "'");
+            for (std::uint64_t seed : seeds) {
+                const std::string name = fileName(*pattern, angle, seed);
+                if (!files.insert(fileIdentity(name)).second)
+                    throw UsageError("two outputs would be written to the same file " +
+                                     printable(name));
+            }
     }
 }
+
+// A signal stopped the batch after `written` of `total` drawings.
+struct Interrupted {
+    int signal;
+    std::size_t written;
+    std::size_t total;
+};
 
 class Batch
 {
@@ -76,6 +100,8 @@ public:
                     draw([&] { drawSpiral(m_settings, m_store, m_picture); });
                 write(angle, seed);
                 progress(angle, seed);
+                if (interruptingSignal != 0)
+                    throw Interrupted{interruptingSignal, m_done, m_total};
             }
         }
         if (m_showProgress && m_total > 1)
@@ -89,6 +115,8 @@ private:
     {
         try {
             action();
+        } catch (const MemoryError &error) {
+            throw RunFailure(error.what());
         } catch (const UserError &error) {
             throw UsageError(error.what());
         }
@@ -107,8 +135,10 @@ private:
                                       readWholeNumber(m_settings, Field::BlockSizeY)),
                              !m_options.randomDotsOnly, m_settings.stimulus() != Stimulus{},
                              fileName(m_options.pairs, angle, seed));
-        } catch (const UserError &error) {
-            throw WriteFailure(error.what());
+        } catch (const FileError &error) {
+            throw RunFailure(
+                (error.kind() == FileError::Kind::Create ? "cannot create " : "cannot write ") +
+                printable(error.fileName()) + ": " + error.reason());
         }
     }
 
@@ -163,8 +193,16 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
     } catch (const UsageError &error) {
         err << "render: " << error.what() << "\nTry 'render --help' for the options.\n";
         return 2;
-    } catch (const WriteFailure &error) {
+    } catch (const RunFailure &error) {
         err << (showProgress ? "\n" : "") << "render: " << error.what() << '\n';
+        return 1;
+    } catch (const Interrupted &stop) {
+        err << (showProgress ? "\n" : "") << "render: interrupted by "
+            << (stop.signal == SIGINT ? "SIGINT" : "SIGTERM") << " after " << stop.written << " of "
+            << stop.total << " drawings were written\n";
+        return 128 + stop.signal;
+    } catch (const std::bad_alloc &) {
+        err << (showProgress ? "\n" : "") << "render: not enough memory\n";
         return 1;
     }
 }

@@ -1,8 +1,8 @@
 #include "value_list.h"
 
+#include "printable_text.h"
 #include "settings.h"
 #include "usage_error.h"
-#include "user_error.h"
 
 #include <charconv>
 #include <string>
@@ -23,11 +23,9 @@ std::vector<std::string_view> split(std::string_view text, char separator)
 
 std::int64_t parseAngle(std::string_view text)
 {
-    try {
-        return parseWholeNumber(text);
-    } catch (const UserError &error) {
-        throw UsageError(error.what());
-    }
+    if (const std::optional<std::int32_t> angle = toWholeNumber(text))
+        return *angle;
+    throw UsageError(notWholeNumber(text));
 }
 
 std::int64_t parseSeed(std::string_view text)
@@ -36,8 +34,8 @@ std::int64_t parseSeed(std::string_view text)
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        throw UsageError("'" + std::string(text) +
-                         "' is not a seed: a whole number from 0 to 18446744073709551615");
+        throw UsageError(printable(text) +
+                         " is not a seed: a whole number from 0 to 18446744073709551615");
     return std::int64_t(value ^ (std::uint64_t{1} << 63)); // unsigned order as signed order
 }
 
@@ -48,8 +46,7 @@ template <class Parse> std::vector<std::int64_t> parseList(std::string_view text
     for (std::string_view item : split(text, ',')) {
         const std::vector<std::string_view> bounds = split(item, ':');
         if (bounds.size() > 3)
-            throw UsageError("'" + std::string(item) +
-                             "' is not a value or a range start:end[:step]");
+            throw UsageError(printable(item) + " is not a value or a range start:end[:step]");
         const std::int64_t start = parse(bounds[0]);
         const std::int64_t end = bounds.size() > 1 ? parse(bounds[1]) : start;
         std::uint64_t step = 1;
@@ -58,23 +55,28 @@ template <class Parse> std::vector<std::int64_t> parseList(std::string_view text
                 std::from_chars(bounds[2].data(), bounds[2].data() + bounds[2].size(), step);
             if (bounds[2].empty() || error != std::errc{} ||
                 stepEnd != bounds[2].data() + bounds[2].size() || step == 0)
-                throw UsageError("'" + std::string(bounds[2]) +
-                                 "' is not a step: a whole number above 0");
+                throw UsageError(printable(bounds[2]) + " is not a step: a whole number above 0");
         }
         if (end < start)
-            throw UsageError("the range '" + std::string(item) + "' ends before it starts");
-        // Counted before anything is expanded, so a range of billions is refused at once.
-        const std::uint64_t count = (std::uint64_t(end) - std::uint64_t(start)) / step + 1;
-        if (count > MaxValues - values.size())
-            throw UsageError("'" + std::string(text) + "' holds more than " +
-                             std::to_string(MaxValues) + " values");
-        for (std::uint64_t n = 0; n < count; ++n)
+            throw UsageError("the range " + printable(item) + " ends before it starts");
+        // Counted before anything is expanded, so a range of billions is refused at once; the
+        // steps after the start are counted, as all 2^64 values would not fit in a count.
+        const std::uint64_t steps = (std::uint64_t(end) - std::uint64_t(start)) / step;
+        if (steps >= MaxValues - values.size())
+            throw UsageError(printable(text) + " holds more than " + std::to_string(MaxValues) +
+                             " values");
+        for (std::uint64_t n = 0; n <= steps; ++n)
             values.push_back(std::int64_t(std::uint64_t(start) + n * step));
     }
     return values;
 }
 
 } // namespace
+
+std::string notWholeNumber(std::string_view text)
+{
+    return printable(text) + " is not a whole number from -2147483648 to 2147483647";
+}
 
 std::vector<std::int32_t> parseAngleList(std::string_view text)
 {

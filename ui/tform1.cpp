@@ -184,6 +184,8 @@ void TForm1::run(void (TForm1::*handler)())
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         (this->*handler)();
+    } catch (const std::bad_alloc &) {
+        error = QStringLiteral("not enough memory");
     } catch (const std::exception &raised) {
         error = QString::fromUtf8(raised.what());
     }

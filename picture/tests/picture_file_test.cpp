@@ -6,13 +6,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,12 +127,53 @@ TEST_F(PictureFile, SavingTwiceLeavesOneFileWithTheLatestPicture)
 TEST_F(PictureFile, NamesThatCannotBeCreatedGiveTheCreationMessage)
 {
     QDir(m_dir.path()).mkdir("folder");
-    for (std::string name : {"", "missing/picture.bmp", "folder", "/proc/picture.bmp"}) {
+    ASSERT_EQ(mkfifo("unread", 0600), 0);
+    ASSERT_EQ(symlink("loop2", "loop1"), 0);
+    ASSERT_EQ(symlink("loop1", "loop2"), 0);
+    const QStringList before = entries();
+    // A pipe nobody reads is refused at once, where waiting for a reader would hang.
+    for (std::string name : {std::string(), std::string("missing/picture.bmp"),
+                             std::string("folder"), std::string("/proc/picture.bmp"),
+                             std::string(256, 'n'), std::string("unread"), std::string("loop1")}) {
         EXPECT_EQ(messageOf([&] { savePicture(testPicture(3, 3), name); }),
                   "ファイル " + name + " を作成できません");
     }
-    EXPECT_EQ(entries(), QStringList{"folder"});
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(QFileInfo("loop1").symLinkTarget(), path("loop2"));
     EXPECT_FALSE(QFile::exists("/proc/picture.bmp"));
+}
+
+TEST_F(PictureFile, APipeWithAReaderIsWritten)
+{
+    ASSERT_EQ(mkfifo("read", 0600), 0);
+    QProcess reader;
+    reader.start("cat", {path("read")});
+    ASSERT_TRUE(reader.waitForStarted());
+    // The reader opens the pipe once it runs; until then an open finds no reader.
+    std::string message;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        message = messageOf([] { savePicture(testPicture(5, 4), "read"); });
+        if (message == "no error")
+            break;
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(message, "no error");
+    ASSERT_TRUE(reader.waitForFinished());
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(reader.readAllStandardOutput(), "BMP"));
+    expectPixelsEqual(image, testPicture(5, 4));
+}
+
+TEST_F(PictureFile, AReplacedFileKeepsItsPermissions)
+{
+    savePicture(testPicture(3, 3), "kept.bmp");
+    ASSERT_EQ(chmod("kept.bmp", 0444), 0);
+    savePicture(testPicture(4, 4), "kept.bmp");
+    struct stat status {
+    };
+    ASSERT_EQ(stat("kept.bmp", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+    expectPixelsEqual(QImage(path("kept.bmp")), testPicture(4, 4));
 }
 
 TEST_F(PictureFile, AFullDeviceGivesTheWriteMessage)

@@ -10,10 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -123,17 +127,26 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
 {
     const std::string out = path("x.bmp");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--colour", "red", "--output", out}, "Unknown option 'colour'."},
+        {{"--colour", "red", "--output", out}, "unknown option '--colour'"},
+        {{"-x", "--output", out}, "unknown option '-x'"},
+        {{"--output", ""}, "--output: the file name is empty"},
+        {{"--output", "bad\xff\x01.bmp"},
+         "the argument 'bad\\xff\\x01.bmp' is not valid UTF-8: names and values are taken as "
+         "UTF-8 text"},
+        {{"--type", std::string(100, 'z')},
+         "--type is dots or lines, not '" + std::string(60, 'z') + "...'"},
         {{"--output"}, "Missing value after '--output'."},
         {{"--seed", "1", out}, "unexpected argument '" + out + "': every value follows its option"},
-        {{"--width", "abc", "--output", out}, "--width: 'abc' は整数ではありません"},
+        {{"--width", "abc", "--output", out},
+         "--width: 'abc' is not a whole number from -2147483648 to 2147483647"},
         {{"--distance", "99999999999", "--output", out},
-         "--distance: '99999999999' は整数ではありません"},
+         "--distance: '99999999999' is not a whole number from -2147483648 to 2147483647"},
         {{"--type", "stars", "--output", out}, "--type is dots or lines, not 'stars'"},
         {{"--phi", "3:1", "--output", out}, "--phi: the range '3:1' ends before it starts"},
         {{"--seed", "-4", "--output", out},
          "--seed: '-4' is not a seed: a whole number from 0 to 18446744073709551615"},
-        {{"--block-y", "0", "--seed", "1", "--output", out}, "ゼロによる除算"},
+        {{"--block-x", "0", "--seed", "1", "--output", out}, "--block-x must not be 0"},
+        {{"--block-y", "0", "--seed", "1", "--output", out}, "--block-y must not be 0"},
         {{"--width", "0", "--seed", "1", "--output", out},
          "canvas width must be from 1 to 16384 pixels, not 0."},
         {{"--seed", "1"}, "nothing to write: give --output FILE, --pairs FILE or both"},
@@ -142,13 +155,18 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--seed", "1,2", "--output", out},
          "'" + out + "' needs {seed}: --seed lists more than one seed"},
         {{"--seed", "1", "--output", out, "--pairs", out},
-         "two drawings would be written to '" + out + "'"},
+         "two outputs would be written to the same file '" + out + "'"},
+        {{"--seed", "1", "--output", path("q.bmp"), "--pairs", path("sub/../q.bmp")},
+         "two outputs would be written to the same file '" + path("sub/../q.bmp") + "'"},
+        {{"--seed", "0:18446744073709551615", "--output", out},
+         "--seed: '0:18446744073709551615' holds more than 10000 values"},
         {{"--phi", "0,90", "--random-dots-only", "--seed", "1", "--output", path("{phi}.bmp")},
          "--phi lists more than one angle, but --random-dots-only draws no pairs"},
         {{"--flow", "radial", "--output", out},
          "--flow is spiral, translational or hyperbolic, not 'radial'"},
         {{"--coherence=101", "--output", out}, "--coherence must be from 0 to 100, not 101"},
-        {{"--coherence", "x", "--output", out}, "--coherence: 'x' は整数ではありません"},
+        {{"--coherence", "x", "--output", out},
+         "--coherence: 'x' is not a whole number from -2147483648 to 2147483647"},
         {{"--noise", "none", "--output", out}, "--noise is pairs or dots, not 'none'"},
         {{"--placement", "hex", "--output", out}, "--placement is grid or uniform, not 'hex'"},
         {{"--aperture", "-1", "--output", out}, "--aperture must be from 0 to 2147483647, not -1"},
@@ -171,13 +189,31 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
     EXPECT_TRUE(files().isEmpty());
 }
 
-TEST_F(Renderer, AnUnwritableOutputGivesStatus1AndNoFile)
+TEST_F(Renderer, AnUnwritableOutputGivesStatus1NamingTheFileAndTheReason)
 {
-    const std::string name = path("missing/x.bmp");
-    const Result result = render({"--seed", "1", "--output", name});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "render: ファイル " + name + " を作成できません\n");
-    EXPECT_TRUE(files().isEmpty());
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("loop2", path("loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", path("loop2").c_str()), 0);
+    const std::string longName = path(std::string(256, 'n') + ".bmp");
+    const std::pair<std::string, std::string> cases[] = {
+        {path("missing/x.bmp"),
+         "cannot create '" + path("missing/x.bmp") + "': no such file or directory"},
+        {"/dev/full", "cannot write '/dev/full': no space left on device"},
+        {path("pipe"), "cannot create '" + path("pipe") + "': no program is reading the pipe"},
+        {longName, "cannot create '" + longName.substr(0, 60) + "...': file name too long"},
+        {path("loop1"), "cannot create '" + path("loop1") + "': too many levels of symbolic links"},
+    };
+    const QStringList before =
+        QDir(m_dir.path()).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const auto &[name, message] : cases) {
+        const Result result = render({"--seed", "1", "--output", name});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.err, "render: " + message + "\n");
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot),
+              before);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path("loop1"))).symLinkTarget(),
+              QString::fromStdString(path("loop2")));
 }
 
 TEST_F(Renderer, ABatchReportsItsProgressWhenAsked)

@@ -29,10 +29,10 @@ TEST(ValueList, ExpandsListsAndRangesWithBothEndsIncluded)
 TEST(ValueList, RefusesWhatIsNotAListWithAMessage)
 {
     const std::pair<const char *, const char *> angles[] = {
-        {"", "'' は整数ではありません"},
-        {"a", "'a' は整数ではありません"},
-        {"1,", "'' は整数ではありません"},
-        {"1:", "'' は整数ではありません"},
+        {"", "'' is not a whole number from -2147483648 to 2147483647"},
+        {"a", "'a' is not a whole number from -2147483648 to 2147483647"},
+        {"1,", "'' is not a whole number from -2147483648 to 2147483647"},
+        {"1:", "'' is not a whole number from -2147483648 to 2147483647"},
         {"3:1", "the range '3:1' ends before it starts"},
         {"0:10:0", "'0' is not a step: a whole number above 0"},
         {"0:10:-1", "'-1' is not a step: a whole number above 0"},
@@ -46,6 +46,16 @@ TEST(ValueList, RefusesWhatIsNotAListWithAMessage)
             ADD_FAILURE() << "accepted " << text;
         } catch (const UsageError &error) {
             EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+    for (const char *text : {"0:18446744073709551615", "0:18446744073709551615:1",
+                             "5,0:18446744073709551615", "0:18446744073709551615:2"}) {
+        try {
+            parseSeedList(text);
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const UsageError &error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "'" + std::string(text) + "' holds more than 10000 values");
         }
     }
     for (const char *text : {"-1", "18446744073709551616", "x", " 1"}) {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "user_error.h"
+
+#include <string>
+
+// A file that could not be created or written. what() is the window's message; the file name and
+// the system's reason are kept apart for tools that say more.
+class FileError : public UserError
+{
+public:
+    enum class Kind { Create, Write };
+
+    FileError(Kind kind, std::string fileName, std::string reason)
+        : UserError(kind == Kind::Create ? "ファイル " + fileName + " を作成できません"
+                                         : "ストリームへの書き込みエラー"),
+          m_kind(kind), m_fileName(std::move(fileName)), m_reason(std::move(reason))
+    {}
+
+    Kind kind() const { return m_kind; }
+    const std::string &fileName() const { return m_fileName; }
+    const std::string &reason() const { return m_reason; } // lower case, e.g. "permission denied"
+
+private:
+    Kind m_kind;
+    std::string m_fileName;
+    std::string m_reason;
+};

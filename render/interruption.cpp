@@ -1,0 +1,19 @@
+#include "interruption.h"
+
+volatile std::sig_atomic_t interruptingSignal = 0;
+
+static void interrupt(int signal)
+{
+    interruptingSignal = signal;
+}
+
+void stopBatchesOnInterrupt()
+{
+    struct sigaction action {
+    };
+    action.sa_handler = interrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}

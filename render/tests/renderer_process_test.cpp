@@ -1,0 +1,107 @@
+// The renderer as a program: signals, limits and other runs act on the process itself.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QString Renderer = QStringLiteral(GLASSRENDER_PATH);
+constexpr qint64 DefaultBmpSize = 54 + 600 * 600 * 3;
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(RendererProcess, AnInterruptedBatchSaysHowFarItGotAndLeavesOnlyWholeFiles)
+{
+    for (const auto &[signal, name] :
+         {std::pair{SIGINT, "SIGINT"}, std::pair{SIGTERM, "SIGTERM"}}) {
+        QTemporaryDir dir;
+        QProcess render;
+        render.start(Renderer, {"--seed", "1:2000", "--output", dir.filePath("g{seed}.bmp")});
+        ASSERT_TRUE(render.waitForStarted());
+        while (QDir(dir.path()).entryList(QDir::Files).size() < 3 &&
+               render.state() == QProcess::Running)
+            QThread::msleep(5);
+        ::kill(pid_t(render.processId()), signal);
+        ASSERT_TRUE(render.waitForFinished(60000));
+        EXPECT_EQ(render.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(render.exitCode(), 128 + signal);
+
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(QString::fromUtf8(render.readAllStandardError()),
+                  QString("render: interrupted by %1 after %2 of 2000 drawings were written\n")
+                      .arg(name)
+                      .arg(files.size()));
+        for (const QString &file : files) {
+            EXPECT_TRUE(file.startsWith('g') && file.endsWith(".bmp")) << file.toStdString();
+            EXPECT_EQ(QFile(dir.filePath(file)).size(), DefaultBmpSize) << file.toStdString();
+        }
+    }
+}
+
+TEST(RendererProcess, TwoRunsWritingTheSameNamesLeaveWholeFilesEachFromOneRun)
+{
+    QTemporaryDir dir;
+    const QStringList common = {"--seed", "1:40", "--type", "lines"};
+    const QString phis[] = {"0", "90"};
+    for (const QString &phi : phis)
+        ASSERT_EQ(
+            QProcess::execute(Renderer, common + QStringList{"--phi", phi, "--output",
+                                                             dir.filePath(phi + "_{seed}.bmp")}),
+            0);
+    QProcess runs[2];
+    for (int n = 0; n < 2; ++n)
+        runs[n].start(Renderer, common + QStringList{"--phi", phis[n], "--output",
+                                                     dir.filePath("shared_{seed}.bmp")});
+    for (QProcess &run : runs) {
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    }
+    for (int seed = 1; seed <= 40; ++seed) {
+        const QByteArray shared = contents(dir.filePath(QString("shared_%1.bmp").arg(seed)));
+        EXPECT_TRUE(shared == contents(dir.filePath(QString("0_%1.bmp").arg(seed))) ||
+                    shared == contents(dir.filePath(QString("90_%1.bmp").arg(seed))))
+            << seed;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 120);
+}
+
+TEST(RendererProcess, RunningOutOfMemorySaysWhatCouldNotBeMade)
+{
+#ifdef GLASS_SANITIZE
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    for (const auto &[limit, message] :
+         {std::pair{200, "render: not enough memory for a 16384 x 16384 picture\n"},
+          std::pair{600, "render: not enough memory for a grid of 4096 x 4096 cells\n"}}) {
+        QTemporaryDir dir;
+        QProcess render;
+        const rlim_t bytes = rlim_t(limit) << 20;
+        render.setChildProcessModifier([bytes] {
+            const rlimit address{bytes, bytes};
+            setrlimit(RLIMIT_AS, &address);
+        });
+        render.start(Renderer,
+                     {"--width", "16384", "--height", "16384", "--block-x", "4", "--block-y", "4",
+                      "--seed", "1", "--output", dir.filePath("big.bmp")});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        EXPECT_EQ(render.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(render.exitCode(), 1);
+        EXPECT_EQ(render.readAllStandardError().toStdString(), message);
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    }
+}
+
+} // namespace
