@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stimulus.h"
 #include "user_error.h"
 
 #include <algorithm>
@@ -64,6 +65,23 @@ struct PairStyle {
     std::uint8_t level2 = 0; // grey level of the dot end
 };
 
+// The settings the picture was last drawn with, as the drawing read them.
+struct DrawingRecord {
+    bool hasPairs = false; // pairs were drawn over the field, not the field alone
+    std::uint64_t seed = 0;
+    std::int32_t blockX = 0;
+    std::int32_t blockY = 0;
+    std::int32_t dotSize = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t distance = 0;
+    std::int32_t phi = 0;
+    int type = 0;
+    Stimulus stimulus;
+    int columns = 0; // the grid the drawing visited
+    int rows = 0;
+};
+
 // The last random dot field, the pairs last built from it, and the centre they share.
 struct PatternStore {
     Grid DotX;
@@ -76,4 +94,5 @@ struct PatternStore {
     std::int32_t CenterX = 0;
     std::int32_t CenterY = 0;
     std::uint64_t Seed = 0; // of the last random dot field; the pairs' own choices derive from it
+    DrawingRecord LastDrawing;
 };

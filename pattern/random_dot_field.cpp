@@ -9,6 +9,7 @@
 #include "settings.h"
 #include "user_error.h"
 
+#include <algorithm>
 #include <string>
 
 static void checkCanvasSide(std::int32_t side, const char *field)
@@ -46,6 +47,19 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     store.CenterX = width / 2;
     store.CenterY = height / 2;
     store.Seed = seed;
+    store.LastDrawing = {false,
+                         seed,
+                         blockX,
+                         blockY,
+                         dotSize,
+                         width,
+                         height,
+                         0,
+                         0,
+                         settings.typeIndex(),
+                         stimulus,
+                         std::max(grid.columns, 0),
+                         std::max(grid.rows, 0)};
     picture.setBrushColour(level);
     if (grid.isEmpty())
         return;

@@ -11,6 +11,7 @@
 #include "raster.h"
 #include "settings.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -53,8 +54,25 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
     const std::int32_t width = readWholeNumber(settings, Field::CanvasWidth);
     const std::int32_t height = readWholeNumber(settings, Field::CanvasHeight);
     const GridSize grid = gridSize(width, height, blockX, blockY);
-    const auto distance = static_cast<double>(readWholeNumber(settings, Field::Distance));
-    const PairTurn turn(readWholeNumber(settings, Field::Phi));
+    const std::int32_t distanceField = readWholeNumber(settings, Field::Distance);
+    const auto distance = static_cast<double>(distanceField);
+    const std::int32_t phi = readWholeNumber(settings, Field::Phi);
+    const PairTurn turn(phi);
+    Stimulus recorded = stimulus;
+    recorded.placement = store.LastDrawing.stimulus.placement; // as the field was laid
+    store.LastDrawing = {true,
+                         store.Seed,
+                         blockX,
+                         blockY,
+                         dotSize,
+                         width,
+                         height,
+                         distanceField,
+                         phi,
+                         type,
+                         recorded,
+                         std::max(grid.columns, 0),
+                         std::max(grid.rows, 0)};
     if (grid.isEmpty())
         return;
 

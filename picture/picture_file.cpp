@@ -1,9 +1,27 @@
 #include "picture_file.h"
 
 #include "bmp_encoder.h"
+#include "png_encoder.h"
 #include "safe_file.h"
 
-void savePicture(const Raster &raster, const std::string &fileName)
+#include <algorithm>
+#include <cctype>
+
+bool isPngName(const std::string &fileName)
 {
-    writeFileSafely(fileName, [&](const ByteSink &sink) { encodeBmp(raster, sink); });
+    constexpr std::string_view Extension = ".png";
+    return fileName.size() >= Extension.size() &&
+           std::equal(Extension.begin(), Extension.end(), fileName.end() - 4, [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+void savePicture(const Raster &raster, const std::string &fileName, const std::string &metadata)
+{
+    writeFileSafely(fileName, [&](const ByteSink &sink) {
+        if (isPngName(fileName))
+            encodePng(raster, metadata, sink);
+        else
+            encodeBmp(raster, sink);
+    });
 }

@@ -4,7 +4,12 @@
 
 class Raster;
 
-// Saves the raster as a BMP file under exactly this name (UTF-8), replacing any file of that
-// name only once the whole picture is written: a failed save leaves the earlier file as it was.
-// Throws UserError with the creation or the write message.
-void savePicture(const Raster &raster, const std::string &fileName);
+// Whether a name asks for PNG: it ends in ".png", in any case.
+bool isPngName(const std::string &fileName);
+
+// Saves the raster under exactly this name (UTF-8): as an 8-bit greyscale PNG carrying `metadata`
+// when the name ends in ".png", as a 24-bit BMP otherwise. Any file of that name is replaced only
+// once the whole picture is written: a failed save leaves the earlier file as it was.
+// Throws FileError with the creation or the write message.
+void savePicture(const Raster &raster, const std::string &fileName,
+                 const std::string &metadata = {});

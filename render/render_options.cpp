@@ -8,7 +8,9 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -61,6 +63,22 @@ Option numberOption(const char *name, std::int32_t Stimulus::*member, const std:
     return {name, "N", what + " (default " + std::to_string(Stimulus{}.*member) + ")",
             [name, member](RenderOptions &options, const std::string &text) {
                 options.settings.stimulus().*member = wholeNumber(name, text);
+            }};
+}
+
+Option rangeOption(const char *name, std::int32_t RenderOptions::*member, Range range,
+                   const std::string &what, const std::string &defaultValue)
+{
+    return {name, "N",
+            what + ", from " + std::to_string(range.min) + " to " + std::to_string(range.max) +
+                " (default " + defaultValue + ")",
+            [name, member, range](RenderOptions &options, const std::string &text) {
+                const std::int32_t value = wholeNumber(name, text);
+                if (value < range.min || value > range.max)
+                    throw UsageError(std::string(name) + " must be from " +
+                                     std::to_string(range.min) + " to " +
+                                     std::to_string(range.max) + ", not " + std::to_string(value));
+                options.*member = value;
             }};
 }
 
@@ -136,11 +154,25 @@ const std::vector<Option> &allOptions()
                      "levels of the ends: all dark, all light, half the pairs light, or one "
                      "end light and one dark"),
         choiceOption("--dot-shape", &Stimulus::dotShape, DotShapeNames, "shape of the dots"),
-        fileOption("--output", &RenderOptions::output, "the picture as a 24-bit BMP file"),
+        rangeOption("--frames", &RenderOptions::frames, FramesRange,
+                    "drawings of each seed and angle, each on a fresh field", "1"),
+        fileOption("--output", &RenderOptions::output,
+                   "the picture: an 8-bit grey PNG carrying the metadata for a name ending in "
+                   ".png, a 24-bit BMP otherwise"),
         fileOption("--pairs", &RenderOptions::pairs,
                    "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,"
                    "pair_y2, then shown,role,level1,level2 when a stimulus setting is not its "
                    "default"),
+        fileOption("--metadata", &RenderOptions::metadata,
+                   "how to rebuild the drawing as JSON: settings, seeds, counts and a SHA-256 "
+                   "of the pixels"),
+        fileOption("--video", &RenderOptions::video,
+                   "the frames of each seed and angle as a lossless FFV1 movie in Matroska "
+                   "(.mkv), made by ffmpeg"),
+        rangeOption("--fps", &RenderOptions::fps, FpsRange, "frames per second of the movie", "60"),
+        rangeOption("--jobs", &RenderOptions::jobs, JobsRange,
+                    "drawings made at once; the files are the same for any number",
+                    "the number of cores"),
         {"--random-dots-only", nullptr, "the random dot field alone, without pairs",
          [](RenderOptions &options, const std::string &) { options.randomDotsOnly = true; }},
         {"--help", nullptr, "this text",
@@ -183,10 +215,12 @@ Options take their value as --name value or --name=value.
     }
     help += R"(
 A LIST is values and ranges separated by commas: 0,45,90 or 0:90:15 (both ends included;
-1:3 steps by 1). Every combination of phi and seed is drawn; {phi} and {seed} in the file
-names are replaced by the values, and must be there when a list has more than one value.
-At least one of --output and --pairs is needed. An existing file is replaced only once the
-new one is complete.
+1:3 steps by 1). Every combination of phi and seed is drawn, --frames times each on a fresh
+field; {phi}, {seed} and {frame} in the file names are replaced by the values (the frame
+zero-padded), and must be there when there is more than one value (a movie holds all frames).
+Frame 0 draws the seed itself; frame k > 0 the seed splitmix64(seed + k * 0x9e3779b97f4a7c15).
+At least one of --output, --pairs, --metadata and --video is needed. An existing file is
+replaced only once the new one is complete.
 
 Exit status: 0 done, 2 a bad option or value, 1 a file could not be written.
 )";
@@ -222,6 +256,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
                          ": every value follows its option");
 
     RenderOptions options;
+    options.jobs =
+        std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
     options.help = parser.isSet(QStringLiteral("h"));
     for (const Option &option : allOptions()) {
         const QString name = bareName(option);

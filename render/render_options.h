@@ -13,11 +13,20 @@ struct RenderOptions {
     std::string angleList = defaultText(Field::Phi); // as given
     std::vector<std::int32_t> angles;                // phi, one drawing each
     std::optional<std::vector<std::uint64_t>> seeds; // none given: one seed from the clock
-    std::string output;                              // BMP name; {phi} and {seed} are replaced
-    std::string pairs;                               // CSV name, likewise
+    std::int32_t frames = 1;                         // fresh fields per seed and angle
+    std::string output;   // picture: PNG for .png, BMP otherwise; {phi}, {seed}, {frame} replaced
+    std::string pairs;    // CSV, likewise
+    std::string metadata; // JSON, likewise
+    std::string video;    // the frames as one lossless movie per seed and angle; {phi}, {seed}
+    std::int32_t fps = 60;
+    std::int32_t jobs = 1; // drawings at once; the number of cores unless given
     bool randomDotsOnly = false;
     bool help = false;
 };
+
+inline constexpr Range FramesRange{1, 100000};
+inline constexpr Range FpsRange{1, 1000};
+inline constexpr Range JobsRange{1, 256};
 
 // Throws UsageError naming the bad option or value; says nothing of what is to be written.
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments);

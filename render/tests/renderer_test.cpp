@@ -149,7 +149,18 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--block-y", "0", "--seed", "1", "--output", out}, "--block-y must not be 0"},
         {{"--width", "0", "--seed", "1", "--output", out},
          "canvas width must be from 1 to 16384 pixels, not 0."},
-        {{"--seed", "1"}, "nothing to write: give --output FILE, --pairs FILE or both"},
+        {{"--seed", "1"},
+         "nothing to write: give --output, --pairs, --metadata or --video with a file name"},
+        {{"--frames", "3", "--seed", "1", "--output", path("f.png")},
+         "'" + path("f.png") + "' needs {frame}: --frames asks for more than one frame"},
+        {{"--frames", "0", "--output", out}, "--frames must be from 1 to 100000, not 0"},
+        {{"--fps", "1001", "--output", out}, "--fps must be from 1 to 1000, not 1001"},
+        {{"--jobs", "0", "--output", out}, "--jobs must be from 1 to 256, not 0"},
+        {{"--video", path("m.mp4"), "--seed", "1"},
+         "--video writes FFV1 in Matroska: give a name ending in .mkv, not '" + path("m.mp4") +
+             "'"},
+        {{"--frames", "100000", "--seed", "1,2", "--output", path("{seed}_{frame}.png")},
+         "the batch holds 200000 drawings; at most 100000"},
         {{"--phi", "0,90", "--seed", "1", "--output", out},
          "'" + out + "' needs {phi}: --phi lists more than one angle"},
         {{"--seed", "1,2", "--output", out},
@@ -219,9 +230,10 @@ TEST_F(Renderer, AnUnwritableOutputGivesStatus1NamingTheFileAndTheReason)
 TEST_F(Renderer, ABatchReportsItsProgressWhenAsked)
 {
     std::ostringstream out, err;
-    ASSERT_EQ(runRenderer({"--phi", "0,90", "--seed", "5", "--output", path("{phi}.bmp")}, out, err,
-                          true),
-              0);
+    ASSERT_EQ(
+        runRenderer({"--phi", "0,90", "--seed", "5", "--jobs", "1", "--output", path("{phi}.bmp")},
+                    out, err, true),
+        0);
     EXPECT_EQ(err.str(),
               "\rrender: 1/2 drawn (phi 0, seed 5)   \rrender: 2/2 drawn (phi 90, seed 5)   \n");
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "bmp_encoder.h"
+
+#include <string>
+
+class Raster;
+
+// Writes the raster as an 8-bit greyscale PNG, one byte per pixel as the raster holds it, with
+// `metadata` as UTF-8 text in an iTXt chunk under the keyword "glasspattern" (none when empty).
+// Throws UserError with the stream write message when the sink falls short.
+void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink);

@@ -1,0 +1,233 @@
+#include "batch.h"
+
+#include "drawing_metadata.h"
+#include "file_error.h"
+#include "interruption.h"
+#include "output_names.h"
+#include "pairs_csv.h"
+#include "pattern_store.h"
+#include "picture_file.h"
+#include "printable_text.h"
+#include "random_dot_field.h"
+#include "raster.h"
+#include "safe_file.h"
+#include "spiral_pattern.h"
+#include "usage_error.h"
+#include "user_error.h"
+#include "video_writer.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+namespace {
+
+// The picture of a drawing, kept until the movie takes it in drawing order.
+using Frame = std::unique_ptr<Raster>;
+
+class Batch
+{
+public:
+    Batch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds, std::ostream &err,
+          bool showProgress)
+        : m_options(options), m_seeds(seeds), m_err(err), m_showProgress(showProgress),
+          m_total(seeds.size() * options.angles.size() * std::size_t(options.frames))
+    {}
+
+    void run()
+    {
+        const std::size_t workers = std::min<std::size_t>(std::size_t(m_options.jobs), m_total);
+        std::vector<std::thread> threads;
+        for (std::size_t n = 0; n < workers; ++n)
+            threads.emplace_back([this] { work(); });
+        if (!m_options.video.empty())
+            writeMovies();
+        for (std::thread &thread : threads)
+            thread.join();
+        if (m_showProgress && m_total > 1)
+            m_err << '\n';
+        if (m_failure)
+            std::rethrow_exception(m_failure->second);
+        if (m_done < m_total)
+            throw Interrupted{int(interruptingSignal), m_done, m_total};
+    }
+
+private:
+    DrawingKey keyOf(std::size_t drawing) const
+    {
+        const auto frames = std::size_t(m_options.frames);
+        const std::size_t combination = drawing / frames;
+        return {m_seeds[combination / m_options.angles.size()],
+                m_options.angles[combination % m_options.angles.size()],
+                std::int64_t(drawing % frames)};
+    }
+
+    // Takes the next drawing to make, or nothing once the batch stops. With a movie, drawings
+    // wait while the frames not yet taken would fill more than a few pictures.
+    std::optional<std::size_t> take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return m_stopping || m_options.video.empty() ||
+                   m_next < m_moviePosition + 2 * std::size_t(m_options.jobs);
+        });
+        if (interruptingSignal != 0) {
+            m_stopping = true;
+            m_changed.notify_all();
+        }
+        if (m_stopping || m_next >= m_total)
+            return std::nullopt;
+        return m_next++;
+    }
+
+    void fail(std::size_t drawing, std::exception_ptr failure)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_failure || drawing < m_failure->first)
+            m_failure.emplace(drawing, failure);
+        m_stopping = true;
+        m_changed.notify_all();
+    }
+
+    void work()
+    {
+        PatternStore store;
+        Raster picture(600, 600);
+        TextSettings settings = m_options.settings;
+        while (const std::optional<std::size_t> drawing = take()) {
+            try {
+                const DrawingKey key = keyOf(*drawing);
+                draw(key, settings, store, picture);
+                write(key, store, picture);
+                finished(*drawing, key, picture);
+            } catch (...) {
+                fail(*drawing, std::current_exception());
+            }
+        }
+    }
+
+    void draw(const DrawingKey &key, TextSettings &settings, PatternStore &store, Raster &picture)
+    {
+        settings.set(Field::Phi, std::to_string(key.angle));
+        try {
+            drawRandomDots(settings, store, picture, frameSeed(key.seed, key.frame));
+            if (!m_options.randomDotsOnly)
+                drawSpiral(settings, store, picture);
+        } catch (const MemoryError &error) {
+            throw RunFailure(error.what());
+        } catch (const UserError &error) {
+            throw UsageError(error.what()); // the same for every drawing: none is written
+        } catch (const std::bad_alloc &) {
+            throw RunFailure("not enough memory");
+        }
+    }
+
+    void write(const DrawingKey &key, const PatternStore &store, const Raster &picture)
+    {
+        auto name = [&](const std::string &pattern) {
+            return outputName(pattern, key, m_options.frames);
+        };
+        try {
+            std::string metadata;
+            if (isPngName(m_options.output) || !m_options.metadata.empty())
+                metadata = drawingMetadata(store, picture, {key.seed, key.frame, m_options.frames});
+            if (!m_options.output.empty())
+                savePicture(picture, name(m_options.output),
+                            isPngName(m_options.output) ? metadata : std::string());
+            if (!m_options.pairs.empty())
+                savePairsCsv(store, {store.LastDrawing.columns, store.LastDrawing.rows},
+                             !m_options.randomDotsOnly, m_options.settings.stimulus() != Stimulus{},
+                             name(m_options.pairs));
+            if (!m_options.metadata.empty())
+                writeFileSafely(name(m_options.metadata), [&](const ByteSink &sink) {
+                    const std::string text = metadata + "\n";
+                    if (!sink(text.data(), text.size()))
+                        throw UserError("ストリームへの書き込みエラー");
+                });
+        } catch (const FileError &error) {
+            throw RunFailure(
+                (error.kind() == FileError::Kind::Create ? "cannot create " : "cannot write ") +
+                printable(error.fileName()) + ": " + error.reason());
+        } catch (const std::bad_alloc &) {
+            throw RunFailure("not enough memory");
+        }
+    }
+
+    void finished(std::size_t drawing, const DrawingKey &key, const Raster &picture)
+    {
+        Frame frame = m_options.video.empty() ? nullptr : std::make_unique<Raster>(picture);
+        std::lock_guard lock(m_mutex);
+        ++m_done;
+        if (frame)
+            m_frames.emplace(drawing, std::move(frame));
+        if (m_showProgress && m_total > 1) {
+            m_err << "\rrender: " << m_done << "/" << m_total << " drawn (phi " << key.angle
+                  << ", seed " << key.seed;
+            if (m_options.frames > 1)
+                m_err << ", frame " << key.frame;
+            m_err << ")   " << std::flush;
+        }
+        m_changed.notify_all();
+    }
+
+    // Feeds the frames to one movie per seed and angle, in drawing order.
+    void writeMovies()
+    {
+        const auto frames = std::size_t(m_options.frames);
+        std::unique_ptr<VideoWriter> movie;
+        for (std::size_t drawing = 0; drawing < m_total; ++drawing) {
+            Frame frame;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopping || m_frames.count(drawing) != 0; });
+                if (m_frames.count(drawing) == 0)
+                    return; // the batch stopped: an unfinished movie is removed
+                frame = std::move(m_frames[drawing]);
+                m_frames.erase(drawing);
+            }
+            try {
+                if (drawing % frames == 0)
+                    movie = std::make_unique<VideoWriter>(
+                        outputName(m_options.video, keyOf(drawing), m_options.frames),
+                        frame->width(), frame->height(), m_options.fps);
+                movie->addFrame(*frame);
+                if (drawing % frames == frames - 1)
+                    std::exchange(movie, nullptr)->finish();
+            } catch (const VideoError &error) {
+                fail(drawing, std::make_exception_ptr(RunFailure(error.what())));
+                return;
+            }
+            std::lock_guard lock(m_mutex);
+            m_moviePosition = drawing + 1;
+            m_changed.notify_all();
+        }
+    }
+
+    const RenderOptions &m_options;
+    const std::vector<std::uint64_t> &m_seeds;
+    std::ostream &m_err;
+    const bool m_showProgress;
+    const std::size_t m_total;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::size_t m_next = 0;
+    std::size_t m_done = 0;
+    std::size_t m_moviePosition = 0; // frames before it are in their movies
+    bool m_stopping = false;
+    std::optional<std::pair<std::size_t, std::exception_ptr>> m_failure;
+    std::map<std::size_t, Frame> m_frames;
+};
+
+} // namespace
+
+void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds,
+              std::ostream &err, bool showProgress)
+{
+    Batch(options, seeds, err, showProgress).run();
+}

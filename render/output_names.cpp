@@ -1,0 +1,71 @@
+#include "output_names.h"
+
+#include "printable_text.h"
+#include "render_options.h"
+#include "usage_error.h"
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+std::string replaced(std::string name, const std::string &key, const std::string &value)
+{
+    for (std::size_t at = name.find(key); at != std::string::npos;
+         at = name.find(key, at + value.size()))
+        name.replace(at, key.size(), value);
+    return name;
+}
+
+// The file a name stands for, so that two spellings of one file compare equal: links and dots
+// resolved as far as the path exists.
+std::string fileIdentity(const std::string &name)
+{
+    std::error_code error;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    return error ? name : resolved.string();
+}
+
+void requirePlaceholder(const std::string &pattern, const char *placeholder, std::size_t values,
+                        const char *option, const char *what)
+{
+    if (values > 1 && pattern.find(placeholder) == std::string::npos)
+        throw UsageError(printable(pattern) + " needs " + placeholder + ": " + option + " " + what);
+}
+
+} // namespace
+
+std::string outputName(const std::string &pattern, const DrawingKey &key, std::int64_t frames)
+{
+    std::string frame = std::to_string(key.frame);
+    frame.insert(0, std::to_string(frames - 1).size() - frame.size(), '0');
+    return replaced(replaced(replaced(pattern, "{phi}", std::to_string(key.angle)), "{seed}",
+                             std::to_string(key.seed)),
+                    "{frame}", frame);
+}
+
+void checkOutputNames(const RenderOptions &options, const std::vector<std::uint64_t> &seeds)
+{
+    std::set<std::string> files;
+    auto claim = [&](const std::string &name) {
+        if (!files.insert(fileIdentity(name)).second)
+            throw UsageError("two outputs would be written to the same file " + printable(name));
+    };
+    for (const std::string *pattern :
+         {&options.output, &options.pairs, &options.metadata, &options.video}) {
+        if (pattern->empty())
+            continue;
+        const bool movie = pattern == &options.video;
+        requirePlaceholder(*pattern, "{phi}", options.angles.size(), "--phi",
+                           "lists more than one angle");
+        requirePlaceholder(*pattern, "{seed}", seeds.size(), "--seed", "lists more than one seed");
+        if (!movie)
+            requirePlaceholder(*pattern, "{frame}", std::size_t(options.frames), "--frames",
+                               "asks for more than one frame");
+        for (std::uint64_t seed : seeds)
+            for (std::int32_t angle : options.angles)
+                for (std::int64_t frame = 0; frame < (movie ? 1 : options.frames); ++frame)
+                    claim(outputName(*pattern, {seed, angle, frame}, options.frames));
+    }
+}

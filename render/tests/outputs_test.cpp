@@ -1,0 +1,173 @@
+// What the renderer writes besides BMP: PNG with its settings, metadata, frames and movies.
+
+#include "drawing_metadata.h"
+#include "renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+namespace {
+
+const QString Renderer = QStringLiteral(GLASSRENDER_PATH);
+
+class Outputs : public ::testing::Test
+{
+protected:
+    int render(std::vector<std::string> arguments)
+    {
+        std::ostringstream out, err;
+        const int status = runRenderer(arguments, out, err, false);
+        EXPECT_EQ(status, 0) << err.str();
+        return status;
+    }
+    std::string path(const QString &name) const { return m_dir.filePath(name).toStdString(); }
+    QByteArray contents(const QString &name) const
+    {
+        QFile file(m_dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    // The grey level of every pixel, top row first.
+    static QByteArray greyRows(const QImage &image)
+    {
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        QByteArray rows;
+        for (int y = 0; y < grey.height(); ++y)
+            rows.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
+        return rows;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(Outputs, PngHoldsTheExactLevelsAndTheSettingsThatRebuildIt)
+{
+    const std::vector<std::string> settings = {
+        "--seed",       "12",  "--width", "301", "--height", "203", "--polarity",  "mixed",
+        "--background", "128", "--dark",  "31",  "--light",  "222", "--coherence", "50"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), settings.begin(), settings.end());
+        return more;
+    };
+    render(with({"--output", path("p.PNG"), "--metadata", path("p.json")}));
+    render(with({"--output", path("p.bmp")}));
+
+    const QImage png(m_dir.filePath("p.PNG"));
+    ASSERT_EQ(png.format(), QImage::Format_Grayscale8);
+    const QByteArray levels = greyRows(png);
+    EXPECT_EQ(levels, greyRows(QImage(m_dir.filePath("p.bmp"))));
+    EXPECT_TRUE(levels.contains(char(128)) && levels.contains(char(31)) &&
+                levels.contains(char(222)));
+
+    // An independent reader agrees pixel for pixel.
+    QProcess pngtopnm;
+    pngtopnm.start("pngtopnm", {m_dir.filePath("p.PNG")});
+    ASSERT_TRUE(pngtopnm.waitForFinished());
+    QImage netpbm;
+    ASSERT_TRUE(netpbm.loadFromData(pngtopnm.readAllStandardOutput(), "PGM"));
+    EXPECT_EQ(greyRows(netpbm), levels);
+
+    const QJsonObject chunk = QJsonDocument::fromJson(png.text("glasspattern").toUtf8()).object();
+    EXPECT_EQ(chunk["seed"].toInteger(), 12);
+    EXPECT_EQ(chunk["settings"]["coherence"]["value"].toInt(), 50);
+    EXPECT_EQ(chunk["settings"]["polarity"]["value"].toString(), "mixed");
+    EXPECT_EQ(chunk["picture"]["width"].toInt(), 301);
+    EXPECT_EQ(chunk["counts"]["signal_pairs"].toInt(), 30 * 20 * 50 / 100);
+    EXPECT_EQ(chunk["picture"]["sha256"].toString(),
+              QCryptographicHash::hash(levels, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(QJsonDocument::fromJson(contents("p.json")).object(), chunk);
+}
+
+TEST_F(Outputs, FramesDrawFreshFieldsUnderPaddedNamesAndFrameZeroIsTheSeedItself)
+{
+    render({"--seed", "9", "--frames", "11", "--output", path("f{frame}.bmp"), "--metadata",
+            path("f{frame}.json")});
+    render({"--seed", "9", "--output", path("single.bmp")});
+    EXPECT_EQ(contents("f00.bmp"), contents("single.bmp"));
+    EXPECT_NE(contents("f00.bmp"), contents("f01.bmp"));
+    EXPECT_TRUE(files().contains("f10.bmp"));
+    const QJsonObject third = QJsonDocument::fromJson(contents("f03.json")).object();
+    EXPECT_EQ(third["frame"].toInt(), 3);
+    EXPECT_EQ(third["frames"].toInt(), 11);
+    EXPECT_EQ(third["field_seed"].toVariant().toULongLong(), frameSeed(9, 3));
+    EXPECT_NE(frameSeed(9, 3), frameSeed(9, 4));
+    EXPECT_EQ(frameSeed(9, 0), 9u);
+}
+
+TEST_F(Outputs, AnyNumberOfJobsWritesTheSameFiles)
+{
+    for (const char *jobs : {"1", "2", "5"}) {
+        const QString sub = QString("jobs%1").arg(jobs);
+        QDir(m_dir.path()).mkdir(sub);
+        render({"--seed", "1,2", "--phi", "0,90", "--frames", "3", "--coherence", "60",
+                "--polarity", "opposite", "--jobs", jobs, "--output",
+                path(sub + "/{seed}_{phi}_{frame}.png"), "--pairs",
+                path(sub + "/{seed}_{phi}_{frame}.csv")});
+    }
+    const QStringList names = QDir(m_dir.filePath("jobs1")).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 24);
+    for (const QString &name : names) {
+        EXPECT_EQ(contents("jobs2/" + name), contents("jobs1/" + name)) << name.toStdString();
+        EXPECT_EQ(contents("jobs5/" + name), contents("jobs1/" + name)) << name.toStdString();
+    }
+}
+
+TEST_F(Outputs, AMovieHoldsEveryFrameLosslesslyAtItsRate)
+{
+    render({"--seed", "4", "--frames", "7", "--fps", "25", "--width", "200", "--height", "150",
+            "--output", path("m{frame}.png"), "--video", path("m.mkv")});
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                            "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
+                            "default=noprint_wrappers=1", m_dir.filePath("m.mkv")});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()),
+              "codec_name=ffv1\nwidth=200\nheight=150\nr_frame_rate=25/1\nnb_read_frames=7\n");
+
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-i", m_dir.filePath("m.mkv"), "-vf", "select=eq(n\\,5)",
+                            "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(decode.readAllStandardOutput(), greyRows(QImage(m_dir.filePath("m5.png"))));
+    EXPECT_EQ(files().filter(".mkv"), QStringList{"m.mkv"});
+}
+
+TEST_F(Outputs, AMissingOrFailingFfmpegSaysSoAndLeavesNoMovie)
+{
+    QDir(m_dir.path()).mkdir("fake");
+    QFile fake(m_dir.filePath("fake/ffmpeg"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\necho 'Unknown encoder ffv1' >&2\nexit 3\n");
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::pair<QString, QString> cases[] = {
+        {m_dir.filePath("nothing"), "render: cannot start ffmpeg, which writes the movies: No "
+                                    "such file or directory; install Debian's ffmpeg\n"},
+        {m_dir.filePath("fake"), "render: cannot write the movie '" + m_dir.filePath("m.mkv") +
+                                     "': ffmpeg failed (Unknown encoder ffv1)\n"},
+    };
+    for (const auto &[pathVariable, message] : cases) {
+        QProcess render;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", pathVariable);
+        render.setProcessEnvironment(environment);
+        render.start(Renderer,
+                     {"--seed", "1", "--frames", "3", "--video", m_dir.filePath("m.mkv")});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        EXPECT_EQ(render.exitCode(), 1);
+        EXPECT_EQ(render.readAllStandardError().toStdString(), message.toStdString());
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+}
+
+} // namespace
