@@ -1,6 +1,9 @@
 #include "random_source.h"
 
+#include "printable_text.h"
+
 #include <cassert>
+#include <charconv>
 #include <chrono>
 
 static std::mt19937 seededEngine(std::uint64_t seed)
@@ -43,4 +46,18 @@ std::uint64_t RandomSource::clockSeed()
     using namespace std::chrono;
     return std::uint64_t(
         duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+std::optional<std::uint64_t> toSeed(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string notASeed(std::string_view text)
+{
+    return printable(text) + " is not a seed: a whole number from 0 to 18446744073709551615";
 }

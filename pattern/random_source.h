@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 
 // Uniform whole numbers from a generator whose sequence the language standard fixes, so a seed
 // gives the same field on every machine.
@@ -29,3 +32,8 @@ private:
 
     std::mt19937 m_engine;
 };
+
+// A seed written as a whole number from 0 to 2^64 - 1, decimal digits only; nothing otherwise.
+std::optional<std::uint64_t> toSeed(std::string_view text);
+// "'<text>' is not a seed: a whole number from 0 to 18446744073709551615"
+std::string notASeed(std::string_view text);

@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "printable_text.h"
 #include "user_error.h"
 
 #include <charconv>
@@ -82,4 +83,9 @@ std::int32_t parseWholeNumber(std::string_view text)
 std::int32_t readWholeNumber(const Settings &settings, Field field)
 {
     return parseWholeNumber(settings.text(field));
+}
+
+std::string notWholeNumber(std::string_view text)
+{
+    return printable(text) + " is not a whole number from -2147483648 to 2147483647";
 }

@@ -57,4 +57,7 @@ const char *defaultText(Field field);
 std::optional<std::int32_t> toWholeNumber(std::string_view text);
 // The same, throwing UserError "'<text>' は整数ではありません" where there is no number.
 std::int32_t parseWholeNumber(std::string_view text);
+// The message of the renderer and the stimulus settings for a text that is not a whole number:
+// "'<text>' is not a whole number from -2147483648 to 2147483647".
+std::string notWholeNumber(std::string_view text);
 std::int32_t readWholeNumber(const Settings &settings, Field field);

@@ -1,6 +1,7 @@
 #include "value_list.h"
 
 #include "printable_text.h"
+#include "random_source.h"
 #include "settings.h"
 #include "usage_error.h"
 
@@ -31,12 +32,9 @@ std::int64_t parseAngle(std::string_view text)
 std::int64_t parseSeed(std::string_view text)
 {
     // Seeds above 2^63 - 1 are kept in the same bits; only their order matters here.
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size())
-        throw UsageError(printable(text) +
-                         " is not a seed: a whole number from 0 to 18446744073709551615");
-    return std::int64_t(value ^ (std::uint64_t{1} << 63)); // unsigned order as signed order
+    if (const std::optional<std::uint64_t> seed = toSeed(text))
+        return std::int64_t(*seed ^ (std::uint64_t{1} << 63)); // unsigned order as signed order
+    throw UsageError(notASeed(text));
 }
 
 // The values of a list, with parse mapping each number to an order-preserving 64-bit key.
@@ -72,11 +70,6 @@ template <class Parse> std::vector<std::int64_t> parseList(std::string_view text
 }
 
 } // namespace
-
-std::string notWholeNumber(std::string_view text)
-{
-    return printable(text) + " is not a whole number from -2147483648 to 2147483647";
-}
 
 std::vector<std::int32_t> parseAngleList(std::string_view text)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,9 +8,6 @@
 // start:end[:step], both ends included, step 1 by default ("0,45,90", "0:90:15", "1:3").
 // A list may hold at most MaxValues values; anything else throws UsageError.
 constexpr std::size_t MaxValues = 10000;
-
-// "'<text>' is not a whole number from -2147483648 to 2147483647"
-std::string notWholeNumber(std::string_view text);
 
 // Angles in degrees: whole numbers as the window reads them.
 std::vector<std::int32_t> parseAngleList(std::string_view text);

@@ -1,5 +1,7 @@
 #include "field_settings.h"
 
+#include "stimulus_group.h"
+
 #include <QButtonGroup>
 #include <QLineEdit>
 
@@ -11,4 +13,9 @@ std::string FieldSettings::text(Field field) const
 int FieldSettings::typeIndex() const
 {
     return m_type->checkedId();
+}
+
+Stimulus FieldSettings::stimulus() const
+{
+    return m_stimulus->stimulus();
 }

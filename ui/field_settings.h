@@ -6,6 +6,7 @@
 
 class QButtonGroup;
 class QLineEdit;
+class StimulusGroup;
 
 // The settings as the window's fields hold them at the moment an action reads them.
 class FieldSettings : public Settings
@@ -13,13 +14,16 @@ class FieldSettings : public Settings
 public:
     using Edits = std::array<const QLineEdit *, 8>; // indexed by Field
 
-    FieldSettings(const Edits &edits, const QButtonGroup *type) : m_edits(edits), m_type(type) {}
+    FieldSettings(const Edits &edits, const QButtonGroup *type, const StimulusGroup *stimulus)
+        : m_edits(edits), m_type(type), m_stimulus(stimulus)
+    {}
 
     std::string text(Field field) const override;
     int typeIndex() const override;
-    Stimulus stimulus() const override { return {}; }
+    Stimulus stimulus() const override;
 
 private:
     Edits m_edits;
     const QButtonGroup *m_type;
+    const StimulusGroup *m_stimulus;
 };

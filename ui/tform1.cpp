@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "drawing_metadata.h"
 #include "field_settings.h"
 #include "picture_area.h"
 #include "picture_file.h"
@@ -7,6 +8,7 @@
 #include "random_source.h"
 #include "settings.h"
 #include "spiral_pattern.h"
+#include "stimulus_group.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -118,12 +120,31 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     }
     m_type->button(0)->setChecked(true);
 
-    QWidget *const tabOrder[] = {
-        BitBtn1, Button1, Button2,          Edit1, Edit2, Edit3, Edit4, Edit5, Button3, Edit6,
-        Edit7,   Edit8,   m_type->button(0)};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+    stimulusGroup = new StimulusGroup(this);
+    fieldSeedLabel = new QLabel(this);
+    fieldSeedLabel->setObjectName(QStringLiteral("fieldSeedLabel"));
+    fieldSeedLabel->setGeometry(StimulusGroup::InputLeft, stimulusGroup->geometry().bottom() + 8,
+                                210, 20);
+    fieldSeedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                            Qt::TextSelectableByKeyboard);
+
+    QList<QWidget *> tabOrder = {BitBtn1,
+                                 Button1,
+                                 Button2,
+                                 Edit1,
+                                 Edit2,
+                                 Edit3,
+                                 Edit4,
+                                 Edit5,
+                                 Button3,
+                                 Edit6,
+                                 Edit7,
+                                 Edit8,
+                                 m_type->button(0),
+                                 m_type->button(1)};
+    tabOrder += stimulusGroup->inputs();
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    setTabOrder(m_type->button(0), m_type->button(1));
 
     connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
     connect(Button1, &QPushButton::clicked, this, [this] { run(&TForm1::Button1Click); });
@@ -134,6 +155,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
         if (checked)
             run(&TForm1::RadioGroup1Click);
     });
+    // The pairs' own drop-downs redraw them, as the type does; placement waits for "draw RD".
+    connect(stimulusGroup, &StimulusGroup::pairsChoiceChanged, this,
+            [this] { run(&TForm1::Button1Click); });
 
     run(&TForm1::Button2Click); // the creation handler
 }
@@ -154,12 +178,14 @@ static FieldSettings fieldsOf(const TForm1 &form, const QButtonGroup *type)
     edits[std::size_t(Field::DotSize)] = form.Edit6;
     edits[std::size_t(Field::CanvasWidth)] = form.Edit7;
     edits[std::size_t(Field::CanvasHeight)] = form.Edit8;
-    return FieldSettings(edits, type);
+    return FieldSettings(edits, type, form.stimulusGroup);
 }
 
 void TForm1::Button2Click()
 {
-    drawRandomDots(fieldsOf(*this, m_type), m_store, Image1->picture(), RandomSource::clockSeed());
+    const std::uint64_t seed = stimulusGroup->seed().value_or(RandomSource::clockSeed());
+    drawRandomDots(fieldsOf(*this, m_type), m_store, Image1->picture(), seed);
+    fieldSeedLabel->setText(QStringLiteral("field seed %1").arg(seed));
 }
 
 void TForm1::Button1Click()
@@ -169,7 +195,10 @@ void TForm1::Button1Click()
 
 void TForm1::Button3Click()
 {
-    savePicture(Image1->picture(), Edit5->text().toStdString());
+    const std::string name = Edit5->text().toStdString();
+    savePicture(Image1->picture(), name,
+                isPngName(name) ? drawingMetadata(m_store, Image1->picture(), {m_store.Seed, 0, 1})
+                                : std::string());
 }
 
 void TForm1::RadioGroup1Click()

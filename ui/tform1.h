@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class Raster;
+class StimulusGroup;
 
 // The one window: the settings fields, the image area and the buttons, with the pattern store.
 // Every action reads the fields afresh; an error ends the action and is shown in an error box,
@@ -60,6 +61,11 @@ public:
     QLabel *Label13;
     QLabel *Label14;
     QGroupBox *RadioGroup1;
+
+    // Added around the laid-out controls: the research settings, and the seed of the field on
+    // screen.
+    StimulusGroup *stimulusGroup;
+    QLabel *fieldSeedLabel;
 
     void Button2Click(); // draw RD
     void Button1Click(); // draw spiral

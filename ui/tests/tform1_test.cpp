@@ -1,14 +1,17 @@
 #include "picture_area.h"
 #include "raster.h"
+#include "stimulus_group.h"
 #include "tform1.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -163,10 +166,12 @@ private slots:
     void tabOrder()
     {
         TForm1 form;
-        QList<QWidget *> expected = {form.BitBtn1,     form.Button1, form.Button2, form.Edit1,
-                                     form.Edit2,       form.Edit3,   form.Edit4,   form.Edit5,
-                                     form.Button3,     form.Edit6,   form.Edit7,   form.Edit8,
-                                     typeItem(form, 0)};
+        QList<QWidget *> expected = {form.BitBtn1,      form.Button1,     form.Button2, form.Edit1,
+                                     form.Edit2,        form.Edit3,       form.Edit4,   form.Edit5,
+                                     form.Button3,      form.Edit6,       form.Edit7,   form.Edit8,
+                                     typeItem(form, 0), typeItem(form, 1)};
+        expected += form.stimulusGroup->inputs(); // the added inputs follow
+
         QWidget *widget = form.BitBtn1;
         for (int i = 1; i < expected.size(); ++i) {
             do
@@ -355,6 +360,171 @@ private slots:
         QCOMPARE(shot.pixelColor(450, 100), form.palette().color(QPalette::Window));
         QCOMPARE(shot.pixelColor(100, 450), form.palette().color(QPalette::Window));
         QCOMPARE(form.Image1->widget()->size(), QSize(300, 200));
+    }
+
+    void stimulusLayout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("unit");
+        const struct {
+            const char *name;
+            int top, width;
+            const char *label, *unit;
+        } rows[] = {
+            {"seedEdit", 264, 121, "seed", ""},
+            {"flowBox", 288, 121, "flow", ""},
+            {"coherenceEdit", 312, 53, "coherence", "%"},
+            {"noiseBox", 336, 121, "noise", ""},
+            {"placementBox", 360, 121, "placement", ""},
+            {"apertureEdit", 384, 53, "aperture", "pixel"},
+            {"innerEdit", 408, 53, "inner radius", "pixel"},
+            {"polarityBox", 432, 121, "polarity", ""},
+            {"backgroundEdit", 456, 53, "background", "0-255"},
+            {"darkEdit", 480, 53, "dark", "0-255"},
+            {"lightEdit", 504, 53, "light", "0-255"},
+            {"dotShapeBox", 528, 121, "dot shape", ""},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << QString::fromUtf8(row.name) << row.top << row.width
+                                    << QString::fromUtf8(row.label) << QString::fromUtf8(row.unit);
+    }
+
+    void stimulusLayout()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, top);
+        QFETCH(int, width);
+        QFETCH(QString, label);
+        QFETCH(QString, unit);
+        TForm1 form;
+        QCOMPARE(form.stimulusGroup->title(), QStringLiteral("stimulus"));
+        auto *input = form.stimulusGroup->findChild<QWidget *>(name);
+        QVERIFY(input);
+        const QRect place(input->mapTo(&form, QPoint(0, 0)), input->size());
+        QCOMPARE(place, QRect(736, top, width, 20));
+        QString before, after;
+        for (auto *text : form.stimulusGroup->findChildren<QLabel *>()) {
+            const QRect at(text->mapTo(&form, QPoint(0, 0)), text->size());
+            if (at.top() != top)
+                continue;
+            if (at.right() < 736) {
+                before = text->text();
+                QVERIFY(text->alignment() & Qt::AlignRight);
+                QVERIFY(text->width() >= text->sizeHint().width());
+            } else {
+                after = text->text();
+                QVERIFY(at.left() > place.right());
+            }
+        }
+        QCOMPARE(before, label);
+        QCOMPARE(after, unit);
+    }
+
+    void aSeedTypedInDrawsItsFieldAndEveryFieldShowsItsSeed()
+    {
+        TForm1 form;
+        form.show();
+        QCOMPARE(form.fieldSeedLabel->text(),
+                 QStringLiteral("field seed %1").arg(form.store().Seed));
+        QVERIFY(form.fieldSeedLabel->textInteractionFlags() & Qt::TextSelectableByMouse);
+        form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(form.store().Seed, 42u);
+        QCOMPARE(form.fieldSeedLabel->text(), QStringLiteral("field seed 42"));
+        const QVector<QPoint> field = blackPixels(form.picture());
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(blackPixels(form.picture()), field); // the same seed, the same field
+    }
+
+    void stimulusErrorsGiveTheRenderersMessage_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("seed") << "seedEdit"
+                              << "-1"
+                              << "--seed: '-1' is not a seed: a whole number from 0 to "
+                                 "18446744073709551615";
+        QTest::newRow("not a number") << "coherenceEdit"
+                                      << "half"
+                                      << "--coherence: 'half' is not a whole number from "
+                                         "-2147483648 to 2147483647";
+        QTest::newRow("out of range") << "coherenceEdit"
+                                      << "150"
+                                      << "--coherence must be from 0 to 100, not 150";
+        QTest::newRow("level") << "backgroundEdit"
+                               << "300"
+                               << "--background must be from 0 to 255, not 300";
+        QTest::newRow("inner") << "innerEdit"
+                               << "5"
+                               << "--inner needs --aperture: with --aperture 0 there is no "
+                                  "aperture";
+    }
+
+    void stimulusErrorsGiveTheRenderersMessage()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        TForm1 form;
+        form.show();
+        form.stimulusGroup->findChild<QLineEdit *>(input)->setText(text);
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(takeError(form), message);
+        QVERIFY(!blackPixels(form.picture()).isEmpty()); // stopped before anything was drawn
+    }
+
+    void changingAPairsDropDownRedrawsAndPlacementWaitsForDrawRD()
+    {
+        TForm1 form;
+        form.show();
+        form.Edit6->setText(QStringLiteral("4")); // round dots of 2 pixels are squares
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        const QVector<int> spiral = pairs(form.store());
+        form.stimulusGroup->flowBox->setCurrentIndex(int(Flow::Translational));
+        QVERIFY(pairs(form.store()) != spiral);
+        const QVector<int> translational = pairs(form.store());
+        const QVector<QPoint> picture = blackPixels(form.picture());
+        form.stimulusGroup->placementBox->setCurrentIndex(int(Placement::Uniform));
+        QCOMPARE(pairs(form.store()), translational);
+        QCOMPARE(blackPixels(form.picture()), picture);
+        form.stimulusGroup->dotShapeBox->setCurrentIndex(int(DotShape::Round));
+        QCOMPARE(pairs(form.store()), translational);
+        QVERIFY(blackPixels(form.picture()) != picture);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+    }
+
+    void savesThePngTheRendererWritesForTheSameSettings()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        form.show();
+        form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
+        form.stimulusGroup->coherenceEdit->setText(QStringLiteral("50"));
+        form.stimulusGroup->backgroundEdit->setText(QStringLiteral("128"));
+        form.stimulusGroup->polarityBox->setCurrentIndex(int(Polarity::Mixed));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        form.Edit5->setText(dir.filePath(QStringLiteral("window.PNG")));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+
+        QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
+                                   {"--seed", "42", "--coherence", "50", "--background", "128",
+                                    "--polarity", "mixed", "--output",
+                                    dir.filePath(QStringLiteral("render.png"))}),
+                 0);
+        const QImage window(dir.filePath(QStringLiteral("window.PNG")));
+        const QImage render(dir.filePath(QStringLiteral("render.png")));
+        QCOMPARE(window.format(), QImage::Format_Grayscale8);
+        QCOMPARE(window, render);
+        QCOMPARE(window.text(QStringLiteral("glasspattern")),
+                 render.text(QStringLiteral("glasspattern")));
+        QVERIFY(
+            window.text(QStringLiteral("glasspattern")).contains(QStringLiteral("\"seed\": 42")));
     }
 };
 
