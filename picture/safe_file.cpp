@@ -2,12 +2,14 @@
 
 #include "file_error.h"
 
-#include <QFile>
-#include <QSaveFile>
-
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,8 +17,9 @@
 
 namespace {
 
-std::string lowerFirst(std::string reason)
+std::string reasonOf(int error)
 {
+    std::string reason = std::strerror(error);
     if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
         reason[0] = char(reason[0] - 'A' + 'a');
     return reason;
@@ -24,22 +27,12 @@ std::string lowerFirst(std::string reason)
 
 FileError cannotCreate(const std::string &fileName, const std::string &reason)
 {
-    return FileError(FileError::Kind::Create, fileName, lowerFirst(reason));
+    return FileError(FileError::Kind::Create, fileName, reason);
 }
 
 FileError cannotWrite(const std::string &fileName, const std::string &reason)
 {
-    return FileError(FileError::Kind::Write, fileName, lowerFirst(reason));
-}
-
-// Writes go straight to the file; a short one stops the encoder with the file's own reason.
-ByteSink sinkFor(QFileDevice &file, const std::string &fileName)
-{
-    return [&file, &fileName](const char *data, std::size_t size) {
-        if (file.write(data, qint64(size)) != qint64(size))
-            throw cannotWrite(fileName, file.errorString().toStdString());
-        return true;
-    };
+    return FileError(FileError::Kind::Write, fileName, reason);
 }
 
 // A name the system could never create, found before anything is written.
@@ -48,33 +41,102 @@ void checkName(const std::string &fileName)
     if (fileName.empty())
         throw cannotCreate(fileName, "the name is empty");
     if (fileName.size() >= PATH_MAX)
-        throw cannotCreate(fileName, std::strerror(ENAMETOOLONG));
+        throw cannotCreate(fileName, reasonOf(ENAMETOOLONG));
     for (std::size_t start = 0; start < fileName.size();) {
         const std::size_t end = std::min(fileName.find('/', start), fileName.size());
         if (end - start > NAME_MAX)
-            throw cannotCreate(fileName, std::strerror(ENAMETOOLONG));
+            throw cannotCreate(fileName, reasonOf(ENAMETOOLONG));
         start = end + 1;
     }
 }
 
+// The permission bits a new file gets: 0666 less the process's umask, read without changing it.
+mode_t newFileMode()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+    return mode_t(0644);
+}
+
+// Bytes gathered into large writes; a short write throws with the system's reason.
+class FileSink
+{
+public:
+    FileSink(int handle, const std::string &fileName) : m_handle(handle), m_fileName(fileName)
+    {
+        m_buffer.reserve(Capacity);
+    }
+
+    bool put(const char *data, std::size_t size)
+    {
+        if (m_buffer.size() + size > Capacity)
+            flush();
+        if (size >= Capacity)
+            return writeAll(data, size), true;
+        m_buffer.insert(m_buffer.end(), data, data + size);
+        return true;
+    }
+    void flush()
+    {
+        writeAll(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr std::size_t Capacity = std::size_t{1} << 20;
+
+    void writeAll(const char *data, std::size_t size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(m_handle, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw cannotWrite(m_fileName, reasonOf(written < 0 ? errno : ENOSPC));
+            data += written;
+            size -= std::size_t(written);
+        }
+    }
+
+    int m_handle;
+    const std::string &m_fileName;
+    std::vector<char> m_buffer;
+};
+
+void writeThrough(int handle, const std::string &fileName,
+                  const std::function<void(const ByteSink &)> &write)
+{
+    FileSink sink(handle, fileName);
+    write([&sink](const char *data, std::size_t size) { return sink.put(data, size); });
+    sink.flush();
+}
+
+// A device or a pipe is written where it is.
 void writeInPlace(const std::string &fileName, const std::function<void(const ByteSink &)> &write)
 {
     // Not blocking on the open: a pipe without a reader fails at once (ENXIO) instead of waiting.
     const int handle = ::open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
-        throw cannotCreate(fileName, errno == ENXIO ? "no program is reading the pipe"
-                                                    : std::strerror(errno));
+        throw cannotCreate(fileName,
+                           errno == ENXIO ? "no program is reading the pipe" : reasonOf(errno));
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
-    QFile file;
-    if (!file.open(handle, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle)) {
+    try {
+        writeThrough(handle, fileName, write);
+    } catch (...) {
         ::close(handle);
-        throw cannotCreate(fileName, file.errorString().toStdString());
+        throw;
     }
-    write(sinkFor(file, fileName));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw cannotWrite(fileName, file.errorString().toStdString());
+    if (::close(handle) != 0)
+        throw cannotWrite(fileName, reasonOf(errno));
+}
+
+// The file that a write to `fileName` replaces: a link's target, where it exists.
+std::string replacedFile(const std::string &fileName)
+{
+    char resolved[PATH_MAX];
+    return realpath(fileName.c_str(), resolved) != nullptr ? std::string(resolved) : fileName;
 }
 
 } // namespace
@@ -89,21 +151,41 @@ void writeFileSafely(const std::string &fileName,
     };
     if (lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         stat(fileName.c_str(), &existing) != 0 && errno == ELOOP)
-        throw cannotCreate(fileName, std::strerror(ELOOP)); // replacing would break the links
+        throw cannotCreate(fileName, reasonOf(ELOOP)); // replacing would break the links
     const bool exists = stat(fileName.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw cannotCreate(fileName, "it is a folder");
     if (exists && !S_ISREG(existing.st_mode))
         return writeInPlace(fileName, write);
 
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        throw cannotCreate(fileName, file.errorString().toStdString());
-    write(sinkFor(file, fileName)); // on a throw, the unfinished file is discarded
-    if (exists && fchmod(file.handle(), existing.st_mode & 07777) != 0)
-        throw cannotWrite(fileName, std::strerror(errno));
-    if (!file.commit())
-        throw file.error() == QFileDevice::RenameError
-            ? cannotCreate(fileName, file.errorString().toStdString())
-            : cannotWrite(fileName, file.errorString().toStdString());
+    // Written beside the file it replaces, under a short name of its own, and renamed into place
+    // only when complete. Only a file that replaces another is flushed to disk before the rename,
+    // so a crash leaves the old or the new one; a new name has nothing earlier to lose.
+    const std::string target = exists ? replacedFile(fileName) : fileName;
+    const std::size_t slash = target.rfind('/');
+    std::string part = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                       ".glasspattern-XXXXXX";
+    const int handle = mkostemp(part.data(), O_CLOEXEC);
+    if (handle < 0)
+        throw cannotCreate(fileName, reasonOf(errno));
+    bool open = true;
+    try {
+        writeThrough(handle, fileName, write);
+        if (fchmod(handle, exists ? existing.st_mode & 07777 : newFileMode()) != 0 ||
+            (exists && fsync(handle) != 0))
+            throw cannotWrite(fileName, reasonOf(errno));
+        open = false;
+        if (::close(handle) != 0)
+            throw cannotWrite(fileName, reasonOf(errno));
+    } catch (...) {
+        if (open)
+            ::close(handle);
+        std::remove(part.c_str());
+        throw;
+    }
+    if (std::rename(part.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        std::remove(part.c_str());
+        throw cannotCreate(fileName, reasonOf(error));
+    }
 }

@@ -164,6 +164,23 @@ TEST_F(PictureFile, APipeWithAReaderIsWritten)
     expectPixelsEqual(image, testPicture(5, 4));
 }
 
+TEST_F(PictureFile, ANewFileTakesTheUmaskAndALinkKeepsPointingAtTheReplacedFile)
+{
+    const mode_t previous = umask(027);
+    savePicture(testPicture(3, 3), "new.bmp");
+    umask(previous);
+    struct stat status {
+    };
+    ASSERT_EQ(stat("new.bmp", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    ASSERT_EQ(symlink("new.bmp", "link.bmp"), 0);
+    savePicture(testPicture(4, 4), "link.bmp");
+    EXPECT_EQ(QFileInfo("link.bmp").symLinkTarget(), path("new.bmp"));
+    expectPixelsEqual(QImage(path("new.bmp")), testPicture(4, 4));
+    EXPECT_EQ(entries(), (QStringList{"link.bmp", "new.bmp"}));
+}
+
 TEST_F(PictureFile, AReplacedFileKeepsItsPermissions)
 {
     savePicture(testPicture(3, 3), "kept.bmp");

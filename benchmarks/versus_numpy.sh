@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Whole processes side by side, in one run: the renderer, the NumPy + Pillow script
+# (numpy_glass.py) and the floor (glass_write_baseline: clear the picture and write the same BMP
+# with the same flush), for the default picture, 1 M dots and 16.8 M dots; then a batch of 200
+# default pictures, and what scripts/render adds to a call. Medians of RUNS runs (default 3).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${RUNS:-3}"
+"$root/scripts/render" --help >/dev/null # builds when needed
+render="$root/build/release/render/glassrender"
+floor="$root/build/release/benchmarks/glass_write_baseline"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Median wall time in milliseconds of running "$@" RUNS times.
+median_ms() {
+  local times=()
+  for _ in $(seq "$runs"); do
+    rm -f "$work"/*.bmp
+    local start=$(date +%s%N)
+    "$@" >/dev/null
+    times+=($(( ($(date +%s%N) - start) / 1000000 )))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+printf '%-34s %9s %9s %9s %14s %14s\n' "picture (phi 45, d 10, 2 x 2 dots)" renderer numpy floor \
+  "numpy/render" "render/floor"
+for size in "600 10" "4096 4" "16384 4"; do
+  set -- $size
+  side=$1 block=$2
+  r=$(median_ms "$render" --seed 1 --width "$side" --height "$side" --block-x "$block" \
+    --block-y "$block" --phi 45 --output "$work/r.bmp")
+  n=$(median_ms /usr/bin/python3 "$root/benchmarks/numpy_glass.py" "$side" "$side" "$block" 10 45 2 \
+    1 "$work/n.bmp")
+  f=$(median_ms "$floor" "$side" "$side" "$work/f.bmp")
+  dots=$(( (side / block) * (side / block) ))
+  printf '%-34s %7s ms %7s ms %7s ms %14s %14s\n' "${side}x${side}, ${dots} dots" "$r" "$n" "$f" \
+    "$(ratio "$n" "$r")" "$(ratio "$r" "$f")"
+done
+
+b=$(median_ms "$render" --seed 1:200 --output "$work/{seed}.bmp")
+echo "batch of 200 default pictures: $b ms, $(ratio "$b" 200) ms a picture"
+s=$(median_ms "$root/scripts/render" --help)
+d=$(median_ms "$render" --help)
+echo "scripts/render --help: $s ms, the program itself: $d ms, overhead $(( s - d )) ms"
