@@ -21,7 +21,7 @@ static void checkCanvasSide(std::int32_t side, const char *field)
 }
 
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
-                    std::uint64_t seed)
+                    std::uint64_t seed, bool drawDots)
 {
     const Stimulus stimulus = settings.stimulus();
     checkStimulus(stimulus, settings.typeIndex());
@@ -70,8 +70,9 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     const int halfRows = grid.rows / 2;
     const bool uniform = stimulus.placement == Placement::Uniform;
     // All dots have one level, so drawing them at once, when they overlap heavily, shows the same.
-    const bool drawAtOnce =
-        stimulus.dotShape == DotShape::Square && picture.dotsOverlapHeavily(count, dotSize);
+    const bool drawAtOnce = drawDots && stimulus.dotShape == DotShape::Square &&
+                            picture.dotsOverlapHeavily(count, dotSize);
+    const bool drawEach = drawDots && !drawAtOnce;
     for (int i = 0; i < grid.columns; ++i) {
         for (int j = 0; j < grid.rows; ++j) {
             std::int32_t x, y;
@@ -86,7 +87,7 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
             }
             store.DotX(i, j) = x;
             store.DotY(i, j) = y;
-            if (!drawAtOnce)
+            if (drawEach)
                 picture.stamp(x, y, stamp);
         }
     }

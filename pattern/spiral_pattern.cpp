@@ -6,6 +6,7 @@
 #include "grid_size.h"
 #include "pair_drawing.h"
 #include "pair_turn.h"
+#include "parallel_columns.h"
 #include "pattern_store.h"
 #include "polarity.h"
 #include "raster.h"
@@ -102,14 +103,25 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
         style.noise = style.shown && noise.next();
     });
     forEachCell(grid, [&](int i, int j) {
-        const Point dot = dotOf(i, j);
         if (!store.PairStyles(i, j).noise)
-            return storePair(store, i, j,
-                             turn.apply(dot, flowPartner(stimulus.flow, dot, centre, distance)));
+            return;
+        const Point dot = dotOf(i, j);
         const Candidate partner =
             noisePartner(stimulus.noise, dot, distance, picture.width(), picture.height(), choices);
         storePair(store, i, j, {{std::int32_t(partner.x), std::int32_t(partner.y)}, dot});
     });
+    // A signal pair depends on nothing but its own cell.
+    parallelColumns(
+        grid.columns, std::size_t(grid.columns) * std::size_t(grid.rows), [&](int first, int last) {
+            for (int i = first; i < last; ++i)
+                for (int j = 0; j < grid.rows; ++j) {
+                    if (store.PairStyles(i, j).noise)
+                        continue;
+                    const Point dot = dotOf(i, j);
+                    storePair(store, i, j,
+                              turn.apply(dot, flowPartner(stimulus.flow, dot, centre, distance)));
+                }
+        });
     PolarityLevels levels(stimulus, choices, shown);
     forEachCell(grid, [&](int i, int j) {
         PairStyle &style = store.PairStyles(i, j);

@@ -77,7 +77,8 @@ void draw(Drawing &drawing)
     TextSettings &settings = drawing.options.settings;
     settings.set(Field::Phi, std::to_string(drawing.options.angles.front()));
     try {
-        drawRandomDots(settings, drawing.store, drawing.picture, drawing.seed);
+        drawRandomDots(settings, drawing.store, drawing.picture, drawing.seed,
+                       drawing.options.randomDotsOnly);
         if (!drawing.options.randomDotsOnly)
             drawSpiral(settings, drawing.store, drawing.picture);
     } catch (const UserError &error) {

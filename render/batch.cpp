@@ -115,7 +115,9 @@ private:
     {
         settings.set(Field::Phi, std::to_string(key.angle));
         try {
-            drawRandomDots(settings, store, picture, frameSeed(key.seed, key.frame));
+            // The pairs clear the field away at once: it is laid, not drawn.
+            drawRandomDots(settings, store, picture, frameSeed(key.seed, key.frame),
+                           m_options.randomDotsOnly);
             if (!m_options.randomDotsOnly)
                 drawSpiral(settings, store, picture);
         } catch (const MemoryError &error) {

@@ -1,4 +1,5 @@
 #include "coherence.h"
+#include "pair_turn.h"
 #include "pattern_store.h"
 #include "random_dot_field.h"
 #include "raster.h"
@@ -78,6 +79,26 @@ TEST(Stimulus, DefaultsDrawTheSamePixelsAsBefore)
     EXPECT_EQ(checksum(draw(settings, 42).picture), 0x340de229faf0d9b2u);
     settings.setTypeIndex(1).set(Field::Phi, "45");
     EXPECT_EQ(checksum(draw(settings, 42).picture), 0xeb90dfc6d3a4180cu);
+}
+
+TEST(Stimulus, ALargeGridSharedAmongTheCoresGivesEveryCellItsOwnPair)
+{
+    TextSettings settings;
+    settings.set(Field::CanvasWidth, "1024").set(Field::CanvasHeight, "1024");
+    settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2").set(Field::Phi, "33");
+    Drawing drawing;
+    drawRandomDots(settings, drawing.store, drawing.picture, 3);
+    drawSpiral(settings, drawing.store, drawing.picture);
+    const PairTurn turn(33);
+    for (int i = 0; i < 512; ++i)
+        for (int j = 0; j < 512; ++j) {
+            const Point dot{drawing.store.DotX(i, j), drawing.store.DotY(i, j)};
+            const PairTurn::Ends ends = turn.apply(dot, findPartner(dot, {512, 512}, 10));
+            ASSERT_EQ(drawing.store.PairX1(i, j), ends.partnerEnd.x) << i << "," << j;
+            ASSERT_EQ(drawing.store.PairY1(i, j), ends.partnerEnd.y) << i << "," << j;
+            ASSERT_EQ(drawing.store.PairX2(i, j), ends.dotEnd.x) << i << "," << j;
+            ASSERT_EQ(drawing.store.PairY2(i, j), ends.dotEnd.y) << i << "," << j;
+        }
 }
 
 TEST(Coherence, PicksExactlyTheSignalCountAndKeepsTheirPairs)
