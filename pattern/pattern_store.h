@@ -2,57 +2,81 @@
 
 #include "stimulus.h"
 #include "user_error.h"
+#include "zeroed_buffer.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 // A grid of values indexed by column i and row j, stored column by column.
-// It grows to hold any grid a draw visits and never shrinks; new cells are value-initialised.
+// It grows to hold any grid a draw visits and never shrinks; new cells are all zero bytes.
 template <class T> class BasicGrid
 {
+    static_assert(std::is_trivially_copyable_v<T>, "cells are copied and zeroed as bytes");
+
 public:
     static constexpr int InitialSide = 101;
 
     BasicGrid() { ensure(InitialSide, InitialSide); }
+    BasicGrid(const BasicGrid &other) : BasicGrid() { *this = other; }
+    BasicGrid &operator=(const BasicGrid &other)
+    {
+        if (this != &other) {
+            ZeroedBuffer storage = allocate(other.m_columns, other.m_rows);
+            std::memcpy(storage.data(), other.values(), other.bytes());
+            m_storage = std::move(storage);
+            m_columns = other.m_columns;
+            m_rows = other.m_rows;
+        }
+        return *this;
+    }
+    BasicGrid(BasicGrid &&) noexcept = default;
+    BasicGrid &operator=(BasicGrid &&) noexcept = default;
 
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
-    T &operator()(int i, int j) { return m_values[index(i, j)]; }
-    const T &operator()(int i, int j) const { return m_values[index(i, j)]; }
+    T &operator()(int i, int j) { return values()[index(i, j)]; }
+    const T &operator()(int i, int j) const { return values()[index(i, j)]; }
 
     void ensure(int columns, int rows)
     {
         if (columns <= m_columns && rows <= m_rows)
             return;
-        const int newColumns = columns > m_columns ? columns : m_columns;
-        const int newRows = rows > m_rows ? rows : m_rows;
-        std::vector<T> values;
-        try {
-            values.resize(std::size_t(newColumns) * std::size_t(newRows));
-        } catch (const std::bad_alloc &) {
-            throw MemoryError("not enough memory for a grid of " + std::to_string(newColumns) +
-                              " x " + std::to_string(newRows) + " cells");
-        }
+        const int newColumns = std::max(columns, m_columns);
+        const int newRows = std::max(rows, m_rows);
+        ZeroedBuffer storage = allocate(newColumns, newRows);
+        auto *values = static_cast<T *>(storage.data());
         for (int i = 0; i < m_columns; ++i)
-            std::copy_n(m_values.begin() + std::ptrdiff_t(index(i, 0)), m_rows,
-                        values.begin() + std::ptrdiff_t(std::size_t(i) * std::size_t(newRows)));
-        m_values = std::move(values);
+            std::copy_n(this->values() + index(i, 0), m_rows,
+                        values + std::size_t(i) * std::size_t(newRows));
+        m_storage = std::move(storage);
         m_columns = newColumns;
         m_rows = newRows;
     }
 
 private:
+    static ZeroedBuffer allocate(int columns, int rows)
+    {
+        try {
+            return ZeroedBuffer(std::size_t(columns) * std::size_t(rows) * sizeof(T));
+        } catch (const std::bad_alloc &) {
+            throw MemoryError("not enough memory for a grid of " + std::to_string(columns) + " x " +
+                              std::to_string(rows) + " cells");
+        }
+    }
     std::size_t index(int i, int j) const
     {
         return std::size_t(i) * std::size_t(m_rows) + std::size_t(j);
     }
+    std::size_t bytes() const { return std::size_t(m_columns) * std::size_t(m_rows) * sizeof(T); }
+    T *values() const { return static_cast<T *>(m_storage.data()); }
 
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<T> m_values;
+    ZeroedBuffer m_storage;
 };
 
 using Grid = BasicGrid<std::int32_t>;
