@@ -6,11 +6,11 @@
 #include "grid_size.h"
 #include "pair_drawing.h"
 #include "pair_turn.h"
-#include "parallel_columns.h"
 #include "pattern_store.h"
 #include "polarity.h"
 #include "raster.h"
 #include "settings.h"
+#include "split_among_cores.h"
 
 #include <algorithm>
 #include <optional>
@@ -111,7 +111,7 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
         storePair(store, i, j, {{std::int32_t(partner.x), std::int32_t(partner.y)}, dot});
     });
     // A signal pair depends on nothing but its own cell.
-    parallelColumns(
+    splitAmongCores(
         grid.columns, std::size_t(grid.columns) * std::size_t(grid.rows), [&](int first, int last) {
             for (int i = first; i < last; ++i)
                 for (int j = 0; j < grid.rows; ++j) {

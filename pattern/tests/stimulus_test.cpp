@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <set>
 
@@ -265,6 +266,37 @@ TEST(Polarity, ALaterPairCoversAnEarlierOneWhereTheirLevelsDiffer)
         drawSpiral(settings, drawing.store, drawing.picture);
         EXPECT_EQ(drawing.picture.row(5)[6], drawing.store.PairStyles(1, 0).level2);
     }
+}
+
+TEST(Polarity, ManyOverlappingDotsInSeveralLevelsLeaveWhatDrawingThemInOrderLeaves)
+{
+    TextSettings settings;
+    settings.set(Field::CanvasWidth, "700").set(Field::CanvasHeight, "437");
+    settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2").set(Field::DotSize, "9");
+    settings.stimulus().polarity = Polarity::Opposite;
+    settings.stimulus().dotShape = DotShape::Round;
+    settings.stimulus().coherence = 70;
+    settings.stimulus().background = 99;
+    settings.stimulus().aperture = 300;
+    settings.stimulus().inner = 20;
+    const Drawing drawing = draw(settings, 11);
+    Raster expected(700, 437);
+    expected.setPenColour(grey(99));
+    expected.setBrushColour(grey(99));
+    expected.clear(700, 437);
+    const DotStamp stamp(9, DotShape::Round);
+    for (int i = 0; i < 350; ++i)
+        for (int j = 0; j < 218; ++j) {
+            const PairStyle style = drawing.store.PairStyles(i, j);
+            if (!style.shown)
+                continue;
+            expected.setBrushColour(grey(style.level1));
+            expected.stamp(drawing.store.PairX1(i, j), drawing.store.PairY1(i, j), stamp);
+            expected.setBrushColour(grey(style.level2));
+            expected.stamp(drawing.store.PairX2(i, j), drawing.store.PairY2(i, j), stamp);
+        }
+    for (int y = 0; y < 437; ++y)
+        ASSERT_EQ(std::memcmp(drawing.picture.row(y), expected.row(y), 700), 0) << "row " << y;
 }
 
 TEST(Placement, UniformLaysAsManyDotsAnywhereOnTheCanvas)
