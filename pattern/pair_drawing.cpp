@@ -2,6 +2,7 @@
 
 #include "pattern_store.h"
 #include "raster.h"
+#include "split_among_cores.h"
 #include "user_error.h"
 
 #include <algorithm>
@@ -83,17 +84,22 @@ void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const D
         picture.setBrushColour(grey(*oneLevel));
         return drawInOneLevel(store, grid, type, stamp, picture);
     }
-    forEachShownCell(store, grid, [&](int i, int j) {
-        const PairStyle style = store.PairStyles(i, j);
-        if (type == 0) {
-            picture.setBrushColour(grey(style.level1));
-            picture.stamp(store.PairX1(i, j), store.PairY1(i, j), stamp);
-            picture.setBrushColour(grey(style.level2));
-            picture.stamp(store.PairX2(i, j), store.PairY2(i, j), stamp);
-        } else {
-            picture.setPenColour(grey(style.level1));
+    if (type == 1)
+        return forEachShownCell(store, grid, [&](int i, int j) {
+            picture.setPenColour(grey(store.PairStyles(i, j).level1));
             picture.moveTo({store.PairX2(i, j), store.PairY2(i, j)});
             picture.lineTo({store.PairX1(i, j), store.PairY1(i, j)});
-        }
+        });
+    // Each core draws every end in cell order, clipped to rows of its own: every pixel is left
+    // as drawing them all in order leaves it.
+    const auto ends = 2 * std::size_t(grid.columns) * std::size_t(grid.rows);
+    splitAmongCores(picture.height(), ends, [&](int top, int bottom) {
+        forEachShownCell(store, grid, [&](int i, int j) {
+            const PairStyle style = store.PairStyles(i, j);
+            picture.stampRows(store.PairX1(i, j), store.PairY1(i, j), stamp, grey(style.level1),
+                              top, bottom);
+            picture.stampRows(store.PairX2(i, j), store.PairY2(i, j), stamp, grey(style.level2),
+                              top, bottom);
+        });
     });
 }

@@ -143,26 +143,34 @@ void Raster::rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::i
 
 void Raster::stamp(std::int32_t x, std::int32_t y, const DotStamp &stamp)
 {
-    if (stamp.shape() == DotShape::Square)
-        return fill(x, y, std::int64_t{x} + stamp.size(), std::int64_t{y} + stamp.size(), m_brush);
+    stampRows(x, y, stamp, m_brush, 0, m_height);
+}
+
+void Raster::stampRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Colour colour,
+                       std::int64_t top, std::int64_t bottom)
+{
     const std::int64_t size = stamp.size();
-    if (x >= 0 && y >= 0 && x + size <= m_width && y + size <= m_height) {
-        // Wholly inside, as most dots are: no clipping row by row.
-        std::uint8_t *row = m_pixels.get() + rowOffset(y) + x;
-        for (std::int64_t r = 0; r < size; ++r, row += m_width) {
-            const auto [first, last] = stamp.span(r);
-            if (last - first <= 8)
-                setFewPixels(row + first, std::size_t(last - first), std::uint8_t(m_brush));
+    const std::int64_t first = std::max<std::int64_t>({y, top, 0});
+    const std::int64_t last = std::min<std::int64_t>({y + size, bottom, m_height});
+    if (first >= last || size <= 0)
+        return;
+    if (stamp.shape() == DotShape::Square)
+        return fill(x, first, std::int64_t{x} + size, last, colour);
+    if (x >= 0 && x + size <= m_width) {
+        // Wholly inside across, as most dots are: no clipping row by row.
+        std::uint8_t *row = m_pixels.get() + std::size_t(first) * std::size_t(m_width) + x;
+        for (std::int64_t py = first; py < last; ++py, row += m_width) {
+            const auto [from, to] = stamp.span(py - y);
+            if (to - from <= 8)
+                setFewPixels(row + from, std::size_t(to - from), std::uint8_t(colour));
             else
-                std::memset(row + first, int(m_brush), std::size_t(last - first));
+                std::memset(row + from, int(colour), std::size_t(to - from));
         }
         return;
     }
-    const std::int64_t top = std::max<std::int64_t>(y, 0);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{y} + stamp.size(), m_height);
-    for (std::int64_t py = top; py < bottom; ++py) {
-        const auto [first, last] = stamp.span(py - y);
-        fill(x + first, py, x + last, py + 1, m_brush);
+    for (std::int64_t py = first; py < last; ++py) {
+        const auto [from, to] = stamp.span(py - y);
+        fill(x + from, py, x + to, py + 1, colour);
     }
 }
 

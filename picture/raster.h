@@ -56,6 +56,10 @@ public:
 
     // The dot of `stamp` whose square has its top-left pixel at (x, y), in the brush colour.
     void stamp(std::int32_t x, std::int32_t y, const DotStamp &stamp);
+    // What stamp() draws in the rows [top, bottom), in `colour`. It changes no drawing state, so
+    // separate bands of rows may be drawn at the same time.
+    void stampRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Colour colour,
+                   std::int64_t top, std::int64_t bottom);
 
     // Whether `count` dots of this size drawn one by one would cost far more than one sweep
     // over the picture: they then overlap so much that fillSquares is the way to draw them.

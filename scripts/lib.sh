@@ -38,3 +38,18 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$dir" -Wno-dev "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }
+
+# Installs what is missing and builds the release tree, printing the build's output only when it
+# fails (then exits 1): for the commands that run a program after building it.
+build_release_quietly() {
+  install_missing_packages >&2
+  local log
+  log="$(mktemp)"
+  if ! configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release \
+    -DGLASS_BUILD_TESTS=OFF >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+}
