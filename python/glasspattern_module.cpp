@@ -82,8 +82,7 @@ void draw(Drawing &drawing)
         if (!drawing.options.randomDotsOnly)
             drawSpiral(settings, drawing.store, drawing.picture);
     } catch (const UserError &error) {
-        py::gil_scoped_acquire locked;
-        throw py::value_error(error.what());
+        throw py::value_error(error.what()); // made without the interpreter, raised once it holds
     }
 }
 
