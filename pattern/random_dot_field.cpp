@@ -47,19 +47,16 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     store.CenterX = width / 2;
     store.CenterY = height / 2;
     store.Seed = seed;
-    store.LastDrawing = {false,
-                         seed,
-                         blockX,
-                         blockY,
-                         dotSize,
-                         width,
-                         height,
-                         0,
-                         0,
-                         settings.typeIndex(),
-                         stimulus,
-                         std::max(grid.columns, 0),
-                         std::max(grid.rows, 0)};
+    store.LastDrawing = {.seed = seed,
+                         .blockX = blockX,
+                         .blockY = blockY,
+                         .dotSize = dotSize,
+                         .width = width,
+                         .height = height,
+                         .type = settings.typeIndex(),
+                         .stimulus = stimulus,
+                         .columns = std::max(grid.columns, 0),
+                         .rows = std::max(grid.rows, 0)};
     picture.setBrushColour(level);
     if (grid.isEmpty())
         return;

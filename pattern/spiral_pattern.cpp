@@ -32,6 +32,67 @@ void storePair(PatternStore &store, int i, int j, PairTurn::Ends ends)
     store.PairY2(i, j) = ends.dotEnd.y;
 }
 
+// Marks the cells whose dots the aperture shows; returns how many it shows.
+std::int64_t markShownCells(PatternStore &store, GridSize grid, const Aperture &aperture)
+{
+    std::int64_t shown = 0;
+    forEachCell(grid, [&](int i, int j) {
+        const bool inside = aperture.shows({store.DotX(i, j), store.DotY(i, j)});
+        store.PairStyles(i, j) = {inside, false, 0, 0};
+        shown += inside ? 1 : 0;
+    });
+    return shown;
+}
+
+void chooseNoiseCells(PatternStore &store, GridSize grid, Selection noise)
+{
+    forEachCell(grid, [&](int i, int j) {
+        PairStyle &style = store.PairStyles(i, j);
+        style.noise = style.shown && noise.next();
+    });
+}
+
+void placeNoisePairs(PatternStore &store, GridSize grid, Noise noise, double distance,
+                     const Raster &picture, RandomSource &choices)
+{
+    forEachCell(grid, [&](int i, int j) {
+        if (!store.PairStyles(i, j).noise)
+            return;
+        const Point dot{store.DotX(i, j), store.DotY(i, j)};
+        const Candidate partner =
+            noisePartner(noise, dot, distance, picture.width(), picture.height(), choices);
+        storePair(store, i, j, {{std::int32_t(partner.x), std::int32_t(partner.y)}, dot});
+    });
+}
+
+// A signal pair depends on nothing but its own cell, so the cores share them.
+void placeSignalPairs(PatternStore &store, GridSize grid, Flow flow, const PairTurn &turn,
+                      Point centre, double distance)
+{
+    const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
+    splitAmongCores(grid.columns, cells, [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            for (int j = 0; j < grid.rows; ++j) {
+                if (store.PairStyles(i, j).noise)
+                    continue;
+                const Point dot{store.DotX(i, j), store.DotY(i, j)};
+                storePair(store, i, j, turn.apply(dot, flowPartner(flow, dot, centre, distance)));
+            }
+    });
+}
+
+void assignLevels(PatternStore &store, GridSize grid, PolarityLevels levels)
+{
+    forEachCell(grid, [&](int i, int j) {
+        PairStyle &style = store.PairStyles(i, j);
+        if (!style.shown)
+            return;
+        const PolarityLevels::Ends ends = levels.next();
+        style.level1 = ends.partner;
+        style.level2 = ends.dot;
+    });
+}
+
 } // namespace
 
 // Every choice after the field comes from the choices generator of the field's seed, consumed
@@ -61,19 +122,19 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
     const PairTurn turn(phi);
     Stimulus recorded = stimulus;
     recorded.placement = store.LastDrawing.stimulus.placement; // as the field was laid
-    store.LastDrawing = {true,
-                         store.Seed,
-                         blockX,
-                         blockY,
-                         dotSize,
-                         width,
-                         height,
-                         distanceField,
-                         phi,
-                         type,
-                         recorded,
-                         std::max(grid.columns, 0),
-                         std::max(grid.rows, 0)};
+    store.LastDrawing = {.hasPairs = true,
+                         .seed = store.Seed,
+                         .blockX = blockX,
+                         .blockY = blockY,
+                         .dotSize = dotSize,
+                         .width = width,
+                         .height = height,
+                         .distance = distanceField,
+                         .phi = phi,
+                         .type = type,
+                         .stimulus = recorded,
+                         .columns = std::max(grid.columns, 0),
+                         .rows = std::max(grid.rows, 0)};
     if (grid.isEmpty())
         return;
 
@@ -83,55 +144,18 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
         g->ensure(grid.columns, grid.rows);
     store.PairStyles.ensure(grid.columns, grid.rows);
     const Point centre{store.CenterX, store.CenterY};
-    auto dotOf = [&](int i, int j) { return Point{store.DotX(i, j), store.DotY(i, j)}; };
-
-    const Aperture aperture(stimulus, centre);
-    std::int64_t shown = 0;
-    forEachCell(grid, [&](int i, int j) {
-        store.PairStyles(i, j) = {aperture.shows(dotOf(i, j)), false, 0, 0};
-        shown += store.PairStyles(i, j).shown ? 1 : 0;
-    });
+    const std::int64_t shown = markShownCells(store, grid, Aperture(stimulus, centre));
     const DotStamp stamp(dotSize, stimulus.dotShape);
     const bool oneLevel = PolarityLevels::isOneLevel(stimulus);
     if (type == 0)
         checkDotWork(std::size_t(2 * shown), stamp, oneLevel, picture);
 
     RandomSource choices = RandomSource::forChoices(store.Seed);
-    Selection noise(choices, shown - signalCount(shown, stimulus.coherence), shown);
-    forEachCell(grid, [&](int i, int j) {
-        PairStyle &style = store.PairStyles(i, j);
-        style.noise = style.shown && noise.next();
-    });
-    forEachCell(grid, [&](int i, int j) {
-        if (!store.PairStyles(i, j).noise)
-            return;
-        const Point dot = dotOf(i, j);
-        const Candidate partner =
-            noisePartner(stimulus.noise, dot, distance, picture.width(), picture.height(), choices);
-        storePair(store, i, j, {{std::int32_t(partner.x), std::int32_t(partner.y)}, dot});
-    });
-    // A signal pair depends on nothing but its own cell.
-    splitAmongCores(
-        grid.columns, std::size_t(grid.columns) * std::size_t(grid.rows), [&](int first, int last) {
-            for (int i = first; i < last; ++i)
-                for (int j = 0; j < grid.rows; ++j) {
-                    if (store.PairStyles(i, j).noise)
-                        continue;
-                    const Point dot = dotOf(i, j);
-                    storePair(store, i, j,
-                              turn.apply(dot, flowPartner(stimulus.flow, dot, centre, distance)));
-                }
-        });
-    PolarityLevels levels(stimulus, choices, shown);
-    forEachCell(grid, [&](int i, int j) {
-        PairStyle &style = store.PairStyles(i, j);
-        if (!style.shown)
-            return;
-        const PolarityLevels::Ends ends = levels.next();
-        style.level1 = ends.partner;
-        style.level2 = ends.dot;
-    });
-
+    chooseNoiseCells(store, grid,
+                     Selection(choices, shown - signalCount(shown, stimulus.coherence), shown));
+    placeNoisePairs(store, grid, stimulus.noise, distance, picture, choices);
+    placeSignalPairs(store, grid, stimulus.flow, turn, centre, distance);
+    assignLevels(store, grid, PolarityLevels(stimulus, choices, shown));
     drawStoredPairs(store, grid, type, stamp,
                     oneLevel ? std::optional(PolarityLevels::fieldLevel(stimulus)) : std::nullopt,
                     picture);
