@@ -70,15 +70,17 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     const bool drawAtOnce = drawDots && stimulus.dotShape == DotShape::Square &&
                             picture.dotsOverlapHeavily(count, dotSize);
     const bool drawEach = drawDots && !drawAtOnce;
+    const RandomSource::Bound across(uniform ? width : blockX);
+    const RandomSource::Bound down(uniform ? height : blockY);
     for (int i = 0; i < grid.columns; ++i) {
         for (int j = 0; j < grid.rows; ++j) {
             std::int32_t x, y;
             if (uniform) {
-                x = random.next(width);
-                y = random.next(height);
+                x = random.next(across);
+                y = random.next(down);
             } else {
-                const std::int32_t rx = random.next(blockX);
-                const std::int32_t ry = random.next(blockY);
+                const std::int32_t rx = random.next(across);
+                const std::int32_t ry = random.next(down);
                 x = store.CenterX + (i - halfColumns) * blockX + rx;
                 y = store.CenterY + (j - halfRows) * blockY + ry;
             }

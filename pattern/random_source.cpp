@@ -2,14 +2,13 @@
 
 #include "printable_text.h"
 
-#include <cassert>
 #include <charconv>
 #include <chrono>
 
-static std::mt19937 seededEngine(std::uint64_t seed)
+static MersenneTwister seededEngine(std::uint64_t seed)
 {
     std::seed_seq sequence{std::uint32_t(seed & 0xffffffffu), std::uint32_t(seed >> 32)};
-    return std::mt19937(sequence);
+    return MersenneTwister(sequence);
 }
 
 RandomSource::RandomSource(std::uint64_t seed) : m_engine(seededEngine(seed)) {}
@@ -18,7 +17,7 @@ RandomSource RandomSource::forChoices(std::uint64_t fieldSeed)
 {
     std::seed_seq sequence{std::uint32_t(fieldSeed & 0xffffffffu), std::uint32_t(fieldSeed >> 32),
                            std::uint32_t{0x676c6173}};
-    return RandomSource(std::mt19937(sequence));
+    return RandomSource(MersenneTwister(sequence));
 }
 
 double RandomSource::fraction()
@@ -26,19 +25,6 @@ double RandomSource::fraction()
     const auto high = std::uint32_t(m_engine()) >> 5;
     const auto low = std::uint32_t(m_engine()) >> 6;
     return (double(high) * 67108864.0 + double(low)) / 9007199254740992.0;
-}
-
-std::int32_t RandomSource::next(std::int32_t n)
-{
-    assert(n >= 1);
-    const auto bound = std::uint32_t(n);
-    // Draws at or above the largest multiple of n that fits would favour small results.
-    const std::uint32_t rejectFrom = std::uint32_t(0u - bound) % bound; // 2^32 mod n
-    std::uint32_t draw;
-    do
-        draw = std::uint32_t(m_engine());
-    while (draw < rejectFrom);
-    return std::int32_t(draw % bound);
 }
 
 std::uint64_t RandomSource::clockSeed()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "mersenne_twister.h"
+
+#include <cassert>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -18,9 +20,41 @@ public:
     // generator has seed_seq{low 32 bits, high 32 bits}.
     static RandomSource forChoices(std::uint64_t fieldSeed);
 
+    // A bound to draw below again and again, with its divisions worked out once.
+    class Bound
+    {
+    public:
+        explicit Bound(std::int32_t n)
+            : m_n(std::uint32_t(n)), m_rejectFrom((0u - m_n) % m_n), // 2^32 mod n
+              m_inverse(~std::uint64_t{0} / m_n + 1)
+        {
+            assert(n >= 1);
+        }
+
+    private:
+        friend class RandomSource;
+        // draw mod n, as a multiplication: exact for every 32-bit draw and n (Lemire's fastmod)
+        std::uint32_t residue(std::uint32_t draw) const
+        {
+            __extension__ using Wide = unsigned __int128;
+            return std::uint32_t((Wide(m_inverse * draw) * m_n) >> 64);
+        }
+        std::uint32_t m_n;
+        std::uint32_t m_rejectFrom;
+        std::uint64_t m_inverse;
+    };
+
     // 0 <= r < n, for n >= 1, without modulo bias: the lowest residue of one 32-bit output,
     // outputs below 2^32 mod n drawn again.
-    std::int32_t next(std::int32_t n);
+    std::int32_t next(const Bound &bound)
+    {
+        std::uint32_t draw;
+        do
+            draw = m_engine();
+        while (draw < bound.m_rejectFrom);
+        return std::int32_t(bound.residue(draw));
+    }
+    std::int32_t next(std::int32_t n) { return next(Bound(n)); }
     // 0 <= r < 1 in steps of 2^-53, from two outputs a, b: ((a >> 5) * 2^26 + (b >> 6)) / 2^53.
     double fraction();
 
@@ -28,9 +62,9 @@ public:
     static std::uint64_t clockSeed();
 
 private:
-    explicit RandomSource(std::mt19937 engine) : m_engine(engine) {}
+    explicit RandomSource(MersenneTwister engine) : m_engine(engine) {}
 
-    std::mt19937 m_engine;
+    MersenneTwister m_engine;
 };
 
 // A seed written as a whole number from 0 to 2^64 - 1, decimal digits only; nothing otherwise.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -17,6 +18,44 @@ TEST(RandomSource, TheSameSeedGivesTheSameSequence)
     }
     EXPECT_EQ(first, second);
     EXPECT_NE(first, third);
+}
+
+TEST(MersenneTwister, GivesTheStandardEnginesOutputs)
+{
+    // Several refills, from seed sequences of the field's and the choices' kinds.
+    for (const std::vector<std::uint32_t> &seeds :
+         {std::vector<std::uint32_t>{0, 0}, {1, 0}, {0xffffffffu, 0xffffffffu},
+          {42, 0, 0x676c6173}, {}}) {
+        std::seed_seq forOurs(seeds.begin(), seeds.end());
+        std::seed_seq forStandard(seeds.begin(), seeds.end());
+        MersenneTwister ours(forOurs);
+        std::mt19937 standard(forStandard);
+        for (int n = 0; n < 5 * MersenneTwister::StateSize + 7; ++n)
+            ASSERT_EQ(ours(), standard()) << "output " << n;
+    }
+}
+
+TEST(RandomSource, BoundsDrawAsTheirRemainderDoes)
+{
+    // The same seed through next(n) and a plain modulo with the same rejection.
+    for (const std::int32_t n : {1, 2, 3, 4, 7, 10, 1000, 7919, 65536, (1 << 30) + (1 << 29),
+                                 2147483647}) {
+        RandomSource random(n);
+        std::seed_seq seeds{std::uint32_t(n), 0u};
+        std::mt19937 standard(seeds);
+        const auto bound = std::uint32_t(n);
+        const std::uint32_t rejectFrom = (0u - bound) % bound;
+        const RandomSource::Bound held(n);
+        for (int draw = 0; draw < 2000; ++draw) {
+            std::uint32_t value;
+            do
+                value = std::uint32_t(standard());
+            while (value < rejectFrom);
+            ASSERT_EQ(draw % 2 == 0 ? random.next(held) : random.next(n),
+                      std::int32_t(value % bound))
+                << n;
+        }
+    }
 }
 
 TEST(RandomSource, DrawsEveryValueBelowTheBoundEvenly)
