@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const Raster &picture)
 {
@@ -33,11 +36,26 @@ template <class Visit> void forEachShownCell(const PatternStore &store, GridSize
                 visit(i, j);
 }
 
-// In one level the order the pairs are drawn in does not show. Drawing them tile by tile keeps
-// the rows a tile writes in the cache, where column by column a large picture would be written a
-// few pixels per row across all its rows; square dots that overlap heavily are drawn in one sweep.
+// The rows [top, bottom) a pair's pixels lie in.
+struct RowSpan {
+    std::int64_t top;
+    std::int64_t bottom;
+};
+
+RowSpan rowsOf(const PatternStore &store, int i, int j, int type, std::int32_t dotSize)
+{
+    const std::int64_t y1 = store.PairY1(i, j);
+    const std::int64_t y2 = store.PairY2(i, j);
+    const std::int64_t reach = type == 0 ? std::max(dotSize, 1) : 1;
+    return {std::min(y1, y2), std::max(y1, y2) + reach};
+}
+
+// In one level the order the pairs are drawn in does not show. Each core takes a band of grid
+// rows and draws the pairs that lie wholly in the band's share of the picture's rows, tile by
+// tile, which keeps the rows a tile writes in the cache; the few that reach across a band's edge
+// are drawn afterwards. Square dots that overlap heavily are drawn in one sweep.
 void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
-                    Raster &picture)
+                    Colour level, Raster &picture)
 {
     const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
     if (type == 0 && stamp.shape() == DotShape::Square &&
@@ -55,21 +73,43 @@ void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const Do
         });
         return;
     }
-    constexpr int Tile = 32;
-    for (int i0 = 0; i0 < grid.columns; i0 += Tile)
-        for (int j0 = 0; j0 < grid.rows; j0 += Tile)
-            for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i)
-                for (int j = j0; j < std::min(j0 + Tile, grid.rows); ++j) {
-                    if (!store.PairStyles(i, j).shown)
-                        continue;
-                    if (type == 0) {
-                        picture.stamp(store.PairX1(i, j), store.PairY1(i, j), stamp);
-                        picture.stamp(store.PairX2(i, j), store.PairY2(i, j), stamp);
-                    } else {
-                        picture.moveTo({store.PairX2(i, j), store.PairY2(i, j)});
-                        picture.lineTo({store.PairX1(i, j), store.PairY1(i, j)});
+    auto draw = [&](int i, int j) {
+        const Point partnerEnd{store.PairX1(i, j), store.PairY1(i, j)};
+        const Point dotEnd{store.PairX2(i, j), store.PairY2(i, j)};
+        if (type == 0) {
+            picture.stampRows(partnerEnd.x, partnerEnd.y, stamp, level, 0, picture.height());
+            picture.stampRows(dotEnd.x, dotEnd.y, stamp, level, 0, picture.height());
+        } else {
+            picture.line(dotEnd, partnerEnd, level);
+        }
+    };
+    std::mutex crossingLock;
+    std::vector<std::pair<int, int>> crossing; // pairs that reach beyond their band's rows
+    const std::int64_t height = picture.height();
+    splitAmongCores(grid.rows, cells, [&](int first, int last) {
+        const std::int64_t top = first == 0 ? std::numeric_limits<std::int64_t>::min()
+                                            : height * first / grid.rows;
+        const std::int64_t bottom = last == grid.rows ? std::numeric_limits<std::int64_t>::max()
+                                                      : height * last / grid.rows;
+        std::vector<std::pair<int, int>> ownCrossing;
+        constexpr int Tile = 32;
+        for (int i0 = 0; i0 < grid.columns; i0 += Tile)
+            for (int j0 = first; j0 < last; j0 += Tile)
+                for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i)
+                    for (int j = j0; j < std::min(j0 + Tile, last); ++j) {
+                        if (!store.PairStyles(i, j).shown)
+                            continue;
+                        const RowSpan rows = rowsOf(store, i, j, type, stamp.size());
+                        if (rows.top >= top && rows.bottom <= bottom)
+                            draw(i, j);
+                        else
+                            ownCrossing.emplace_back(i, j);
                     }
-                }
+        const std::lock_guard lock(crossingLock);
+        crossing.insert(crossing.end(), ownCrossing.begin(), ownCrossing.end());
+    });
+    for (const auto &[i, j] : crossing)
+        draw(i, j);
 }
 
 } // namespace
@@ -82,7 +122,7 @@ void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const D
     if (oneLevel) {
         picture.setPenColour(grey(*oneLevel));
         picture.setBrushColour(grey(*oneLevel));
-        return drawInOneLevel(store, grid, type, stamp, picture);
+        return drawInOneLevel(store, grid, type, stamp, grey(*oneLevel), picture);
     }
     if (type == 1)
         return forEachShownCell(store, grid, [&](int i, int j) {

@@ -11,9 +11,53 @@ PairTurn::PairTurn(std::int32_t phiDegrees)
         static_cast<long double>(phiDegrees) * std::numbers::pi_v<long double> / 180.0L;
     m_cos = std::cos(angle);
     m_sin = std::sin(angle);
+    m_cosDouble = static_cast<double>(m_cos);
+    m_sinDouble = static_cast<double>(m_sin);
 }
 
 PairTurn::Ends PairTurn::apply(Point dot, Candidate partner) const
+{
+    Ends ends;
+    if (applyInDoubles(dot, partner, ends))
+        return ends;
+    return applyInLongDoubles(dot, partner);
+}
+
+// Extended precision is several times slower than doubles. Both are within a tiny error of the
+// exact sums, so wherever the double sum lies further than the two errors together from a
+// half, both round to the same pixel; only sums that close to a half, or very large, are worked
+// out again in extended precision.
+bool PairTurn::applyInDoubles(Point dot, Candidate partner, Ends &ends) const
+{
+    constexpr std::int64_t Limit = std::int64_t{1} << 29;
+    if (partner.x < -Limit || partner.x > Limit || partner.y < -Limit || partner.y > Limit)
+        return false; // the rounding error bound below needs |sums| well inside 2^30
+    const double halfX = static_cast<double>(partner.x - dot.x) / 2;
+    const double halfY = static_cast<double>(partner.y - dot.y) / 2;
+    const double midX = static_cast<double>(dot.x + partner.x) / 2;
+    const double midY = static_cast<double>(dot.y + partner.y) / 2;
+    const double sums[4] = {m_cosDouble * halfX + m_sinDouble * halfY + midX,
+                            m_sinDouble * -halfX + m_cosDouble * halfY + midY,
+                            m_cosDouble * -halfX + m_sinDouble * -halfY + midX,
+                            m_sinDouble * halfX + m_cosDouble * -halfY + midY};
+    // The double sums take five roundings of at most 2^-53 of these terms each; the margin is
+    // several times that.
+    const double margin =
+        0x1p-48 * (std::fabs(halfX) + std::fabs(halfY) + std::fabs(midX) + std::fabs(midY) + 1);
+    // Adding and taking away 1.5 * 2^52 rounds a double this small to a whole number.
+    constexpr double Shift = 0x1.8p52;
+    std::int32_t pixels[4];
+    for (int n = 0; n < 4; ++n) {
+        const double whole = (sums[n] + Shift) - Shift;
+        if (std::fabs(std::fabs(sums[n] - whole) - 0.5) <= margin)
+            return false;
+        pixels[n] = static_cast<std::int32_t>(whole);
+    }
+    ends = {{pixels[0], pixels[1]}, {pixels[2], pixels[3]}};
+    return true;
+}
+
+PairTurn::Ends PairTurn::applyInLongDoubles(Point dot, Candidate partner) const
 {
     const long double halfX = static_cast<long double>(partner.x - dot.x) / 2;
     const long double halfY = static_cast<long double>(partner.y - dot.y) / 2;

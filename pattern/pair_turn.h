@@ -16,9 +16,15 @@ public:
         Point partnerEnd;
         Point dotEnd;
     };
+    // The sums in extended precision, each rounded to the nearest pixel, halves to even.
     Ends apply(Point dot, Candidate partner) const;
 
 private:
+    bool applyInDoubles(Point dot, Candidate partner, Ends &ends) const;
+    Ends applyInLongDoubles(Point dot, Candidate partner) const;
+
     long double m_cos = 1;
     long double m_sin = 0;
+    double m_cosDouble = 1;
+    double m_sinDouble = 0;
 };

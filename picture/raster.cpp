@@ -176,11 +176,16 @@ void Raster::stampRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Co
 
 void Raster::lineTo(Point to)
 {
+    line(m_penPosition, to, m_pen);
+    m_penPosition = to;
+}
+
+void Raster::line(Point from, Point to, Colour colour)
+{
     std::uint8_t *pixels = m_pixels.get();
     const auto width = std::size_t(m_width);
-    const auto colour = std::uint8_t(m_pen);
-    walkClippedLine(m_penPosition, to, m_width, m_height, [=](int x, int y) {
-        pixels[std::size_t(y) * width + std::size_t(x)] = colour;
+    const auto value = std::uint8_t(colour);
+    walkClippedLine(from, to, m_width, m_height, [=](int x, int y) {
+        pixels[std::size_t(y) * width + std::size_t(x)] = value;
     });
-    m_penPosition = to;
 }

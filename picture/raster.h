@@ -73,6 +73,9 @@ public:
     void moveTo(Point to) { m_penPosition = to; }
     // One-pixel line in the pen colour from the pen position up to, not including, `to`.
     void lineTo(Point to);
+    // What lineTo from `from` draws, in `colour`. It changes no drawing state, so lines in
+    // separate bands of rows may be drawn at the same time.
+    void line(Point from, Point to, Colour colour);
 
 private:
     std::size_t rowOffset(int y) const { return std::size_t(y) * std::size_t(m_width); }

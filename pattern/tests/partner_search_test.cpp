@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -65,6 +67,46 @@ TEST(PairTurn, TurnsTheWorkedPairsToTheirEnds)
         const PairTurn::Ends ends = PairTurn(c.phi).apply(c.dot, findPartner(c.dot, Centre, 10));
         EXPECT_EQ(ends.partnerEnd, c.partnerEnd) << c.dot.x << "," << c.dot.y << " phi " << c.phi;
         EXPECT_EQ(ends.dotEnd, c.dotEnd) << c.dot.x << "," << c.dot.y << " phi " << c.phi;
+    }
+}
+
+TEST(PairTurn, GivesTheExtendedPrecisionSumsRounded)
+{
+    // The turn as defined, in extended precision throughout.
+    auto defined = [](int phi, Point dot, Candidate partner) {
+        const long double angle = phi * std::numbers::pi_v<long double> / 180.0L;
+        const long double c = std::cos(angle), s = std::sin(angle);
+        const long double hx = static_cast<long double>(partner.x - dot.x) / 2;
+        const long double hy = static_cast<long double>(partner.y - dot.y) / 2;
+        const long double mx = static_cast<long double>(dot.x + partner.x) / 2;
+        const long double my = static_cast<long double>(dot.y + partner.y) / 2;
+        auto pixel = [](long double v) {
+            return std::int32_t(std::clamp(std::nearbyint(v), -2147483648.0L, 2147483647.0L));
+        };
+        return PairTurn::Ends{{pixel(c * hx + s * hy + mx), pixel(s * -hx + c * hy + my)},
+                              {pixel(c * -hx + s * -hy + mx), pixel(s * hx + c * -hy + my)}};
+    };
+    std::mt19937 random(7);
+    auto uniform = [&](std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
+    };
+    // Angles whose sines and cosines are near 0, 1 or 1/2 make the most sums near a half.
+    const int angles[] = {0, 30, 45, 60, 90, 135, 180, 270, -90, 360, 450, 1, 33, 70, 89, 91};
+    const std::int64_t reaches[] = {3, 40, 5000, 1 << 28, std::int64_t{1} << 31};
+    for (int round = 0; round < 200000; ++round) {
+        const int phi = round % 3 == 0 ? int(uniform(-720, 720)) : angles[round % 16];
+        const std::int64_t reach = reaches[uniform(0, 4)];
+        const Point dot{std::int32_t(uniform(-reach, reach) / 2),
+                        std::int32_t(uniform(-reach, reach) / 2)};
+        const Candidate partner{dot.x + uniform(-reach, reach), dot.y + uniform(-reach, reach)};
+        const PairTurn::Ends ends = PairTurn(phi).apply(dot, partner);
+        const PairTurn::Ends expected = defined(phi, dot, partner);
+        ASSERT_EQ(ends.partnerEnd, expected.partnerEnd)
+            << "phi " << phi << " dot " << dot.x << "," << dot.y << " partner " << partner.x
+            << "," << partner.y;
+        ASSERT_EQ(ends.dotEnd, expected.dotEnd)
+            << "phi " << phi << " dot " << dot.x << "," << dot.y << " partner " << partner.x
+            << "," << partner.y;
     }
 }
 
