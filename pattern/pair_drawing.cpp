@@ -87,8 +87,8 @@ void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const Do
     std::vector<std::pair<int, int>> crossing; // pairs that reach beyond their band's rows
     const std::int64_t height = picture.height();
     splitAmongCores(grid.rows, cells, [&](int first, int last) {
-        const std::int64_t top = first == 0 ? std::numeric_limits<std::int64_t>::min()
-                                            : height * first / grid.rows;
+        const std::int64_t top =
+            first == 0 ? std::numeric_limits<std::int64_t>::min() : height * first / grid.rows;
         const std::int64_t bottom = last == grid.rows ? std::numeric_limits<std::int64_t>::max()
                                                       : height * last / grid.rows;
         std::vector<std::pair<int, int>> ownCrossing;

@@ -185,7 +185,6 @@ void Raster::line(Point from, Point to, Colour colour)
     std::uint8_t *pixels = m_pixels.get();
     const auto width = std::size_t(m_width);
     const auto value = std::uint8_t(colour);
-    walkClippedLine(from, to, m_width, m_height, [=](int x, int y) {
-        pixels[std::size_t(y) * width + std::size_t(x)] = value;
-    });
+    walkClippedLine(from, to, m_width, m_height,
+                    [=](int x, int y) { pixels[std::size_t(y) * width + std::size_t(x)] = value; });
 }

@@ -102,11 +102,10 @@ TEST(PairTurn, GivesTheExtendedPrecisionSumsRounded)
         const PairTurn::Ends ends = PairTurn(phi).apply(dot, partner);
         const PairTurn::Ends expected = defined(phi, dot, partner);
         ASSERT_EQ(ends.partnerEnd, expected.partnerEnd)
-            << "phi " << phi << " dot " << dot.x << "," << dot.y << " partner " << partner.x
-            << "," << partner.y;
-        ASSERT_EQ(ends.dotEnd, expected.dotEnd)
-            << "phi " << phi << " dot " << dot.x << "," << dot.y << " partner " << partner.x
-            << "," << partner.y;
+            << "phi " << phi << " dot " << dot.x << "," << dot.y << " partner " << partner.x << ","
+            << partner.y;
+        ASSERT_EQ(ends.dotEnd, expected.dotEnd) << "phi " << phi << " dot " << dot.x << "," << dot.y
+                                                << " partner " << partner.x << "," << partner.y;
     }
 }
 

@@ -23,9 +23,11 @@ TEST(RandomSource, TheSameSeedGivesTheSameSequence)
 TEST(MersenneTwister, GivesTheStandardEnginesOutputs)
 {
     // Several refills, from seed sequences of the field's and the choices' kinds.
-    for (const std::vector<std::uint32_t> &seeds :
-         {std::vector<std::uint32_t>{0, 0}, {1, 0}, {0xffffffffu, 0xffffffffu},
-          {42, 0, 0x676c6173}, {}}) {
+    for (const std::vector<std::uint32_t> &seeds : {std::vector<std::uint32_t>{0, 0},
+                                                    {1, 0},
+                                                    {0xffffffffu, 0xffffffffu},
+                                                    {42, 0, 0x676c6173},
+                                                    {}}) {
         std::seed_seq forOurs(seeds.begin(), seeds.end());
         std::seed_seq forStandard(seeds.begin(), seeds.end());
         MersenneTwister ours(forOurs);
@@ -38,8 +40,8 @@ TEST(MersenneTwister, GivesTheStandardEnginesOutputs)
 TEST(RandomSource, BoundsDrawAsTheirRemainderDoes)
 {
     // The same seed through next(n) and a plain modulo with the same rejection.
-    for (const std::int32_t n : {1, 2, 3, 4, 7, 10, 1000, 7919, 65536, (1 << 30) + (1 << 29),
-                                 2147483647}) {
+    for (const std::int32_t n :
+         {1, 2, 3, 4, 7, 10, 1000, 7919, 65536, (1 << 30) + (1 << 29), 2147483647}) {
         RandomSource random(n);
         std::seed_seq seeds{std::uint32_t(n), 0u};
         std::mt19937 standard(seeds);

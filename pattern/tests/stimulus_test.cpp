@@ -268,6 +268,42 @@ TEST(Polarity, ALaterPairCoversAnEarlierOneWhereTheirLevelsDiffer)
     }
 }
 
+// What drawing the shown pairs one by one in cell order, each end in its own level, leaves.
+Raster drawnOneByOne(const Drawing &drawing, const TextSettings &settings)
+{
+    const int width = drawing.picture.width(), height = drawing.picture.height();
+    Raster expected(width, height);
+    expected.setPenColour(grey(settings.stimulus().background));
+    expected.setBrushColour(grey(settings.stimulus().background));
+    expected.clear(width, height);
+    const DotStamp stamp(std::stoi(settings.text(Field::DotSize)), settings.stimulus().dotShape);
+    drawing.forEachCell([&](int i, int j) {
+        const PairStyle style = drawing.store.PairStyles(i, j);
+        if (!style.shown)
+            return;
+        const Point partnerEnd{drawing.store.PairX1(i, j), drawing.store.PairY1(i, j)};
+        const Point dotEnd{drawing.store.PairX2(i, j), drawing.store.PairY2(i, j)};
+        if (settings.typeIndex() == 1) {
+            expected.setPenColour(grey(style.level1));
+            expected.moveTo(dotEnd);
+            expected.lineTo(partnerEnd);
+            return;
+        }
+        expected.setBrushColour(grey(style.level1));
+        expected.stamp(partnerEnd.x, partnerEnd.y, stamp);
+        expected.setBrushColour(grey(style.level2));
+        expected.stamp(dotEnd.x, dotEnd.y, stamp);
+    });
+    return expected;
+}
+
+void expectSamePixels(const Raster &picture, const Raster &expected)
+{
+    for (int y = 0; y < picture.height(); ++y)
+        ASSERT_EQ(std::memcmp(picture.row(y), expected.row(y), std::size_t(picture.width())), 0)
+            << "row " << y;
+}
+
 TEST(Polarity, ManyOverlappingDotsInSeveralLevelsLeaveWhatDrawingThemInOrderLeaves)
 {
     TextSettings settings;
@@ -279,24 +315,48 @@ TEST(Polarity, ManyOverlappingDotsInSeveralLevelsLeaveWhatDrawingThemInOrderLeav
     settings.stimulus().background = 99;
     settings.stimulus().aperture = 300;
     settings.stimulus().inner = 20;
-    const Drawing drawing = draw(settings, 11);
-    Raster expected(700, 437);
-    expected.setPenColour(grey(99));
-    expected.setBrushColour(grey(99));
-    expected.clear(700, 437);
-    const DotStamp stamp(9, DotShape::Round);
-    for (int i = 0; i < 350; ++i)
-        for (int j = 0; j < 218; ++j) {
-            const PairStyle style = drawing.store.PairStyles(i, j);
-            if (!style.shown)
-                continue;
-            expected.setBrushColour(grey(style.level1));
-            expected.stamp(drawing.store.PairX1(i, j), drawing.store.PairY1(i, j), stamp);
-            expected.setBrushColour(grey(style.level2));
-            expected.stamp(drawing.store.PairX2(i, j), drawing.store.PairY2(i, j), stamp);
-        }
-    for (int y = 0; y < 437; ++y)
-        ASSERT_EQ(std::memcmp(drawing.picture.row(y), expected.row(y), 700), 0) << "row " << y;
+    Drawing drawing = draw(settings, 11);
+    drawing.columns = 350;
+    drawing.rows = 218;
+    expectSamePixels(drawing.picture, drawnOneByOne(drawing, settings));
+}
+
+TEST(Polarity, PairsInOneLevelSharedAmongTheCoresLeaveWhatDrawingThemOneByOneLeaves)
+{
+    // Enough cells for two bands; uniform dots and noise dots cross the bands' edges at will.
+    struct Case {
+        int type;
+        Placement placement;
+        Noise noise;
+        int coherence;
+        const char *dotSize;
+    };
+    const Case cases[] = {
+        {0, Placement::JitteredGrid, Noise::Pairs, 100, "2"},
+        {1, Placement::JitteredGrid, Noise::Pairs, 100, "2"},
+        {0, Placement::Uniform, Noise::Pairs, 100, "2"},
+        {1, Placement::Uniform, Noise::Pairs, 100, "2"},
+        {0, Placement::JitteredGrid, Noise::Dots, 50, "2"},
+        {1, Placement::JitteredGrid, Noise::Dots, 50, "2"},
+    };
+    for (const Case &c : cases) {
+        TextSettings settings;
+        settings.set(Field::CanvasWidth, "1000").set(Field::CanvasHeight, "601");
+        settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2");
+        settings.set(Field::DotSize, c.dotSize).set(Field::Distance, "25").setTypeIndex(c.type);
+        settings.stimulus().placement = c.placement;
+        settings.stimulus().noise = c.noise;
+        settings.stimulus().coherence = c.coherence;
+        settings.stimulus().background = 128;
+        Drawing drawing;
+        drawing.picture = Raster(1000, 601);
+        drawRandomDots(settings, drawing.store, drawing.picture, 21);
+        drawSpiral(settings, drawing.store, drawing.picture);
+        drawing.columns = 500;
+        drawing.rows = 300;
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        expectSamePixels(drawing.picture, drawnOneByOne(drawing, settings));
+    }
 }
 
 TEST(Placement, UniformLaysAsManyDotsAnywhereOnTheCanvas)
