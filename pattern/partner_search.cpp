@@ -120,28 +120,29 @@ private:
 
 } // namespace
 
+// A step along the ray and the candidate there.
+struct Step {
+    std::int64_t k;
+    Candidate candidate;
+};
+
 // Candidates move monotonically outwards, so their distance from the dot never falls, and the
 // walk from 0 cannot stop while that distance is at most `distance`. Rounding moves a candidate
 // at most sqrt(0.5) from its exact point on the ray, so the candidate at
-// k = 1000 (distance - 0.75) / r is still within the distance; most are still within it from
-// distance - 0.5 on, which is tried first. The walk resumes there and meets its turn within a
-// pixel or two.
-static std::int64_t resumePoint(const Ray &ray, std::int64_t distance)
+// k = 1000 (distance - 0.75) / r is still within the distance, and the walk resumes there; from
+// 1000 pixels out, where every step moves a pixel or more, it then meets its turn at once or
+// after a step.
+static Step resumePoint(const Ray &ray, std::int64_t distance)
 {
-    const double r = ray.length();
-    std::int64_t k = 0;
-    for (const double margin : {0.5, 0.75}) {
-        const double estimate = 1000.0 * (double(distance) - margin) / r;
-        if (!(estimate >= 1.0))
-            return 0;
-        k = static_cast<std::int64_t>(estimate);
-        if (ray.squaredReach(ray.at(k)) <= distance * distance)
-            return k;
-    }
+    const double estimate = 1000.0 * (double(distance) - 0.75) / ray.length();
+    if (!(estimate >= 1.0))
+        return {0, ray.at(0)};
+    auto k = static_cast<std::int64_t>(estimate);
+    Candidate candidate = ray.at(k);
     // The bound holds by construction; halving keeps the result exact whatever happens.
-    while (k > 0 && ray.squaredReach(ray.at(k)) > distance * distance)
-        k /= 2;
-    return k;
+    while (k > 0 && ray.squaredReach(candidate) > distance * distance)
+        candidate = ray.at(k /= 2);
+    return {k, candidate};
 }
 
 Candidate findPartner(Point dot, Point centre, double distance)
@@ -155,12 +156,15 @@ Candidate findPartner(Point dot, Point centre, double distance)
     // needed until the first candidate beyond it.
     const auto whole = static_cast<std::int64_t>(distance); // the distance is a whole number
     const Ray ray(dot, centre);
-    std::int64_t k = resumePoint(ray, whole);
-    Candidate best = ray.at(k);
+    auto [k, best] = resumePoint(ray, whole);
+    std::int64_t bestReach = ray.squaredReach(best);
     Candidate candidate = ray.next(k, best);
-    while (ray.squaredReach(candidate) <= whole * whole) {
+    std::int64_t reach = ray.squaredReach(candidate);
+    while (reach <= whole * whole) {
         best = candidate;
+        bestReach = reach;
         candidate = ray.next(k, best);
+        reach = ray.squaredReach(candidate);
     }
     if (whole <= (1 << 20)) {
         // best is the last candidate within the distance, candidate the first beyond it. Roots
@@ -168,13 +172,10 @@ Candidate findPartner(Point dot, Point centre, double distance)
         // stops at the candidate after these two; it takes the second when its deviation is no
         // larger, that is when the two roots add up to at most twice the distance. Doubles
         // decide that unless the sum lies within rounding of it, where the walk below decides.
-        const double sum = std::sqrt(double(ray.squaredReach(best))) +
-                           std::sqrt(double(ray.squaredReach(candidate)));
+        const double sum = std::sqrt(double(bestReach)) + std::sqrt(double(reach));
         const double twice = 2.0 * distance;
-        if (sum > twice * (1 + 1e-12))
-            return best;
-        if (sum < twice * (1 - 1e-12))
-            return candidate;
+        if (std::fabs(sum - twice) > twice * 1e-12)
+            return sum < twice ? candidate : best;
     }
     double bestDeviation = partnerDeviation(distance, best.x - dot.x, best.y - dot.y);
     for (;;) {
