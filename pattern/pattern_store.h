@@ -13,6 +13,8 @@
 
 // A grid of values indexed by column i and row j, stored column by column.
 // It grows to hold any grid a draw visits and never shrinks; new cells are all zero bytes.
+// Columns are padded to an odd number of cache lines: columns a multiple of 4 KiB apart would
+// share the same few cache sets, and drawing reads neighbouring columns together.
 template <class T> class BasicGrid
 {
     static_assert(std::is_trivially_copyable_v<T>, "cells are copied and zeroed as bytes");
@@ -30,6 +32,7 @@ public:
             m_storage = std::move(storage);
             m_columns = other.m_columns;
             m_rows = other.m_rows;
+            m_stride = other.m_stride;
         }
         return *this;
     }
@@ -49,33 +52,38 @@ public:
         const int newRows = std::max(rows, m_rows);
         ZeroedBuffer storage = allocate(newColumns, newRows);
         auto *values = static_cast<T *>(storage.data());
+        const std::size_t newStride = strideFor(newRows);
         for (int i = 0; i < m_columns; ++i)
-            std::copy_n(this->values() + index(i, 0), m_rows,
-                        values + std::size_t(i) * std::size_t(newRows));
+            std::copy_n(this->values() + index(i, 0), m_rows, values + std::size_t(i) * newStride);
         m_storage = std::move(storage);
         m_columns = newColumns;
         m_rows = newRows;
+        m_stride = newStride;
     }
 
 private:
+    static std::size_t strideFor(int rows)
+    {
+        constexpr std::size_t PerLine = 64 / sizeof(T) > 0 ? 64 / sizeof(T) : 1;
+        const std::size_t lines = (std::size_t(rows) + PerLine - 1) / PerLine;
+        return (lines % 2 == 0 ? lines + 1 : lines) * PerLine;
+    }
     static ZeroedBuffer allocate(int columns, int rows)
     {
         try {
-            return ZeroedBuffer(std::size_t(columns) * std::size_t(rows) * sizeof(T));
+            return ZeroedBuffer(std::size_t(columns) * strideFor(rows) * sizeof(T));
         } catch (const std::bad_alloc &) {
             throw MemoryError("not enough memory for a grid of " + std::to_string(columns) + " x " +
                               std::to_string(rows) + " cells");
         }
     }
-    std::size_t index(int i, int j) const
-    {
-        return std::size_t(i) * std::size_t(m_rows) + std::size_t(j);
-    }
-    std::size_t bytes() const { return std::size_t(m_columns) * std::size_t(m_rows) * sizeof(T); }
+    std::size_t index(int i, int j) const { return std::size_t(i) * m_stride + std::size_t(j); }
+    std::size_t bytes() const { return std::size_t(m_columns) * m_stride * sizeof(T); }
     T *values() const { return static_cast<T *>(m_storage.data()); }
 
     int m_columns = 0;
     int m_rows = 0;
+    std::size_t m_stride = 0; // elements from one column to the next
     ZeroedBuffer m_storage;
 };
 

@@ -29,16 +29,23 @@ static std::uint8_t *allocatePixels(std::size_t size)
     return pixels;
 }
 
+// Drawing writes a few pixels on each of many neighbouring rows; rows a multiple of 512 bytes
+// apart would fall into the same few cache sets and push each other out.
+static std::size_t strideFor(int width)
+{
+    return width % 512 == 0 && width > 0 ? std::size_t(width) + 64 : std::size_t(width);
+}
+
 Raster::Raster(int width, int height)
 {
     setSize(width, height);
 }
 
 Raster::Raster(const Raster &other)
-    : m_width(other.m_width), m_height(other.m_height), m_pen(other.m_pen), m_brush(other.m_brush),
-      m_penPosition(other.m_penPosition)
+    : m_width(other.m_width), m_height(other.m_height), m_stride(other.m_stride),
+      m_pen(other.m_pen), m_brush(other.m_brush), m_penPosition(other.m_penPosition)
 {
-    const std::size_t size = std::size_t(m_width) * std::size_t(m_height);
+    const std::size_t size = m_stride * std::size_t(m_height);
     m_pixels.reset(allocatePixels(size));
     std::memcpy(m_pixels.get(), other.m_pixels.get(), size);
 }
@@ -55,7 +62,8 @@ void Raster::setSize(int width, int height, Colour newPart)
     assert(width >= 0 && height >= 0 && width <= MaxSide && height <= MaxSide);
     if (m_pixels && width == m_width && height == m_height)
         return;
-    const std::size_t size = std::size_t(width) * std::size_t(height);
+    const std::size_t stride = strideFor(width);
+    const std::size_t size = stride * std::size_t(height);
     std::unique_ptr<std::uint8_t[], Free> pixels;
     try {
         pixels.reset(allocatePixels(size));
@@ -67,11 +75,11 @@ void Raster::setSize(int width, int height, Colour newPart)
     const int keptWidth = std::min(width, m_width);
     const int keptHeight = std::min(height, m_height);
     for (int y = 0; y < keptHeight; ++y)
-        std::memcpy(pixels.get() + std::size_t(y) * std::size_t(width), row(y),
-                    std::size_t(keptWidth));
+        std::memcpy(pixels.get() + std::size_t(y) * stride, row(y), std::size_t(keptWidth));
     m_pixels = std::move(pixels);
     m_width = width;
     m_height = height;
+    m_stride = stride;
 }
 
 // Sets pixels[0 .. count), count <= 8.
@@ -113,7 +121,7 @@ void Raster::fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_
     if (x1 >= x2 || y1 >= y2)
         return;
     const auto width = std::size_t(x2 - x1);
-    const auto stride = std::size_t(m_width);
+    const std::size_t stride = m_stride;
     const auto value = std::uint8_t(colour);
     std::uint8_t *row = m_pixels.get() + rowOffset(int(y1)) + x1;
     std::uint8_t *const end = row + std::size_t(y2 - y1) * stride;
@@ -146,8 +154,8 @@ void Raster::stamp(std::int32_t x, std::int32_t y, const DotStamp &stamp)
     stampRows(x, y, stamp, m_brush, 0, m_height);
 }
 
-void Raster::stampRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Colour colour,
-                       std::int64_t top, std::int64_t bottom)
+void Raster::stampClippedRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Colour colour,
+                              std::int64_t top, std::int64_t bottom)
 {
     const std::int64_t size = stamp.size();
     const std::int64_t first = std::max<std::int64_t>({y, top, 0});
@@ -158,8 +166,8 @@ void Raster::stampRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Co
         return fill(x, first, std::int64_t{x} + size, last, colour);
     if (x >= 0 && x + size <= m_width) {
         // Wholly inside across, as most dots are: no clipping row by row.
-        std::uint8_t *row = m_pixels.get() + std::size_t(first) * std::size_t(m_width) + x;
-        for (std::int64_t py = first; py < last; ++py, row += m_width) {
+        std::uint8_t *row = m_pixels.get() + rowOffset(int(first)) + x;
+        for (std::int64_t py = first; py < last; ++py, row += m_stride) {
             const auto [from, to] = stamp.span(py - y);
             if (to - from <= 8)
                 setFewPixels(row + from, std::size_t(to - from), std::uint8_t(colour));
@@ -183,8 +191,9 @@ void Raster::lineTo(Point to)
 void Raster::line(Point from, Point to, Colour colour)
 {
     std::uint8_t *pixels = m_pixels.get();
-    const auto width = std::size_t(m_width);
+    const std::size_t stride = m_stride;
     const auto value = std::uint8_t(colour);
-    walkClippedLine(from, to, m_width, m_height,
-                    [=](int x, int y) { pixels[std::size_t(y) * width + std::size_t(x)] = value; });
+    walkClippedLine(from, to, m_width, m_height, [=](int x, int y) {
+        pixels[std::size_t(y) * stride + std::size_t(x)] = value;
+    });
 }

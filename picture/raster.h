@@ -35,6 +35,9 @@ public:
 
     int width() const { return m_width; }
     int height() const { return m_height; }
+    // Bytes from one row to the next: the width, but for widths a multiple of 512, whose rows
+    // would share the same few cache sets, one cache line more.
+    std::size_t stride() const { return m_stride; }
     const std::uint8_t *row(int y) const { return m_pixels.get() + rowOffset(y); }
     Colour pixel(int x, int y) const { return Colour{m_pixels[rowOffset(y) + std::size_t(x)]}; }
 
@@ -59,7 +62,22 @@ public:
     // What stamp() draws in the rows [top, bottom), in `colour`. It changes no drawing state, so
     // separate bands of rows may be drawn at the same time.
     void stampRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Colour colour,
-                   std::int64_t top, std::int64_t bottom);
+                   std::int64_t top, std::int64_t bottom)
+    {
+        // Most dots are small squares wholly inside: tens of millions of them at the largest
+        // sizes, so they are set here, in line, without clipping.
+        const std::int32_t size = stamp.size();
+        if (stamp.shape() == DotShape::Square && size > 0 && size <= 8 && x >= 0 &&
+            x <= m_width - size && y >= top && y >= 0 && y <= bottom - size &&
+            y <= m_height - size) {
+            std::uint8_t *row = m_pixels.get() + rowOffset(y) + x;
+            for (std::int32_t r = 0; r < size; ++r, row += m_stride)
+                for (std::int32_t c = 0; c < size; ++c)
+                    row[c] = std::uint8_t(colour);
+            return;
+        }
+        stampClippedRows(x, y, stamp, colour, top, bottom);
+    }
 
     // Whether `count` dots of this size drawn one by one would cost far more than one sweep
     // over the picture: they then overlap so much that fillSquares is the way to draw them.
@@ -78,11 +96,14 @@ public:
     void line(Point from, Point to, Colour colour);
 
 private:
-    std::size_t rowOffset(int y) const { return std::size_t(y) * std::size_t(m_width); }
+    std::size_t rowOffset(int y) const { return std::size_t(y) * m_stride; }
     void fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour);
+    void stampClippedRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Colour colour,
+                          std::int64_t top, std::int64_t bottom);
 
     int m_width = 0;
     int m_height = 0;
+    std::size_t m_stride = 0;
     struct Free {
         void operator()(std::uint8_t *pixels) const { std::free(pixels); }
     };

@@ -15,6 +15,7 @@
 #include <pybind11/pybind11.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace py = pybind11;
@@ -90,11 +91,22 @@ py::array_t<std::uint8_t> render(const py::kwargs &settings)
 {
     std::unique_ptr<Drawing> drawing = drawingFor(settings);
     draw(*drawing);
+    const auto width = py::ssize_t(drawing->picture.width());
+    const auto height = py::ssize_t(drawing->picture.height());
+    if (drawing->picture.stride() != std::size_t(width)) {
+        // Rows kept apart in memory for drawing's sake are packed, so every array is contiguous.
+        py::array_t<std::uint8_t> packed({height, width});
+        std::uint8_t *to = packed.mutable_data();
+        {
+            const py::gil_scoped_release release;
+            for (py::ssize_t y = 0; y < height; ++y)
+                std::memcpy(to + y * width, drawing->picture.row(int(y)), std::size_t(width));
+        }
+        return packed;
+    }
     // The array shares the picture's rows; the capsule frees them with the array.
     auto *raster = new Raster(std::move(drawing->picture));
     py::capsule owner(raster, [](void *pointer) { delete static_cast<Raster *>(pointer); });
-    const auto width = py::ssize_t(raster->width());
-    const auto height = py::ssize_t(raster->height());
     return py::array_t<std::uint8_t>({height, width}, {width, py::ssize_t(1)}, raster->row(0),
                                      owner);
 }

@@ -19,7 +19,7 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         const QImage image(m_picture.row(0), m_picture.width(), m_picture.height(),
-                           m_picture.width(), QImage::Format_Grayscale8);
+                           qsizetype(m_picture.stride()), QImage::Format_Grayscale8);
         QPainter painter(this);
         const QRect exposed = event->rect() & image.rect();
         painter.drawImage(exposed, image, exposed);

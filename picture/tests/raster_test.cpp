@@ -110,6 +110,25 @@ TEST(Raster, SetSizeKeepsTheOverlapAndWhitensTheRest)
     EXPECT_EQ(ascii(raster), "##..\n##..\n");
 }
 
+TEST(Raster, RowsOfEveryWidthHoldTheirOwnPixels)
+{
+    // Widths a multiple of 512 keep their rows further apart in memory than the others.
+    for (const int width : {511, 512, 513, 1024}) {
+        Raster raster = blackPen(width, 5);
+        raster.dot(width - 2, 3, 4); // clipped at the right and the bottom
+        raster.dot(-1, -1, 2);
+        raster.moveTo({0, 2});
+        raster.lineTo({5, 2});
+        const std::set<std::pair<int, int>> expected{
+            {width - 2, 3}, {width - 1, 3}, {width - 2, 4}, {width - 1, 4}, {0, 0},
+            {0, 2},         {1, 2},         {2, 2},         {3, 2},         {4, 2}};
+        EXPECT_EQ(blackPixels(raster), expected) << width;
+        EXPECT_EQ(std::size_t(raster.row(1) - raster.row(0)), raster.stride()) << width;
+        raster.setSize(width + 1, 6);
+        EXPECT_EQ(blackPixels(raster), expected) << width;
+    }
+}
+
 TEST(Raster, LineLeavesItsEndPixelAsItWas)
 {
     Raster raster = blackPen(12, 8);

@@ -22,6 +22,8 @@ SETTINGS = [
     {"seed": 11, "placement": "uniform", "polarity": "opposite", "flow": "translational",
      "phi": -30},
     {"seed": 5, "random_dots_only": True, "dot_size": 3},
+    # rows a multiple of 512 pixels wide are drawn apart in memory and packed for the array
+    {"seed": 9, "width": 1024, "height": 64, "block_x": 4, "block_y": 4, "phi": 45},
 ]
 
 
@@ -48,7 +50,9 @@ def test_same_pixels_and_table_as_the_renderer(settings, tmp_path):
     picture, table = tmp_path / "p.bmp", tmp_path / "p.csv"
     subprocess.run([RENDERER, *renderer_arguments(settings), "--output", str(picture),
                     "--pairs", str(table)], check=True)
-    assert np.array_equal(glasspattern.render(**settings), read_bmp(picture))
+    array = glasspattern.render(**settings)
+    assert array.flags["C_CONTIGUOUS"]
+    assert np.array_equal(array, read_bmp(picture))
 
     columns = glasspattern.pairs(**settings)
     with open(table, newline="") as file:
