@@ -151,9 +151,11 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
         checkDotWork(std::size_t(2 * shown), stamp, oneLevel, picture);
 
     RandomSource choices = RandomSource::forChoices(store.Seed);
-    chooseNoiseCells(store, grid,
-                     Selection(choices, shown - signalCount(shown, stimulus.coherence), shown));
-    placeNoisePairs(store, grid, stimulus.noise, distance, picture, choices);
+    const std::int64_t noise = shown - signalCount(shown, stimulus.coherence);
+    if (noise > 0) { // else every cell is left a signal cell and no choice is drawn
+        chooseNoiseCells(store, grid, Selection(choices, noise, shown));
+        placeNoisePairs(store, grid, stimulus.noise, distance, picture, choices);
+    }
     placeSignalPairs(store, grid, stimulus.flow, turn, centre, distance);
     assignLevels(store, grid, PolarityLevels(stimulus, choices, shown));
     drawStoredPairs(store, grid, type, stamp,
