@@ -1,5 +1,8 @@
 #include "zeroed_buffer.h"
 
+#include "split_among_cores.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -7,6 +10,22 @@
 #include <sys/mman.h>
 
 static constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+// The first write to a fresh page faults, and the system zeroes the page then; in a virtual
+// machine whose host takes back freed memory that costs as much as a millisecond a megabyte.
+// Writing one zero to each page at once on every core, before the single-core passes that fill
+// the grid come to it, spreads that cost over the cores.
+static void faultInOnEveryCore(char *data, std::size_t bytes)
+{
+    constexpr std::size_t Page = 4096;
+    const std::size_t pages = (bytes + Page - 1) / Page;
+    // Work is counted in cache lines, what the zeroing goes through.
+    splitAmongCores(int(std::min<std::size_t>(pages, 1 << 30)), bytes / 64,
+                    [&](int first, int last) {
+                        for (auto page = std::size_t(first); page < std::size_t(last); ++page)
+                            reinterpret_cast<volatile char *>(data)[page * Page] = 0;
+                    });
+}
 
 ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_bytes(bytes), m_mapped(bytes >= HugePage)
 {
@@ -17,6 +36,7 @@ ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_bytes(bytes), m_mapped(bytes >
             throw std::bad_alloc();
         }
         madvise(m_data, bytes, MADV_HUGEPAGE);
+        faultInOnEveryCore(static_cast<char *>(m_data), bytes);
     } else {
         m_data = std::calloc(bytes == 0 ? 1 : bytes, 1);
         if (m_data == nullptr)

@@ -1,6 +1,7 @@
 #include "raster.h"
 
 #include "line_walk.h"
+#include "split_among_cores.h"
 #include "user_error.h"
 
 #include <algorithm>
@@ -71,7 +72,11 @@ void Raster::setSize(int width, int height, Colour newPart)
         throw MemoryError("not enough memory for a " + std::to_string(width) + " x " +
                           std::to_string(height) + " picture");
     }
-    std::memset(pixels.get(), int(newPart), size);
+    // The first writes fault the fresh pages in, which is slow enough to share among the cores.
+    splitAmongCores(height, size / 64, [&](int first, int last) {
+        std::memset(pixels.get() + std::size_t(first) * stride, int(newPart),
+                    std::size_t(last - first) * stride);
+    });
     const int keptWidth = std::min(width, m_width);
     const int keptHeight = std::min(height, m_height);
     for (int y = 0; y < keptHeight; ++y)
