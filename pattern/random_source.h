@@ -24,11 +24,11 @@ public:
     class Bound
     {
     public:
-        explicit Bound(std::int32_t n)
-            : m_n(std::uint32_t(n)), m_rejectFrom((0u - m_n) % m_n), // 2^32 mod n
-              m_inverse(~std::uint64_t{0} / m_n + 1)
+        explicit Bound(std::int32_t n) : m_n(std::uint32_t(n))
         {
             assert(n >= 1);
+            m_rejectFrom = (0u - m_n) % m_n; // 2^32 mod n
+            m_inverse = ~std::uint64_t{0} / m_n + 1;
         }
 
     private:
@@ -40,8 +40,8 @@ public:
             return std::uint32_t((Wide(m_inverse * draw) * m_n) >> 64);
         }
         std::uint32_t m_n;
-        std::uint32_t m_rejectFrom;
-        std::uint64_t m_inverse;
+        std::uint32_t m_rejectFrom = 0;
+        std::uint64_t m_inverse = 0;
     };
 
     // 0 <= r < n, for n >= 1, without modulo bias: the lowest residue of one 32-bit output,
