@@ -349,6 +349,23 @@ private slots:
         QVERIFY(form.Image1->horizontalScrollBar()->maximum() > 0);
     }
 
+    void aCanvasOfAnyWidthShowsThePicturesOwnPixels()
+    {
+        // 1024 is a width whose rows are kept apart in memory by more than the width.
+        for (const int width : {1024, 601}) {
+            TForm1 form;
+            form.show();
+            form.Edit7->setText(QString::number(width));
+            form.Edit8->setText(QStringLiteral("40"));
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+            const QImage shot = form.Image1->widget()->grab().toImage();
+            QCOMPARE(shot.size(), QSize(width, 40));
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < width; ++x)
+                    QCOMPARE(qGray(shot.pixel(x, y)), int(form.picture().pixel(x, y)));
+        }
+    }
+
     void aSmallCanvasShowsTheWindowBackgroundAroundIt()
     {
         TForm1 form;
