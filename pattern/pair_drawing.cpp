@@ -9,7 +9,6 @@
 #include <limits>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const Raster &picture)
@@ -84,14 +83,15 @@ void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const Do
         }
     };
     std::mutex crossingLock;
-    std::vector<std::pair<int, int>> crossing; // pairs that reach beyond their band's rows
+    // The cells, as i * rows + j, whose pairs reach beyond their band's rows.
+    std::vector<std::uint32_t> crossing;
     const std::int64_t height = picture.height();
     splitAmongCores(grid.rows, cells, [&](int first, int last) {
         const std::int64_t top =
             first == 0 ? std::numeric_limits<std::int64_t>::min() : height * first / grid.rows;
         const std::int64_t bottom = last == grid.rows ? std::numeric_limits<std::int64_t>::max()
                                                       : height * last / grid.rows;
-        std::vector<std::pair<int, int>> ownCrossing;
+        std::vector<std::uint32_t> ownCrossing;
         constexpr int Tile = 32;
         for (int i0 = 0; i0 < grid.columns; i0 += Tile)
             for (int j0 = first; j0 < last; j0 += Tile)
@@ -103,13 +103,14 @@ void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const Do
                         if (rows.top >= top && rows.bottom <= bottom)
                             draw(i, j);
                         else
-                            ownCrossing.emplace_back(i, j);
+                            ownCrossing.push_back(std::uint32_t(i) * std::uint32_t(grid.rows) +
+                                                  std::uint32_t(j));
                     }
         const std::lock_guard lock(crossingLock);
         crossing.insert(crossing.end(), ownCrossing.begin(), ownCrossing.end());
     });
-    for (const auto &[i, j] : crossing)
-        draw(i, j);
+    for (const std::uint32_t cell : crossing)
+        draw(int(cell / std::uint32_t(grid.rows)), int(cell % std::uint32_t(grid.rows)));
 }
 
 } // namespace
