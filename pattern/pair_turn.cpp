@@ -29,9 +29,11 @@ PairTurn::Ends PairTurn::apply(Point dot, Candidate partner) const
 // out again in extended precision.
 bool PairTurn::applyInDoubles(Point dot, Candidate partner, Ends &ends) const
 {
+    // Ends this far out keep every sum below 2^31 in size, so each fits a pixel coordinate.
     constexpr std::int64_t Limit = std::int64_t{1} << 29;
-    if (partner.x < -Limit || partner.x > Limit || partner.y < -Limit || partner.y > Limit)
-        return false; // the rounding error bound below needs |sums| well inside 2^30
+    auto within = [](std::int64_t value) { return value >= -Limit && value <= Limit; };
+    if (!within(dot.x) || !within(dot.y) || !within(partner.x) || !within(partner.y))
+        return false;
     const double halfX = static_cast<double>(partner.x - dot.x) / 2;
     const double halfY = static_cast<double>(partner.y - dot.y) / 2;
     const double midX = static_cast<double>(dot.x + partner.x) / 2;
