@@ -27,3 +27,12 @@ Candidate flowPartner(Flow flow, Point dot, Point centre, double distance)
     }
     return findPartner(dot, centre, distance);
 }
+
+void flowPartners(Flow flow, const std::int32_t *xs, const std::int32_t *ys, std::size_t count,
+                  Point centre, double distance, Candidate *partners)
+{
+    if (flow == Flow::Spiral)
+        return findPartners(xs, ys, count, centre, distance, partners);
+    for (std::size_t n = 0; n < count; ++n)
+        partners[n] = flowPartner(flow, {xs[n], ys[n]}, centre, distance);
+}

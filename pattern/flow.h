@@ -10,3 +10,7 @@
 //   rounded half to even, so a pair at polar angle theta lies at phi - theta. A dot on the centre
 //   is its own partner.
 Candidate flowPartner(Flow flow, Point dot, Point centre, double distance);
+
+// flowPartner of `count` dots (xs[n], ys[n]) at once.
+void flowPartners(Flow flow, const std::int32_t *xs, const std::int32_t *ys, std::size_t count,
+                  Point centre, double distance, Candidate *partners);

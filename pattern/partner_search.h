@@ -2,6 +2,7 @@
 
 #include "raster.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // A point on the ray from the centre; 64 bits, as a partner at a very large distance can lie
@@ -25,3 +26,8 @@ double partnerDeviation(double distance, std::int64_t dx, std::int64_t dy);
 // moving on to the farther candidate. A dot on the centre, and any dot when distance <= 0, is
 // its own partner. Costs a few candidates at any distance.
 Candidate findPartner(Point dot, Point centre, double distance);
+
+// The partners of `count` dots (xs[n], ys[n]), each exactly as findPartner gives it; worked out
+// four at a time where the processor has the vector instructions for it.
+void findPartners(const std::int32_t *xs, const std::int32_t *ys, std::size_t count, Point centre,
+                  double distance, Candidate *partners);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -71,13 +72,18 @@ void placeSignalPairs(PatternStore &store, GridSize grid, Flow flow, const PairT
 {
     const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
     splitAmongCores(grid.columns, cells, [&](int first, int last) {
-        for (int i = first; i < last; ++i)
+        // The partners of a column's dots are found together (noise cells' too, then unused).
+        std::vector<Candidate> partners(std::size_t(grid.rows));
+        for (int i = first; i < last; ++i) {
+            flowPartners(flow, &store.DotX(i, 0), &store.DotY(i, 0), partners.size(), centre,
+                         distance, partners.data());
             for (int j = 0; j < grid.rows; ++j) {
                 if (store.PairStyles(i, j).noise)
                     continue;
                 const Point dot{store.DotX(i, j), store.DotY(i, j)};
-                storePair(store, i, j, turn.apply(dot, flowPartner(flow, dot, centre, distance)));
+                storePair(store, i, j, turn.apply(dot, partners[std::size_t(j)]));
             }
+        }
     });
 }
 

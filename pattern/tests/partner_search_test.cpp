@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,6 +185,77 @@ TEST(PartnerSearch, MatchesTheLiteralWalkOnEveryTieOfAnAxisAndDiagonal)
                           literalPartnerWalk(dot, Centre, distance))
                     << dot.x << "," << dot.y << " distance " << distance;
             }
+}
+
+// The search over many dots at once must give every dot the partner it gets alone: on a dense
+// grid far from the centre, where nearly every lane decides, and wherever a lane must hand its
+// dot back (ties of halves and of roots, dots near the centre, coordinates too large for exact
+// doubles, distances the lanes do not take).
+TEST(PartnerSearch, ManyAtOnceGivesEachDotItsOwnPartner)
+{
+    std::mt19937 random(20261216);
+    auto uniform = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    struct Dots {
+        const char *name;
+        Point centre;
+        std::vector<Point> dots;
+    };
+    std::vector<Dots> sets;
+    Dots grid{"jittered grid", {8192, 8192}, {}};
+    for (int i = 0; i < 4096; i += 7)
+        for (int j = 0; j < 4096; j += 3)
+            grid.dots.push_back({4 * i + uniform(0, 3), 4 * j + uniform(0, 3)});
+    sets.push_back(grid);
+    Dots ties{"axes and diagonals", Centre, {}};
+    for (int offset :
+         {1, 2, 3, 7, 40, 499, 500, 501, 999, 1000, 1001, 1500, 1999, 2000, 2001, 2500})
+        for (Point direction : {Point{1, 0}, Point{0, -1}, Point{1, 1}, Point{-1, 1}, Point{2, 1}})
+            ties.dots.push_back({300 + direction.x * offset, 300 + direction.y * offset});
+    sets.push_back(ties);
+    Dots scattered{"scattered", {uniform(-9000, 9000), uniform(-9000, 9000)}, {}};
+    for (int n = 0; n < 40000; ++n) {
+        const int reach = std::array{6, 420, 3000, 20000}[std::size_t(uniform(0, 3))];
+        scattered.dots.push_back({scattered.centre.x + uniform(-reach, reach),
+                                  scattered.centre.y + uniform(-reach, reach)});
+    }
+    scattered.dots.push_back(scattered.centre);
+    sets.push_back(scattered);
+    constexpr std::int32_t Big = 1 << 26;
+    constexpr std::int32_t Most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t Least = std::numeric_limits<std::int32_t>::min();
+    sets.push_back({"large coordinates",
+                    {Big - 50, -Big},
+                    {{Big, -Big},
+                     {Big + 1, -Big},
+                     {Big - 60, -Big + 20},
+                     {Most, Least},
+                     {Least, Most},
+                     {0, 0},
+                     {Most, -Big}}});
+    sets.push_back({"centre at the limits", {Least, Most}, {{0, 0}, {Least + 5000, Most - 3}}});
+
+    for (const Dots &set : sets) {
+        std::vector<std::int32_t> xs;
+        std::vector<std::int32_t> ys;
+        for (const Point dot : set.dots) {
+            xs.push_back(dot.x);
+            ys.push_back(dot.y);
+        }
+        for (const double distance : {-5.0, 0.0, 1.0, 2.0, 3.0, 10.0, 11.0, 29.0, 100.0, 1000.0,
+                                      10000.0, 0x1p20, 0x1p20 + 1, 3e6}) {
+            // Large distances near the limits walk far; keep the one-by-one search quick.
+            if (std::string(set.name) != "jittered grid" && std::string(set.name) != "scattered" &&
+                distance > 1000)
+                continue;
+            std::vector<Candidate> partners(xs.size());
+            findPartners(xs.data(), ys.data(), xs.size(), set.centre, distance, partners.data());
+            for (std::size_t n = 0; n < xs.size(); ++n)
+                ASSERT_EQ(partners[n], findPartner(set.dots[n], set.centre, distance))
+                    << set.name << ": dot " << xs[n] << "," << ys[n] << " distance " << distance;
+        }
+    }
 }
 
 } // namespace
