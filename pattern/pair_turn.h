@@ -3,6 +3,7 @@
 #include "partner_search.h"
 #include "raster.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Turns a dot and its partner about their midpoint by phi degrees, counter-clockwise on a
@@ -18,6 +19,9 @@ public:
     };
     // The sums in extended precision, each rounded to the nearest pixel, halves to even.
     Ends apply(Point dot, Candidate partner) const;
+    // apply for `count` dots (xs[n], ys[n]) and their partners at once.
+    void applyAll(const std::int32_t *xs, const std::int32_t *ys, const Candidate *partners,
+                  std::size_t count, Ends *ends) const;
 
 private:
     bool applyInDoubles(Point dot, Candidate partner, Ends &ends) const;

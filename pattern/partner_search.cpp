@@ -1,9 +1,10 @@
 #include "partner_search.h"
 
+#include "double_lanes.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 // n / 1000 rounded to the nearest integer, halves to even.
@@ -190,40 +191,11 @@ Candidate findPartner(Point dot, Point centre, double distance)
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define GLASS_SEARCH_LANES 1
-// AVX2 and nothing more: with FMA the compiler could fuse a product into a sum, rounding once
-// where the search one dot at a time rounds twice.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+#ifdef GLASS_DOUBLE_LANES
+GLASS_LANES_BEGIN
 namespace {
 
-using Lane = double __attribute__((vector_size(32)));
-using LaneMask = std::int64_t __attribute__((vector_size(32)));
-using LaneInt = std::int32_t __attribute__((vector_size(16)));
-constexpr std::size_t LaneWidth = 4;
-
-Lane lane(double value)
-{
-    return Lane{value, value, value, value};
-}
-
-Lane magnitude(Lane v)
-{
-    return v < 0 ? -v : v;
-}
-
-Lane squareRoot(Lane v)
-{
-    return __builtin_ia32_sqrtpd256(v);
-}
-
-// The nearest whole number, for values below 2^51 in size.
-Lane nearestWhole(Lane v)
-{
-    const Lane shift = lane(0x1.8p52);
-    return (v + shift) - shift;
-}
+using namespace lanes;
 
 // Four dots at once, in doubles. Candidates only move away from the dot as k grows, so the walk
 // from 0 always ends between the last candidate within the distance and the first beyond it,
@@ -242,18 +214,14 @@ void findPartnersInLanes(const std::int32_t *xs, const std::int32_t *ys, std::si
     const Lane centreY = lane(centre.y);
     const double resume = 1000.0 * (distance - 0.75);
     std::size_t first = 0;
-    for (; first + LaneWidth <= count; first += LaneWidth) {
-        LaneInt loadX;
-        LaneInt loadY;
-        std::memcpy(&loadX, xs + first, sizeof loadX);
-        std::memcpy(&loadY, ys + first, sizeof loadY);
-        const Lane x = __builtin_convertvector(loadX, Lane);
-        const Lane y = __builtin_convertvector(loadY, Lane);
+    for (; first + Width <= count; first += Width) {
+        const Lane x = load(xs + first);
+        const Lane y = load(ys + first);
         const Lane ex = x - centreX;
         const Lane ey = y - centreY;
         const Lane length = squareRoot(ex * ex + ey * ey);
-        LaneMask look = (magnitude(x) > Bound) | (magnitude(y) > Bound) | (magnitude(ex) > Bound) |
-                        (magnitude(ey) > Bound) | (length == 0);
+        Mask look = (magnitude(x) > Bound) | (magnitude(y) > Bound) | (magnitude(ex) > Bound) |
+                    (magnitude(ey) > Bound) | (length == 0);
         Lane estimate = resume / length;
         estimate = estimate >= 1.0 ? (estimate < MostK ? estimate : lane(MostK)) : lane(0);
         Lane k = nearestWhole(estimate);
@@ -279,8 +247,8 @@ void findPartnersInLanes(const std::int32_t *xs, const std::int32_t *ys, std::si
         const Lane reach3 = candidate(k + 3, x3, y3);
         // Squares above 2^50 may be rounded; the first beyond is used only when exact.
         look |= (reach0 > squared) | (reach3 <= squared) | (reach3 > 0x1p50);
-        const LaneMask within1 = reach1 <= squared;
-        const LaneMask within2 = reach2 <= squared;
+        const Mask within1 = reach1 <= squared;
+        const Mask within2 = reach2 <= squared;
         const Lane lastX = within1 ? (within2 ? x2 : x1) : x0;
         const Lane lastY = within1 ? (within2 ? y2 : y1) : y0;
         const Lane lastReach = within1 ? (within2 ? reach2 : reach1) : reach0;
@@ -289,10 +257,10 @@ void findPartnersInLanes(const std::int32_t *xs, const std::int32_t *ys, std::si
         const Lane nextReach = within1 ? (within2 ? reach3 : reach2) : reach1;
         const Lane sum = squareRoot(lastReach) + squareRoot(nextReach);
         look |= magnitude(sum - twice) <= twice * 1e-12;
-        const LaneMask takeNext = sum < twice;
-        const LaneMask partnerX = __builtin_convertvector(takeNext ? nextX : lastX, LaneMask);
-        const LaneMask partnerY = __builtin_convertvector(takeNext ? nextY : lastY, LaneMask);
-        for (std::size_t n = 0; n < LaneWidth; ++n) {
+        const Mask takeNext = sum < twice;
+        const Mask partnerX = __builtin_convertvector(takeNext ? nextX : lastX, Mask);
+        const Mask partnerY = __builtin_convertvector(takeNext ? nextY : lastY, Mask);
+        for (std::size_t n = 0; n < Width; ++n) {
             const std::size_t at = first + n;
             partners[at] = look[n] == 0 ? Candidate{partnerX[n], partnerY[n]}
                                         : findPartner({xs[at], ys[at]}, centre, distance);
@@ -303,16 +271,15 @@ void findPartnersInLanes(const std::int32_t *xs, const std::int32_t *ys, std::si
 }
 
 } // namespace
-#pragma GCC pop_options
+GLASS_LANES_END
 #endif
 
 void findPartners(const std::int32_t *xs, const std::int32_t *ys, std::size_t count, Point centre,
                   double distance, Candidate *partners)
 {
-#ifdef GLASS_SEARCH_LANES
+#ifdef GLASS_DOUBLE_LANES
     // The lanes decide only at whole distances up to 2^20, where findPartner decides by roots.
-    if (distance > 0 && distance <= 0x1p20 && distance == std::floor(distance) &&
-        __builtin_cpu_supports("avx2"))
+    if (distance > 0 && distance <= 0x1p20 && distance == std::floor(distance) && hasDoubleLanes())
         return findPartnersInLanes(xs, ys, count, centre, distance, partners);
 #endif
     for (std::size_t n = 0; n < count; ++n)

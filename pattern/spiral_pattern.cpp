@@ -72,17 +72,17 @@ void placeSignalPairs(PatternStore &store, GridSize grid, Flow flow, const PairT
 {
     const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
     splitAmongCores(grid.columns, cells, [&](int first, int last) {
-        // The partners of a column's dots are found together (noise cells' too, then unused).
+        // A column's pairs are worked out together (noise cells' too, then left unused).
         std::vector<Candidate> partners(std::size_t(grid.rows));
+        std::vector<PairTurn::Ends> ends(std::size_t(grid.rows));
         for (int i = first; i < last; ++i) {
-            flowPartners(flow, &store.DotX(i, 0), &store.DotY(i, 0), partners.size(), centre,
-                         distance, partners.data());
-            for (int j = 0; j < grid.rows; ++j) {
-                if (store.PairStyles(i, j).noise)
-                    continue;
-                const Point dot{store.DotX(i, j), store.DotY(i, j)};
-                storePair(store, i, j, turn.apply(dot, partners[std::size_t(j)]));
-            }
+            const std::int32_t *xs = &store.DotX(i, 0);
+            const std::int32_t *ys = &store.DotY(i, 0);
+            flowPartners(flow, xs, ys, partners.size(), centre, distance, partners.data());
+            turn.applyAll(xs, ys, partners.data(), ends.size(), ends.data());
+            for (int j = 0; j < grid.rows; ++j)
+                if (!store.PairStyles(i, j).noise)
+                    storePair(store, i, j, ends[std::size_t(j)]);
         }
     });
 }

@@ -72,42 +72,87 @@ TEST(PairTurn, TurnsTheWorkedPairsToTheirEnds)
     }
 }
 
+// The turn as defined, in extended precision throughout.
+PairTurn::Ends definedTurn(int phi, Point dot, Candidate partner)
+{
+    const long double angle = phi * std::numbers::pi_v<long double> / 180.0L;
+    const long double c = std::cos(angle), s = std::sin(angle);
+    const long double hx = static_cast<long double>(partner.x - dot.x) / 2;
+    const long double hy = static_cast<long double>(partner.y - dot.y) / 2;
+    const long double mx = static_cast<long double>(dot.x + partner.x) / 2;
+    const long double my = static_cast<long double>(dot.y + partner.y) / 2;
+    auto pixel = [](long double v) {
+        return std::int32_t(std::clamp(std::nearbyint(v), -2147483648.0L, 2147483647.0L));
+    };
+    return {{pixel(c * hx + s * hy + mx), pixel(s * -hx + c * hy + my)},
+            {pixel(c * -hx + s * -hy + mx), pixel(s * hx + c * -hy + my)}};
+}
+
+// Angles whose sines and cosines are near 0, 1 or 1/2 make the most sums near a half.
+constexpr int TieProneAngles[] = {0,   30,  45,  60, 90, 135, 180, 270,
+                                  -90, 360, 450, 1,  33, 70,  89,  91};
+constexpr std::int64_t TurnReaches[] = {3, 40, 5000, 1 << 28, std::int64_t{1} << 31};
+
 TEST(PairTurn, GivesTheExtendedPrecisionSumsRounded)
 {
-    // The turn as defined, in extended precision throughout.
-    auto defined = [](int phi, Point dot, Candidate partner) {
-        const long double angle = phi * std::numbers::pi_v<long double> / 180.0L;
-        const long double c = std::cos(angle), s = std::sin(angle);
-        const long double hx = static_cast<long double>(partner.x - dot.x) / 2;
-        const long double hy = static_cast<long double>(partner.y - dot.y) / 2;
-        const long double mx = static_cast<long double>(dot.x + partner.x) / 2;
-        const long double my = static_cast<long double>(dot.y + partner.y) / 2;
-        auto pixel = [](long double v) {
-            return std::int32_t(std::clamp(std::nearbyint(v), -2147483648.0L, 2147483647.0L));
-        };
-        return PairTurn::Ends{{pixel(c * hx + s * hy + mx), pixel(s * -hx + c * hy + my)},
-                              {pixel(c * -hx + s * -hy + mx), pixel(s * hx + c * -hy + my)}};
-    };
     std::mt19937 random(7);
     auto uniform = [&](std::int64_t lo, std::int64_t hi) {
         return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
     };
-    // Angles whose sines and cosines are near 0, 1 or 1/2 make the most sums near a half.
-    const int angles[] = {0, 30, 45, 60, 90, 135, 180, 270, -90, 360, 450, 1, 33, 70, 89, 91};
-    const std::int64_t reaches[] = {3, 40, 5000, 1 << 28, std::int64_t{1} << 31};
     for (int round = 0; round < 200000; ++round) {
-        const int phi = round % 3 == 0 ? int(uniform(-720, 720)) : angles[round % 16];
-        const std::int64_t reach = reaches[uniform(0, 4)];
+        const int phi = round % 3 == 0 ? int(uniform(-720, 720)) : TieProneAngles[round % 16];
+        const std::int64_t reach = TurnReaches[uniform(0, 4)];
         const Point dot{std::int32_t(uniform(-reach, reach) / 2),
                         std::int32_t(uniform(-reach, reach) / 2)};
         const Candidate partner{dot.x + uniform(-reach, reach), dot.y + uniform(-reach, reach)};
         const PairTurn::Ends ends = PairTurn(phi).apply(dot, partner);
-        const PairTurn::Ends expected = defined(phi, dot, partner);
+        const PairTurn::Ends expected = definedTurn(phi, dot, partner);
         ASSERT_EQ(ends.partnerEnd, expected.partnerEnd)
             << "phi " << phi << " dot " << dot.x << "," << dot.y << " partner " << partner.x << ","
             << partner.y;
         ASSERT_EQ(ends.dotEnd, expected.dotEnd) << "phi " << phi << " dot " << dot.x << "," << dot.y
                                                 << " partner " << partner.x << "," << partner.y;
+    }
+}
+
+TEST(PairTurn, ManyAtOnceGiveEachPairItsOwnEnds)
+{
+    std::mt19937 random(8);
+    auto uniform = [&](std::int64_t lo, std::int64_t hi) {
+        return std::uniform_int_distribution<std::int64_t>(lo, hi)(random);
+    };
+    std::vector<int> angles(std::begin(TieProneAngles), std::end(TieProneAngles));
+    for (int n = 0; n < 8; ++n)
+        angles.push_back(int(uniform(-720, 720)));
+    angles.push_back(-690); // its double sine rounds some sums to a half that lie below one
+    for (const int phi : angles) {
+        std::vector<std::int32_t> xs;
+        std::vector<std::int32_t> ys;
+        std::vector<Candidate> partners;
+        for (int x = 0; x < 2; ++x)
+            for (int y = 0; y < 2; ++y)
+                for (int dx = -7; dx <= 7; ++dx)
+                    for (int dy = -7; dy <= 7; ++dy) {
+                        xs.push_back(x);
+                        ys.push_back(y);
+                        partners.push_back({x + dx, y + dy});
+                    }
+        for (int n = 0; n < 12003; ++n) {
+            const std::int64_t reach = TurnReaches[uniform(0, 4)];
+            xs.push_back(std::int32_t(uniform(-reach, reach) / 2));
+            ys.push_back(std::int32_t(uniform(-reach, reach) / 2));
+            partners.push_back(
+                {xs.back() + uniform(-reach, reach), ys.back() + uniform(-reach, reach)});
+        }
+        std::vector<PairTurn::Ends> ends(xs.size());
+        PairTurn(phi).applyAll(xs.data(), ys.data(), partners.data(), xs.size(), ends.data());
+        for (std::size_t n = 0; n < xs.size(); ++n) {
+            const PairTurn::Ends expected = definedTurn(phi, {xs[n], ys[n]}, partners[n]);
+            ASSERT_TRUE(ends[n].partnerEnd == expected.partnerEnd &&
+                        ends[n].dotEnd == expected.dotEnd)
+                << "phi " << phi << " dot " << xs[n] << "," << ys[n] << " partner " << partners[n].x
+                << "," << partners[n].y;
+        }
     }
 }
 
