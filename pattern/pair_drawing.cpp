@@ -41,24 +41,43 @@ struct RowSpan {
     std::int64_t bottom;
 };
 
-RowSpan rowsOf(const PatternStore &store, int i, int j, int type, std::int32_t dotSize)
+RowSpan rowsOf(const PairTurn::Ends &ends, int type, std::int32_t dotSize)
 {
-    const std::int64_t y1 = store.PairY1(i, j);
-    const std::int64_t y2 = store.PairY2(i, j);
+    const std::int64_t y1 = ends.partnerEnd.y;
+    const std::int64_t y2 = ends.dotEnd.y;
     const std::int64_t reach = type == 0 ? std::max(dotSize, 1) : 1;
     return {std::min(y1, y2), std::max(y1, y2) + reach};
 }
+
+ColumnOfPairs storedPairs(const PatternStore &store)
+{
+    return [&store](int i, int first, int last, PairTurn::Ends *ends) {
+        for (int j = first; j < last; ++j)
+            *ends++ = {{store.PairX1(i, j), store.PairY1(i, j)},
+                       {store.PairX2(i, j), store.PairY2(i, j)}};
+    };
+}
+
+} // namespace
 
 // In one level the order the pairs are drawn in does not show. Each core takes a band of grid
 // rows and draws the pairs that lie wholly in the band's share of the picture's rows, tile by
 // tile, which keeps the rows a tile writes in the cache; the few that reach across a band's edge
 // are drawn afterwards. Square dots that overlap heavily are drawn in one sweep.
-void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
-                    Colour level, Raster &picture)
+void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
+                         std::uint8_t level, const ColumnOfPairs &pairs, Raster &picture)
 {
+    if (type != 0 && type != 1)
+        return;
+    const Colour colour = grey(level);
+    picture.setPenColour(colour);
+    picture.setBrushColour(colour);
     const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
     if (type == 0 && stamp.shape() == DotShape::Square &&
         picture.dotsOverlapHeavily(2 * cells, stamp.size())) {
+        std::vector<PairTurn::Ends> ends(cells);
+        for (int i = 0; i < grid.columns; ++i)
+            pairs(i, 0, grid.rows, ends.data() + std::size_t(i) * std::size_t(grid.rows));
         constexpr Point Hidden{std::numeric_limits<std::int32_t>::min(),
                                std::numeric_limits<std::int32_t>::min()}; // clipped away
         picture.fillSquares(2 * cells, stamp.size(), [&](std::size_t n) {
@@ -67,19 +86,17 @@ void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const Do
             const auto j = int(cell % std::size_t(grid.rows));
             if (!store.PairStyles(i, j).shown)
                 return Hidden;
-            return n % 2 == 0 ? Point{store.PairX1(i, j), store.PairY1(i, j)}
-                              : Point{store.PairX2(i, j), store.PairY2(i, j)};
+            return n % 2 == 0 ? ends[cell].partnerEnd : ends[cell].dotEnd;
         });
         return;
     }
-    auto draw = [&](int i, int j) {
-        const Point partnerEnd{store.PairX1(i, j), store.PairY1(i, j)};
-        const Point dotEnd{store.PairX2(i, j), store.PairY2(i, j)};
+    auto draw = [&](const PairTurn::Ends &ends) {
         if (type == 0) {
-            picture.stampRows(partnerEnd.x, partnerEnd.y, stamp, level, 0, picture.height());
-            picture.stampRows(dotEnd.x, dotEnd.y, stamp, level, 0, picture.height());
+            picture.stampRows(ends.partnerEnd.x, ends.partnerEnd.y, stamp, colour, 0,
+                              picture.height());
+            picture.stampRows(ends.dotEnd.x, ends.dotEnd.y, stamp, colour, 0, picture.height());
         } else {
-            picture.line(dotEnd, partnerEnd, level);
+            picture.line(ends.dotEnd, ends.partnerEnd, colour);
         }
     };
     std::mutex crossingLock;
@@ -93,38 +110,43 @@ void drawInOneLevel(const PatternStore &store, GridSize grid, int type, const Do
                                                       : height * last / grid.rows;
         std::vector<std::uint32_t> ownCrossing;
         constexpr int Tile = 32;
+        PairTurn::Ends ends[Tile];
         for (int i0 = 0; i0 < grid.columns; i0 += Tile)
             for (int j0 = first; j0 < last; j0 += Tile)
-                for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i)
-                    for (int j = j0; j < std::min(j0 + Tile, last); ++j) {
+                for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i) {
+                    const int j1 = std::min(j0 + Tile, last);
+                    pairs(i, j0, j1, ends);
+                    for (int j = j0; j < j1; ++j) {
                         if (!store.PairStyles(i, j).shown)
                             continue;
-                        const RowSpan rows = rowsOf(store, i, j, type, stamp.size());
+                        const PairTurn::Ends &pair = ends[j - j0];
+                        const RowSpan rows = rowsOf(pair, type, stamp.size());
                         if (rows.top >= top && rows.bottom <= bottom)
-                            draw(i, j);
+                            draw(pair);
                         else
                             ownCrossing.push_back(std::uint32_t(i) * std::uint32_t(grid.rows) +
                                                   std::uint32_t(j));
                     }
+                }
         const std::lock_guard lock(crossingLock);
         crossing.insert(crossing.end(), ownCrossing.begin(), ownCrossing.end());
     });
-    for (const std::uint32_t cell : crossing)
-        draw(int(cell / std::uint32_t(grid.rows)), int(cell % std::uint32_t(grid.rows)));
+    for (const std::uint32_t cell : crossing) {
+        const auto j = int(cell % std::uint32_t(grid.rows));
+        PairTurn::Ends pair;
+        pairs(int(cell / std::uint32_t(grid.rows)), j, j + 1, &pair);
+        draw(pair);
+    }
 }
-
-} // namespace
 
 void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
                      std::optional<std::uint8_t> oneLevel, Raster &picture)
 {
     if (type != 0 && type != 1)
         return;
-    if (oneLevel) {
-        picture.setPenColour(grey(*oneLevel));
-        picture.setBrushColour(grey(*oneLevel));
-        return drawInOneLevel(store, grid, type, stamp, grey(*oneLevel), picture);
-    }
+    if (oneLevel)
+        return drawPairsInOneLevel(store, grid, type, stamp, *oneLevel, storedPairs(store),
+                                   picture);
     if (type == 1)
         return forEachShownCell(store, grid, [&](int i, int j) {
             picture.setPenColour(grey(store.PairStyles(i, j).level1));

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "grid_size.h"
+#include "pair_turn.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class DotStamp;
@@ -21,3 +23,13 @@ void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const
 // the level of every end when they share one, which frees the order.
 void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
                      std::optional<std::uint8_t> oneLevel, Raster &picture);
+
+// Fills ends[0 .. last - first) with the turned ends of the pairs of cells (i, first) to
+// (i, last - 1), partner end first.
+using ColumnOfPairs = std::function<void(int i, int first, int last, PairTurn::Ends *ends)>;
+
+// Draws the pairs of the shown cells of the grid, by the type, every end in `level`: what
+// drawStoredPairs draws when the pairs are stored and share one level, with their ends taken
+// from `pairs` instead, so they need not be stored.
+void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
+                         std::uint8_t level, const ColumnOfPairs &pairs, Raster &picture);

@@ -99,7 +99,8 @@ struct PairStyle {
 
 // The settings the picture was last drawn with, as the drawing read them.
 struct DrawingRecord {
-    bool hasPairs = false; // pairs were drawn over the field, not the field alone
+    bool hasPairs = false;    // pairs were drawn over the field, not the field alone
+    bool pairsStored = false; // and their ends left in PairX1 .. PairY2
     std::uint64_t seed = 0;
     std::int32_t blockX = 0;
     std::int32_t blockY = 0;

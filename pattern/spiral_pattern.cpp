@@ -66,20 +66,29 @@ void placeNoisePairs(PatternStore &store, GridSize grid, Noise noise, double dis
     });
 }
 
+// The signal pairs of cells (i, first) to (i, last - 1), worked out together from their dots.
+void signalPairs(const PatternStore &store, Flow flow, const PairTurn &turn, Point centre,
+                 double distance, int i, int first, int last, PairTurn::Ends *ends)
+{
+    constexpr int Chunk = 64;
+    Candidate partners[Chunk];
+    for (int j = first; j < last; j += Chunk) {
+        const auto count = std::size_t(std::min(Chunk, last - j));
+        const std::int32_t *xs = &store.DotX(i, j);
+        const std::int32_t *ys = &store.DotY(i, j);
+        flowPartners(flow, xs, ys, count, centre, distance, partners);
+        turn.applyAll(xs, ys, partners, count, ends + (j - first));
+    }
+}
+
 // A signal pair depends on nothing but its own cell, so the cores share them.
-void placeSignalPairs(PatternStore &store, GridSize grid, Flow flow, const PairTurn &turn,
-                      Point centre, double distance)
+void placeSignalPairs(PatternStore &store, GridSize grid, const ColumnOfPairs &pairs)
 {
     const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
     splitAmongCores(grid.columns, cells, [&](int first, int last) {
-        // A column's pairs are worked out together (noise cells' too, then left unused).
-        std::vector<Candidate> partners(std::size_t(grid.rows));
         std::vector<PairTurn::Ends> ends(std::size_t(grid.rows));
         for (int i = first; i < last; ++i) {
-            const std::int32_t *xs = &store.DotX(i, 0);
-            const std::int32_t *ys = &store.DotY(i, 0);
-            flowPartners(flow, xs, ys, partners.size(), centre, distance, partners.data());
-            turn.applyAll(xs, ys, partners.data(), ends.size(), ends.data());
+            pairs(i, 0, grid.rows, ends.data()); // noise cells' too, then left unused
             for (int j = 0; j < grid.rows; ++j)
                 if (!store.PairStyles(i, j).noise)
                     storePair(store, i, j, ends[std::size_t(j)]);
@@ -108,7 +117,7 @@ void assignLevels(PatternStore &store, GridSize grid, PolarityLevels levels)
 //   3. the levels of the shown pairs (PolarityLevels).
 // Nothing here depends on phi or the flow, so changing them keeps the noise; the signal pairs are
 // those every cell gets at coherence 100.
-void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
+void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, PairStorage storage)
 {
     const Stimulus stimulus = settings.stimulus();
     const int type = settings.typeIndex();
@@ -145,8 +154,7 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
         return;
 
     // The grid comes from the fields as they are now and may reach beyond the stored field.
-    for (Grid *g :
-         {&store.DotX, &store.DotY, &store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})
+    for (Grid *g : {&store.DotX, &store.DotY})
         g->ensure(grid.columns, grid.rows);
     store.PairStyles.ensure(grid.columns, grid.rows);
     const Point centre{store.CenterX, store.CenterY};
@@ -155,16 +163,32 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture)
     const bool oneLevel = PolarityLevels::isOneLevel(stimulus);
     if (type == 0)
         checkDotWork(std::size_t(2 * shown), stamp, oneLevel, picture);
+    const std::int64_t noise = shown - signalCount(shown, stimulus.coherence);
+    // Signal pairs in one level can be drawn as they are worked out, when nothing needs them
+    // stored; the cores draw bands of grid rows, which few pairs of a grid reach across.
+    const bool stored = storage == PairStorage::Kept || noise > 0 || !oneLevel ||
+                        recorded.placement != Placement::JitteredGrid;
+    store.LastDrawing.pairsStored = stored;
+    if (stored)
+        for (Grid *g : {&store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})
+            g->ensure(grid.columns, grid.rows);
 
     RandomSource choices = RandomSource::forChoices(store.Seed);
-    const std::int64_t noise = shown - signalCount(shown, stimulus.coherence);
     if (noise > 0) { // else every cell is left a signal cell and no choice is drawn
         chooseNoiseCells(store, grid, Selection(choices, noise, shown));
         placeNoisePairs(store, grid, stimulus.noise, distance, picture, choices);
     }
-    placeSignalPairs(store, grid, stimulus.flow, turn, centre, distance);
+    const ColumnOfPairs signal = [&](int i, int first, int last, PairTurn::Ends *ends) {
+        signalPairs(store, stimulus.flow, turn, centre, distance, i, first, last, ends);
+    };
+    if (stored)
+        placeSignalPairs(store, grid, signal);
     assignLevels(store, grid, PolarityLevels(stimulus, choices, shown));
-    drawStoredPairs(store, grid, type, stamp,
-                    oneLevel ? std::optional(PolarityLevels::fieldLevel(stimulus)) : std::nullopt,
-                    picture);
+    if (stored)
+        drawStoredPairs(
+            store, grid, type, stamp,
+            oneLevel ? std::optional(PolarityLevels::fieldLevel(stimulus)) : std::nullopt, picture);
+    else
+        drawPairsInOneLevel(store, grid, type, stamp, PolarityLevels::fieldLevel(stimulus), signal,
+                            picture);
 }

@@ -70,11 +70,26 @@ public:
         if (stamp.shape() == DotShape::Square && size > 0 && size <= 8 && x >= 0 &&
             x <= m_width - size && y >= top && y >= 0 && y <= bottom - size &&
             y <= m_height - size) {
-            std::uint8_t *row = m_pixels.get() + rowOffset(y) + x;
-            for (std::int32_t r = 0; r < size; ++r, row += m_stride)
-                for (std::int32_t c = 0; c < size; ++c)
-                    row[c] = std::uint8_t(colour);
-            return;
+            std::uint8_t *corner = m_pixels.get() + rowOffset(y) + x;
+            // A size known to the compiler makes each row a few plain stores.
+            switch (size) {
+            case 1:
+                return setSquare<1>(corner, colour);
+            case 2:
+                return setSquare<2>(corner, colour);
+            case 3:
+                return setSquare<3>(corner, colour);
+            case 4:
+                return setSquare<4>(corner, colour);
+            case 5:
+                return setSquare<5>(corner, colour);
+            case 6:
+                return setSquare<6>(corner, colour);
+            case 7:
+                return setSquare<7>(corner, colour);
+            default:
+                return setSquare<8>(corner, colour);
+            }
         }
         stampClippedRows(x, y, stamp, colour, top, bottom);
     }
@@ -96,6 +111,12 @@ public:
     void line(Point from, Point to, Colour colour);
 
 private:
+    template <int Size> void setSquare(std::uint8_t *corner, Colour colour)
+    {
+        for (int r = 0; r < Size; ++r, corner += m_stride)
+            for (int c = 0; c < Size; ++c)
+                corner[c] = std::uint8_t(colour);
+    }
     std::size_t rowOffset(int y) const { return std::size_t(y) * m_stride; }
     void fill(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, Colour colour);
     void stampClippedRows(std::int32_t x, std::int32_t y, const DotStamp &stamp, Colour colour,

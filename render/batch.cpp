@@ -119,7 +119,8 @@ private:
             drawRandomDots(settings, store, picture, frameSeed(key.seed, key.frame),
                            m_options.randomDotsOnly);
             if (!m_options.randomDotsOnly)
-                drawSpiral(settings, store, picture);
+                drawSpiral(settings, store, picture,
+                           m_options.pairs.empty() ? PairStorage::Optional : PairStorage::Kept);
         } catch (const MemoryError &error) {
             throw RunFailure(error.what());
         } catch (const UserError &error) {

@@ -4,6 +4,7 @@
 #include "safe_file.h"
 #include "user_error.h"
 
+#include <cassert>
 #include <charconv>
 #include <string>
 
@@ -45,6 +46,7 @@ private:
 void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, bool withStyles,
                   const std::string &fileName)
 {
+    assert(!withPairs || grid.isEmpty() || store.LastDrawing.pairsStored);
     writeFileSafely(fileName, [&](const ByteSink &sink) {
         CsvWriter csv(sink);
         csv.text("i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2");

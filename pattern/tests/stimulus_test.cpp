@@ -359,6 +359,71 @@ TEST(Polarity, PairsInOneLevelSharedAmongTheCoresLeaveWhatDrawingThemOneByOneLea
     }
 }
 
+TEST(Stimulus, PairsDrawnAsTheyAreWorkedOutLeaveThePictureOfStoredPairs)
+{
+    // Enough cells for two bands. Pairs stay stored where something needs them: noise pairs,
+    // several levels, and uniform dots, which cross the bands' edges at will.
+    struct Case {
+        int type;
+        const char *dotSize;
+        const char *distance;
+        const char *phi;
+        Flow flow;
+        DotShape shape;
+        int aperture;
+        Placement placement;
+        int coherence;
+        Polarity polarity;
+        bool stored;
+    };
+    const Case cases[] = {
+        {0, "2", "10", "45", Flow::Spiral, DotShape::Square, 0, Placement::JitteredGrid, 100,
+         Polarity::Dark, false},
+        {1, "2", "10", "70", Flow::Spiral, DotShape::Square, 0, Placement::JitteredGrid, 100,
+         Polarity::Dark, false},
+        {0, "1", "300", "90", Flow::Spiral, DotShape::Square, 0, Placement::JitteredGrid, 100,
+         Polarity::Light, false},
+        {1, "1", "300", "10", Flow::Hyperbolic, DotShape::Square, 0, Placement::JitteredGrid, 100,
+         Polarity::Dark, false},
+        {0, "5", "7", "30", Flow::Translational, DotShape::Round, 200, Placement::JitteredGrid, 100,
+         Polarity::Dark, false},
+        {0, "9", "10", "0", Flow::Spiral, DotShape::Square, 0, Placement::JitteredGrid, 100,
+         Polarity::Dark, false}, // heavy overlap: one sweep
+        {0, "2", "10", "45", Flow::Spiral, DotShape::Square, 0, Placement::Uniform, 100,
+         Polarity::Dark, true},
+        {0, "2", "10", "45", Flow::Spiral, DotShape::Square, 0, Placement::JitteredGrid, 60,
+         Polarity::Dark, true},
+        {1, "2", "10", "45", Flow::Spiral, DotShape::Square, 0, Placement::JitteredGrid, 100,
+         Polarity::Mixed, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        TextSettings settings;
+        settings.set(Field::CanvasWidth, "1000").set(Field::CanvasHeight, "601");
+        settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2").setTypeIndex(c.type);
+        settings.set(Field::DotSize, c.dotSize).set(Field::Distance, c.distance);
+        settings.set(Field::Phi, c.phi);
+        Stimulus &stimulus = settings.stimulus();
+        stimulus.flow = c.flow;
+        stimulus.dotShape = c.shape;
+        stimulus.aperture = c.aperture;
+        stimulus.placement = c.placement;
+        stimulus.coherence = c.coherence;
+        stimulus.polarity = c.polarity;
+        stimulus.background = 128;
+        stimulus.dark = 10;
+        stimulus.light = 240;
+        Raster pictures[2] = {Raster(1000, 601), Raster(1000, 601)};
+        PatternStore store;
+        drawRandomDots(settings, store, pictures[0], 5);
+        drawSpiral(settings, store, pictures[0], PairStorage::Kept);
+        EXPECT_TRUE(store.LastDrawing.pairsStored);
+        drawSpiral(settings, store, pictures[1], PairStorage::Optional);
+        EXPECT_EQ(store.LastDrawing.pairsStored, c.stored);
+        expectSamePixels(pictures[1], pictures[0]);
+    }
+}
+
 TEST(Placement, UniformLaysAsManyDotsAnywhereOnTheCanvas)
 {
     TextSettings settings;
