@@ -116,6 +116,9 @@ void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, con
                 for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i) {
                     const int j1 = std::min(j0 + Tile, last);
                     pairs(i, j0, j1, ends);
+                    if (i + 1 < store.PairStyles.columns()) // too far apart to be guessed
+                        for (int j = j0; j < j1; j += 16)
+                            __builtin_prefetch(&store.PairStyles(i + 1, j));
                     for (int j = j0; j < j1; ++j) {
                         if (!store.PairStyles(i, j).shown)
                             continue;

@@ -79,6 +79,12 @@ void signalPairs(const PatternStore &store, Flow flow, const PairTurn &turn, Poi
         flowPartners(flow, xs, ys, count, centre, distance, partners);
         turn.applyAll(xs, ys, partners, count, ends + (j - first));
     }
+    // The next column's dots come next; columns lie too far apart for the processor to guess.
+    if (i + 1 < store.DotX.columns())
+        for (int j = first; j < last; j += 16) {
+            __builtin_prefetch(&store.DotX(i + 1, j));
+            __builtin_prefetch(&store.DotY(i + 1, j));
+        }
 }
 
 // A signal pair depends on nothing but its own cell, so the cores share them.
