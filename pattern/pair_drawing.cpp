@@ -49,6 +49,28 @@ RowSpan rowsOf(const PairTurn::Ends &ends, int type, std::int32_t dotSize)
     return {std::min(y1, y2), std::max(y1, y2) + reach};
 }
 
+// Square dots in one level that overlap heavily are drawn in one sweep.
+bool drawnInOneSweep(int type, const DotStamp &stamp, std::size_t cells, const Raster &picture)
+{
+    return type == 0 && stamp.shape() == DotShape::Square &&
+           picture.dotsOverlapHeavily(2 * cells, stamp.size());
+}
+
+// `end(cell, partner)` is the partner end or the dot end of the pair of cell i * rows + j.
+void drawInOneSweep(const PatternStore &store, GridSize grid, const DotStamp &stamp,
+                    Raster &picture, const std::function<Point(std::size_t, bool)> &end)
+{
+    constexpr Point Hidden{std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::min()}; // clipped away
+    const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
+    picture.fillSquares(2 * cells, stamp.size(), [&](std::size_t n) {
+        const std::size_t cell = n / 2;
+        const auto i = int(cell / std::size_t(grid.rows));
+        const auto j = int(cell % std::size_t(grid.rows));
+        return store.PairStyles(i, j).shown ? end(cell, n % 2 == 0) : Hidden;
+    });
+}
+
 ColumnOfPairs storedPairs(const PatternStore &store)
 {
     return [&store](int i, int first, int last, PairTurn::Ends *ends) {
@@ -63,7 +85,7 @@ ColumnOfPairs storedPairs(const PatternStore &store)
 // In one level the order the pairs are drawn in does not show. Each core takes a band of grid
 // rows and draws the pairs that lie wholly in the band's share of the picture's rows, tile by
 // tile, which keeps the rows a tile writes in the cache; the few that reach across a band's edge
-// are drawn afterwards. Square dots that overlap heavily are drawn in one sweep.
+// are drawn afterwards.
 void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
                          std::uint8_t level, const ColumnOfPairs &pairs, Raster &picture)
 {
@@ -73,22 +95,13 @@ void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, con
     picture.setPenColour(colour);
     picture.setBrushColour(colour);
     const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
-    if (type == 0 && stamp.shape() == DotShape::Square &&
-        picture.dotsOverlapHeavily(2 * cells, stamp.size())) {
+    if (drawnInOneSweep(type, stamp, cells, picture)) {
         std::vector<PairTurn::Ends> ends(cells);
         for (int i = 0; i < grid.columns; ++i)
             pairs(i, 0, grid.rows, ends.data() + std::size_t(i) * std::size_t(grid.rows));
-        constexpr Point Hidden{std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::min()}; // clipped away
-        picture.fillSquares(2 * cells, stamp.size(), [&](std::size_t n) {
-            const std::size_t cell = n / 2;
-            const auto i = int(cell / std::size_t(grid.rows));
-            const auto j = int(cell % std::size_t(grid.rows));
-            if (!store.PairStyles(i, j).shown)
-                return Hidden;
-            return n % 2 == 0 ? ends[cell].partnerEnd : ends[cell].dotEnd;
+        return drawInOneSweep(store, grid, stamp, picture, [&](std::size_t cell, bool partner) {
+            return partner ? ends[cell].partnerEnd : ends[cell].dotEnd;
         });
-        return;
     }
     auto draw = [&](const PairTurn::Ends &ends) {
         if (type == 0) {
@@ -147,6 +160,17 @@ void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const D
 {
     if (type != 0 && type != 1)
         return;
+    if (oneLevel &&
+        drawnInOneSweep(type, stamp, std::size_t(grid.columns) * std::size_t(grid.rows), picture)) {
+        picture.setPenColour(grey(*oneLevel));
+        picture.setBrushColour(grey(*oneLevel));
+        return drawInOneSweep(store, grid, stamp, picture, [&](std::size_t cell, bool partner) {
+            const auto i = int(cell / std::size_t(grid.rows));
+            const auto j = int(cell % std::size_t(grid.rows));
+            return partner ? Point{store.PairX1(i, j), store.PairY1(i, j)}
+                           : Point{store.PairX2(i, j), store.PairY2(i, j)};
+        });
+    }
     if (oneLevel)
         return drawPairsInOneLevel(store, grid, type, stamp, *oneLevel, storedPairs(store),
                                    picture);
