@@ -72,7 +72,8 @@ std::unique_ptr<Drawing> drawingFor(const py::kwargs &settings)
     return drawing;
 }
 
-void draw(Drawing &drawing)
+// `storage` says whether the pairs' ends must stay in the store for reading afterwards.
+void draw(Drawing &drawing, PairStorage storage)
 {
     py::gil_scoped_release unlocked;
     TextSettings &settings = drawing.options.settings;
@@ -81,7 +82,7 @@ void draw(Drawing &drawing)
         drawRandomDots(settings, drawing.store, drawing.picture, drawing.seed,
                        drawing.options.randomDotsOnly);
         if (!drawing.options.randomDotsOnly)
-            drawSpiral(settings, drawing.store, drawing.picture);
+            drawSpiral(settings, drawing.store, drawing.picture, storage);
     } catch (const UserError &error) {
         throw py::value_error(error.what()); // made without the interpreter, raised once it holds
     }
@@ -90,7 +91,7 @@ void draw(Drawing &drawing)
 py::array_t<std::uint8_t> render(const py::kwargs &settings)
 {
     std::unique_ptr<Drawing> drawing = drawingFor(settings);
-    draw(*drawing);
+    draw(*drawing, PairStorage::Optional);
     const auto width = py::ssize_t(drawing->picture.width());
     const auto height = py::ssize_t(drawing->picture.height());
     if (drawing->picture.stride() != std::size_t(width)) {
@@ -119,7 +120,7 @@ template <class Value> py::array_t<Value> column(std::size_t size)
 py::dict pairs(const py::kwargs &settings)
 {
     std::unique_ptr<Drawing> drawing = drawingFor(settings);
-    draw(*drawing);
+    draw(*drawing, PairStorage::Kept);
     const TextSettings &fields = drawing->options.settings;
     GridSize grid;
     try {
