@@ -3,12 +3,14 @@
 #include "split_among_cores.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
 #include <sys/mman.h>
 
+static constexpr std::size_t Page = 4096;
 static constexpr std::size_t HugePage = std::size_t{2} << 20;
 
 // The first write to a fresh page faults, and the system zeroes the page then; in a virtual
@@ -17,7 +19,6 @@ static constexpr std::size_t HugePage = std::size_t{2} << 20;
 // the grid come to it, spreads that cost over the cores.
 static void faultInOnEveryCore(char *data, std::size_t bytes)
 {
-    constexpr std::size_t Page = 4096;
     const std::size_t pages = (bytes + Page - 1) / Page;
     // Work is counted in cache lines, what the zeroing goes through.
     splitAmongCores(int(std::min<std::size_t>(pages, 1 << 30)), bytes / 64,
@@ -30,11 +31,20 @@ static void faultInOnEveryCore(char *data, std::size_t bytes)
 ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_bytes(bytes), m_mapped(bytes >= HugePage)
 {
     if (m_mapped) {
-        m_data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m_data == MAP_FAILED) {
-            m_data = nullptr;
+        // Huge pages cover only whole aligned 2 MiB spans, so the block starts on one: a few
+        // megabytes then fault in a few times instead of a thousand.
+        void *mapped = mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
             throw std::bad_alloc();
-        }
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+        if (aligned > start)
+            munmap(mapped, aligned - start);
+        // The system maps whole pages, so the block's own span ends on a page boundary.
+        const std::size_t span = (bytes + Page - 1) / Page * Page;
+        munmap(reinterpret_cast<void *>(aligned + span), start + HugePage - aligned);
+        m_data = reinterpret_cast<void *>(aligned);
         madvise(m_data, bytes, MADV_HUGEPAGE);
         faultInOnEveryCore(static_cast<char *>(m_data), bytes);
     } else {
