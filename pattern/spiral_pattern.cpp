@@ -102,8 +102,21 @@ void placeSignalPairs(PatternStore &store, GridSize grid, const ColumnOfPairs &p
     });
 }
 
-void assignLevels(PatternStore &store, GridSize grid, PolarityLevels levels)
+void assignLevels(PatternStore &store, GridSize grid, const Stimulus &stimulus,
+                  RandomSource &choices, std::int64_t shown)
 {
+    if (PolarityLevels::isOneLevel(stimulus)) {
+        // Every end takes the one level, which no choice could change: the cores share the cells.
+        const std::uint8_t level = PolarityLevels::fieldLevel(stimulus);
+        const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
+        return splitAmongCores(grid.columns, cells, [&](int first, int last) {
+            for (int i = first; i < last; ++i)
+                for (int j = 0; j < grid.rows; ++j)
+                    if (PairStyle &style = store.PairStyles(i, j); style.shown)
+                        style.level1 = style.level2 = level;
+        });
+    }
+    PolarityLevels levels(stimulus, choices, shown);
     forEachCell(grid, [&](int i, int j) {
         PairStyle &style = store.PairStyles(i, j);
         if (!style.shown)
@@ -189,7 +202,7 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     };
     if (stored)
         placeSignalPairs(store, grid, signal);
-    assignLevels(store, grid, PolarityLevels(stimulus, choices, shown));
+    assignLevels(store, grid, stimulus, choices, shown);
     if (stored)
         drawStoredPairs(
             store, grid, type, stamp,
