@@ -77,6 +77,11 @@ ColumnOfPairs storedPairs(const PatternStore &store)
         for (int j = first; j < last; ++j)
             *ends++ = {{store.PairX1(i, j), store.PairY1(i, j)},
                        {store.PairX2(i, j), store.PairY2(i, j)}};
+        if (i + 1 < store.PairX1.columns()) // the next column comes next, too far off to guess
+            for (int j = first; j < last; j += 16)
+                for (const Grid *grid :
+                     {&store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})
+                    __builtin_prefetch(&(*grid)(i + 1, j));
     };
 }
 
