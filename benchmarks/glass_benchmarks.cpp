@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,57 @@ BENCHMARK(partnerSearchBenchmark<literalPartnerWalk>)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
+
+// The dots of a 4096 x 4096 canvas in blocks of 4 (a million), as columns: most lie far enough
+// out that each step of the search moves a pixel, as at the largest sizes.
+struct Field4096 {
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+    Field4096()
+    {
+        PatternStore store;
+        Raster picture(600, 600);
+        drawRandomDots(canvas(4096, 4), store, picture, 20261215, false);
+        for (int i = 0; i < 1024; ++i)
+            for (int j = 0; j < 1024; ++j) {
+                xs.push_back(store.DotX(i, j));
+                ys.push_back(store.DotY(i, j));
+            }
+    }
+};
+
+// The search and turn of a million dots one by one, and several at a time as the drawing does.
+void searchAndTurnBenchmark(benchmark::State &state)
+{
+    static const Field4096 field;
+    const std::size_t count = field.xs.size();
+    const PairTurn turn(45);
+    std::vector<Candidate> partners(count);
+    std::vector<PairTurn::Ends> ends(count);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            for (std::size_t n = 0; n < count; ++n) {
+                const Point dot{field.xs[n], field.ys[n]};
+                ends[n] = turn.apply(dot, findPartner(dot, {2048, 2048}, 10));
+            }
+        } else {
+            findPartners(field.xs.data(), field.ys.data(), count, {2048, 2048}, 10,
+                         partners.data());
+            turn.applyAll(field.xs.data(), field.ys.data(), partners.data(), count, ends.data());
+        }
+        benchmark::DoNotOptimize(ends.data());
+    }
+    state.counters["ns_per_dot"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(searchAndTurnBenchmark)
+    ->Name("searchAndTurn/one_by_one")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(searchAndTurnBenchmark)
+    ->Name("searchAndTurn/several_at_a_time")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Drawing the pairs of the default field without searching: what the search is weighed against.
 void drawPairsOnlyBenchmark(benchmark::State &state)
