@@ -73,22 +73,15 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     const RandomSource::Bound across(uniform ? width : blockX);
     const RandomSource::Bound down(uniform ? height : blockY);
     for (int i = 0; i < grid.columns; ++i) {
-        for (int j = 0; j < grid.rows; ++j) {
-            std::int32_t x, y;
-            if (uniform) {
-                x = random.next(across);
-                y = random.next(down);
-            } else {
-                const std::int32_t rx = random.next(across);
-                const std::int32_t ry = random.next(down);
-                x = store.CenterX + (i - halfColumns) * blockX + rx;
-                y = store.CenterY + (j - halfRows) * blockY + ry;
-            }
-            store.DotX(i, j) = x;
-            store.DotY(i, j) = y;
-            if (drawEach)
-                picture.stamp(x, y, stamp);
+        // Each dot draws its x, then its y; a grid's dot lies that far into its block.
+        random.nextPairs(across, down, &store.DotX(i, 0), &store.DotY(i, 0),
+                         std::size_t(grid.rows));
+        for (int j = 0; j < grid.rows && !uniform; ++j) {
+            store.DotX(i, j) += store.CenterX + (i - halfColumns) * blockX;
+            store.DotY(i, j) += store.CenterY + (j - halfRows) * blockY;
         }
+        for (int j = 0; j < grid.rows && drawEach; ++j)
+            picture.stamp(store.DotX(i, j), store.DotY(i, j), stamp);
     }
     if (drawAtOnce)
         picture.fillSquares(count, dotSize, [&](std::size_t n) {

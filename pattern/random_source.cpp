@@ -2,6 +2,7 @@
 
 #include "printable_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -46,4 +47,38 @@ std::optional<std::uint64_t> toSeed(std::string_view text)
 std::string notASeed(std::string_view text)
 {
     return printable(text) + " is not a seed: a whole number from 0 to 18446744073709551615";
+}
+
+void RandomSource::nextPairs(const Bound &a, const Bound &b, std::int32_t *as, std::int32_t *bs,
+                             std::size_t count)
+{
+    std::size_t n = 0;
+    while (n < count) {
+        const std::span<const std::uint32_t> outputs = m_engine.pending();
+        // The whole pairs at hand, up to the first draw a bound rejects.
+        std::size_t run = std::min(outputs.size() / 2, count - n);
+        if (a.m_rejectFrom != 0 || b.m_rejectFrom != 0)
+            for (std::size_t k = 0; k < run; ++k)
+                if (outputs[2 * k] < a.m_rejectFrom || outputs[2 * k + 1] < b.m_rejectFrom) {
+                    run = k;
+                    break;
+                }
+        if (a.isPowerOfTwo() && b.isPowerOfTwo()) // the remainder is the low bits
+            for (std::size_t k = 0; k < run; ++k) {
+                as[n + k] = std::int32_t(outputs[2 * k] & (a.m_n - 1));
+                bs[n + k] = std::int32_t(outputs[2 * k + 1] & (b.m_n - 1));
+            }
+        else
+            for (std::size_t k = 0; k < run; ++k) {
+                as[n + k] = std::int32_t(a.residue(outputs[2 * k]));
+                bs[n + k] = std::int32_t(b.residue(outputs[2 * k + 1]));
+            }
+        m_engine.skip(2 * run);
+        n += run;
+        if (n < count) { // a rejected draw, or a pair across a refill: one by one
+            as[n] = next(a);
+            bs[n] = next(b);
+            ++n;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "mersenne_twister.h"
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ public:
             __extension__ using Wide = unsigned __int128;
             return std::uint32_t((Wide(m_inverse * draw) * m_n) >> 64);
         }
+        bool isPowerOfTwo() const { return (m_n & (m_n - 1)) == 0; }
         std::uint32_t m_n;
         std::uint32_t m_rejectFrom = 0;
         std::uint64_t m_inverse = 0;
@@ -55,6 +57,10 @@ public:
         return std::int32_t(bound.residue(draw));
     }
     std::int32_t next(std::int32_t n) { return next(Bound(n)); }
+    // as[n] = next(a), then bs[n] = next(b), for n = 0 .. count - 1; runs of draws that neither
+    // bound rejects are worked out together.
+    void nextPairs(const Bound &a, const Bound &b, std::int32_t *as, std::int32_t *bs,
+                   std::size_t count);
     // 0 <= r < 1 in steps of 2^-53, from two outputs a, b: ((a >> 5) * 2^26 + (b >> 6)) / 2^53.
     double fraction();
 

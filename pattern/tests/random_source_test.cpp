@@ -60,6 +60,33 @@ TEST(RandomSource, BoundsDrawAsTheirRemainderDoes)
     }
 }
 
+TEST(RandomSource, PairsDrawAsDrawingEachInTurnDoes)
+{
+    // Powers of two, other bounds, and bounds that reject a quarter or a third of all draws; runs
+    // that start mid-block and cross refills.
+    constexpr std::int32_t Rejecting = (1 << 30) + (1 << 29); // 2^32 mod n is 2^30
+    const std::pair<std::int32_t, std::int32_t> bounds[] = {
+        {4, 4},         {1, 8},          {1 << 30, 2},
+        {10, 10},       {3, 7},          {600, 4},
+        {Rejecting, 4}, {10, Rejecting}, {Rejecting, 2147483647},
+        {1 << 20, 3}};
+    for (const auto &[a, b] : bounds)
+        for (const std::size_t skipped : {0u, 1u, 623u})
+            for (const std::size_t count : {1u, 311u, 312u, 313u, 5000u}) {
+                RandomSource together(7), oneByOne(7);
+                for (std::size_t n = 0; n < skipped; ++n)
+                    ASSERT_EQ(together.next(2), oneByOne.next(2));
+                std::vector<std::int32_t> as(count), bs(count);
+                together.nextPairs(RandomSource::Bound(a), RandomSource::Bound(b), as.data(),
+                                   bs.data(), count);
+                for (std::size_t n = 0; n < count; ++n) {
+                    ASSERT_EQ(as[n], oneByOne.next(a)) << a << " " << b << " pair " << n;
+                    ASSERT_EQ(bs[n], oneByOne.next(b)) << a << " " << b << " pair " << n;
+                }
+                EXPECT_EQ(together.next(1000), oneByOne.next(1000)); // and both go on alike
+            }
+}
+
 TEST(RandomSource, DrawsEveryValueBelowTheBoundEvenly)
 {
     RandomSource random(7);
