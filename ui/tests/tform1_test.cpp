@@ -516,32 +516,43 @@ private slots:
 
     void savesThePngTheRendererWritesForTheSameSettings()
     {
-        QTemporaryDir dir;
-        TForm1 form;
-        form.show();
-        form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
-        form.stimulusGroup->coherenceEdit->setText(QStringLiteral("50"));
-        form.stimulusGroup->backgroundEdit->setText(QStringLiteral("128"));
-        form.stimulusGroup->polarityBox->setCurrentIndex(int(Polarity::Mixed));
-        QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        form.Edit5->setText(dir.filePath(QStringLiteral("window.PNG")));
-        QTest::mouseClick(form.Button3, Qt::LeftButton);
-        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        // Noise pairs in several levels, which the renderer keeps stored, and one-level signal
+        // pairs, which it draws as they are worked out.
+        struct Case {
+            const char *coherence;
+            const char *background;
+            Polarity polarity;
+            const char *polarityName;
+        };
+        for (const Case &c : {Case{"50", "128", Polarity::Mixed, "mixed"},
+                              Case{"100", "255", Polarity::Dark, "dark"}}) {
+            QTemporaryDir dir;
+            TForm1 form;
+            form.show();
+            form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
+            form.stimulusGroup->coherenceEdit->setText(QString::fromLatin1(c.coherence));
+            form.stimulusGroup->backgroundEdit->setText(QString::fromLatin1(c.background));
+            form.stimulusGroup->polarityBox->setCurrentIndex(int(c.polarity));
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            form.Edit5->setText(dir.filePath(QStringLiteral("window.PNG")));
+            QTest::mouseClick(form.Button3, Qt::LeftButton);
+            QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
 
-        QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
-                                   {"--seed", "42", "--coherence", "50", "--background", "128",
-                                    "--polarity", "mixed", "--output",
-                                    dir.filePath(QStringLiteral("render.png"))}),
-                 0);
-        const QImage window(dir.filePath(QStringLiteral("window.PNG")));
-        const QImage render(dir.filePath(QStringLiteral("render.png")));
-        QCOMPARE(window.format(), QImage::Format_Grayscale8);
-        QCOMPARE(window, render);
-        QCOMPARE(window.text(QStringLiteral("glasspattern")),
-                 render.text(QStringLiteral("glasspattern")));
-        QVERIFY(
-            window.text(QStringLiteral("glasspattern")).contains(QStringLiteral("\"seed\": 42")));
+            QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
+                                       {"--seed", "42", "--coherence", c.coherence, "--background",
+                                        c.background, "--polarity", c.polarityName, "--output",
+                                        dir.filePath(QStringLiteral("render.png"))}),
+                     0);
+            const QImage window(dir.filePath(QStringLiteral("window.PNG")));
+            const QImage render(dir.filePath(QStringLiteral("render.png")));
+            QCOMPARE(window.format(), QImage::Format_Grayscale8);
+            QCOMPARE(window, render);
+            QCOMPARE(window.text(QStringLiteral("glasspattern")),
+                     render.text(QStringLiteral("glasspattern")));
+            QVERIFY(window.text(QStringLiteral("glasspattern"))
+                        .contains(QStringLiteral("\"seed\": 42")));
+        }
     }
 };
 
