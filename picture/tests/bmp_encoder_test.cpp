@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,9 +58,43 @@ TEST(BmpEncoder, FileSizeAndImageSizeFollowTheRowPadding)
     }
 }
 
+TEST(BmpEncoder, EveryPixelKeepsItsGreyAtAnyWidth)
+{
+    // Widths around the eight pixels taken together, and a picture of several blocks.
+    for (const auto &[width, height] : {std::pair{1, 3},
+                                        {7, 3},
+                                        {8, 3},
+                                        {9, 3},
+                                        {15, 2},
+                                        {16, 2},
+                                        {17, 2},
+                                        {601, 2},
+                                        {1000, 1000}}) {
+        Raster raster(width, height);
+        auto greyAt = [](int x, int y) { return std::uint8_t((x * 37 + y * 11) & 0xff); };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                raster.setPenColour(grey(greyAt(x, y)));
+                raster.setBrushColour(grey(greyAt(x, y)));
+                raster.dot(x, y, 1);
+            }
+        const std::vector<unsigned char> bytes = encode(raster);
+        const std::size_t rowSize = (std::size_t(width) * 3 + 3) / 4 * 4;
+        ASSERT_EQ(bytes.size(), 54 + rowSize * std::size_t(height));
+        for (int y = 0; y < height; ++y) {
+            const unsigned char *row = &bytes[54 + rowSize * std::size_t(height - 1 - y)];
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(row[3 * x + c], greyAt(x, y)) << width << " " << x << "," << y;
+            for (std::size_t pad = std::size_t(width) * 3; pad < rowSize; ++pad)
+                ASSERT_EQ(row[pad], 0) << width;
+        }
+    }
+}
+
 TEST(BmpEncoder, ShortWriteStopsWithTheWriteError)
 {
-    Raster raster(5, 5);
+    Raster raster(1000, 1000); // written in several blocks
     int calls = 0;
     try {
         encodeBmp(raster, [&](const char *, std::size_t) { return ++calls < 3; });
