@@ -131,24 +131,29 @@ struct Field4096 {
     }
 };
 
-// The search and turn of a million dots one by one, and several at a time as the drawing does.
+// The search and turn of a million dots one by one, and in lanes of four and of eight as the
+// drawing does where the processor has them.
 void searchAndTurnBenchmark(benchmark::State &state)
 {
     static const Field4096 field;
     const std::size_t count = field.xs.size();
     const PairTurn turn(45);
+    const auto width = int(state.range(0));
+    if (width > laneWidth())
+        return state.SkipWithError("no lanes of this width on this processor");
     std::vector<Candidate> partners(count);
     std::vector<PairTurn::Ends> ends(count);
     for (auto _ : state) {
-        if (state.range(0) == 0) {
+        if (width == 0) {
             for (std::size_t n = 0; n < count; ++n) {
                 const Point dot{field.xs[n], field.ys[n]};
                 ends[n] = turn.apply(dot, findPartner(dot, {2048, 2048}, 10));
             }
         } else {
             findPartners(field.xs.data(), field.ys.data(), count, {2048, 2048}, 10,
-                         partners.data());
-            turn.applyAll(field.xs.data(), field.ys.data(), partners.data(), count, ends.data());
+                         partners.data(), width);
+            turn.applyAll(field.xs.data(), field.ys.data(), partners.data(), count, ends.data(),
+                          width);
         }
         benchmark::DoNotOptimize(ends.data());
     }
@@ -160,8 +165,12 @@ BENCHMARK(searchAndTurnBenchmark)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(searchAndTurnBenchmark)
-    ->Name("searchAndTurn/several_at_a_time")
-    ->Arg(1)
+    ->Name("searchAndTurn/lanes_of_four")
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(searchAndTurnBenchmark)
+    ->Name("searchAndTurn/lanes_of_eight")
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond);
 
 // Drawing the pairs of the default field without searching: what the search is weighed against.

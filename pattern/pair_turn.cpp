@@ -73,74 +73,12 @@ PairTurn::Ends PairTurn::applyInLongDoubles(Point dot, Candidate partner) const
              toPixel(m_sin * halfX + m_cos * -halfY + midY)}};
 }
 
-#ifdef GLASS_DOUBLE_LANES
-GLASS_LANES_BEGIN
-namespace {
-
-using namespace lanes;
-
-// applyInDoubles for four pairs at once, the same operations in the same order; a lane it would
-// refuse is marked in `refused`.
-void applyInLanes(Lane cosine, Lane sine, Lane x, Lane y, Lane partnerX, Lane partnerY,
-                  Mask &refused, Lane sums[4])
-{
-    const Lane limit = lane(0x1p29);
-    refused = (magnitude(x) > limit) | (magnitude(y) > limit) | (magnitude(partnerX) > limit) |
-              (magnitude(partnerY) > limit);
-    const Lane halfX = (partnerX - x) / 2;
-    const Lane halfY = (partnerY - y) / 2;
-    const Lane midX = (x + partnerX) / 2;
-    const Lane midY = (y + partnerY) / 2;
-    sums[0] = cosine * halfX + sine * halfY + midX;
-    sums[1] = sine * -halfX + cosine * halfY + midY;
-    sums[2] = cosine * -halfX + sine * -halfY + midX;
-    sums[3] = sine * halfX + cosine * -halfY + midY;
-    const Lane margin =
-        0x1p-48 * (magnitude(halfX) + magnitude(halfY) + magnitude(midX) + magnitude(midY) + 1);
-    for (int n = 0; n < 4; ++n) {
-        const Lane whole = nearestWhole(sums[n]);
-        refused |= magnitude(magnitude(sums[n] - whole) - 0.5) <= margin;
-        sums[n] = whole;
-    }
-}
-
-void applyAllInLanes(double cosine, double sine, const std::int32_t *xs, const std::int32_t *ys,
-                     const Candidate *partners, std::size_t count, PairTurn::Ends *ends,
-                     const PairTurn &turn)
-{
-    std::size_t first = 0;
-    for (; first + Width <= count; first += Width) {
-        const Candidate *p = partners + first;
-        // Partners beyond 2^53 lose bits here, but those beyond 2^29 are refused anyway.
-        const Lane partnerX{double(p[0].x), double(p[1].x), double(p[2].x), double(p[3].x)};
-        const Lane partnerY{double(p[0].y), double(p[1].y), double(p[2].y), double(p[3].y)};
-        Mask refused;
-        Lane sums[4];
-        applyInLanes(lane(cosine), lane(sine), load(xs + first), load(ys + first), partnerX,
-                     partnerY, refused, sums);
-        for (std::size_t n = 0; n < Width; ++n) {
-            const std::size_t at = first + n;
-            ends[at] = refused[n] == 0
-                           ? PairTurn::Ends{{std::int32_t(sums[0][n]), std::int32_t(sums[1][n])},
-                                            {std::int32_t(sums[2][n]), std::int32_t(sums[3][n])}}
-                           : turn.apply({xs[at], ys[at]}, partners[at]);
-        }
-    }
-    for (; first < count; ++first)
-        ends[first] = turn.apply({xs[first], ys[first]}, partners[first]);
-}
-
-} // namespace
-GLASS_LANES_END
-#endif
-
 void PairTurn::applyAll(const std::int32_t *xs, const std::int32_t *ys, const Candidate *partners,
-                        std::size_t count, Ends *ends) const
+                        std::size_t count, Ends *ends, int laneWidth) const
 {
-#ifdef GLASS_DOUBLE_LANES
-    if (hasDoubleLanes())
-        return applyAllInLanes(m_cosDouble, m_sinDouble, xs, ys, partners, count, ends, *this);
-#endif
+    if (laneWidth > 0)
+        return turnInLanes(laneWidth, *this, m_cosDouble, m_sinDouble, xs, ys, partners, count,
+                           ends);
     for (std::size_t n = 0; n < count; ++n)
         ends[n] = apply({xs[n], ys[n]}, partners[n]);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lane_width.h"
 #include "partner_search.h"
 #include "raster.h"
 
@@ -19,9 +20,10 @@ public:
     };
     // The sums in extended precision, each rounded to the nearest pixel, halves to even.
     Ends apply(Point dot, Candidate partner) const;
-    // apply for `count` dots (xs[n], ys[n]) and their partners at once.
+    // apply for `count` dots (xs[n], ys[n]) and their partners, `laneWidth` at a time, or one by
+    // one at 0.
     void applyAll(const std::int32_t *xs, const std::int32_t *ys, const Candidate *partners,
-                  std::size_t count, Ends *ends) const;
+                  std::size_t count, Ends *ends, int laneWidth = ::laneWidth()) const;
 
 private:
     bool applyInDoubles(Point dot, Candidate partner, Ends &ends) const;

@@ -191,97 +191,12 @@ Candidate findPartner(Point dot, Point centre, double distance)
     }
 }
 
-#ifdef GLASS_DOUBLE_LANES
-GLASS_LANES_BEGIN
-namespace {
-
-using namespace lanes;
-
-// Four dots at once, in doubles. Candidates only move away from the dot as k grows, so the walk
-// from 0 always ends between the last candidate within the distance and the first beyond it,
-// found here among the four candidates from an estimate that lies within. A lane is left to
-// findPartner when its values could be inexact, when the four candidates do not straddle the
-// distance, or when the two roots' sum is within rounding of twice the distance; otherwise it
-// takes the same decision on the same doubles as findPartner.
-void findPartnersInLanes(const std::int32_t *xs, const std::int32_t *ys, std::size_t count,
-                         Point centre, double distance, Candidate *partners)
-{
-    constexpr double Bound = 0x1p26; // dots, centre and their offsets: every sum stays exact
-    constexpr double MostK = 0x1p20; // and so does every product of an offset and a step
-    const Lane squared = lane(distance * distance);
-    const Lane twice = lane(2.0 * distance);
-    const Lane centreX = lane(centre.x);
-    const Lane centreY = lane(centre.y);
-    const double resume = 1000.0 * (distance - 0.75);
-    std::size_t first = 0;
-    for (; first + Width <= count; first += Width) {
-        const Lane x = load(xs + first);
-        const Lane y = load(ys + first);
-        const Lane ex = x - centreX;
-        const Lane ey = y - centreY;
-        const Lane length = squareRoot(ex * ex + ey * ey);
-        Mask look = (magnitude(x) > Bound) | (magnitude(y) > Bound) | (magnitude(ex) > Bound) |
-                    (magnitude(ey) > Bound) | (length == 0);
-        Lane estimate = resume / length;
-        estimate = estimate >= 1.0 ? (estimate < MostK ? estimate : lane(MostK)) : lane(0);
-        Lane k = nearestWhole(estimate);
-        k = k > estimate ? k - 1 : k;
-        const Lane baseX = 1000.0 * x;
-        const Lane baseY = 1000.0 * y;
-        // The candidate at k and its squared reach. The double nearest 0.001 is within
-        // 0.19 * 2^-53 of it, so the product of a whole number below 2^48 by it rounds to the
-        // exact thousandths whenever they are a double, halves included, and lies within 2^-12
-        // of them otherwise, while thousandths that are not halves lie 0.001 or more from one:
-        // either way the nearest whole number, halves to even, is the exact one.
-        auto candidate = [&](Lane step, Lane &cx, Lane &cy) {
-            cx = nearestWhole((baseX + ex * step) * 0.001);
-            cy = nearestWhole((baseY + ey * step) * 0.001);
-            const Lane dx = cx - x;
-            const Lane dy = cy - y;
-            return dx * dx + dy * dy;
-        };
-        Lane x0, y0, x1, y1, x2, y2, x3, y3;
-        const Lane reach0 = candidate(k, x0, y0);
-        const Lane reach1 = candidate(k + 1, x1, y1);
-        const Lane reach2 = candidate(k + 2, x2, y2);
-        const Lane reach3 = candidate(k + 3, x3, y3);
-        // Squares above 2^50 may be rounded; the first beyond is used only when exact.
-        look |= (reach0 > squared) | (reach3 <= squared) | (reach3 > 0x1p50);
-        const Mask within1 = reach1 <= squared;
-        const Mask within2 = reach2 <= squared;
-        const Lane lastX = within1 ? (within2 ? x2 : x1) : x0;
-        const Lane lastY = within1 ? (within2 ? y2 : y1) : y0;
-        const Lane lastReach = within1 ? (within2 ? reach2 : reach1) : reach0;
-        const Lane nextX = within1 ? (within2 ? x3 : x2) : x1;
-        const Lane nextY = within1 ? (within2 ? y3 : y2) : y1;
-        const Lane nextReach = within1 ? (within2 ? reach3 : reach2) : reach1;
-        const Lane sum = squareRoot(lastReach) + squareRoot(nextReach);
-        look |= magnitude(sum - twice) <= twice * 1e-12;
-        const Mask takeNext = sum < twice;
-        const Mask partnerX = __builtin_convertvector(takeNext ? nextX : lastX, Mask);
-        const Mask partnerY = __builtin_convertvector(takeNext ? nextY : lastY, Mask);
-        for (std::size_t n = 0; n < Width; ++n) {
-            const std::size_t at = first + n;
-            partners[at] = look[n] == 0 ? Candidate{partnerX[n], partnerY[n]}
-                                        : findPartner({xs[at], ys[at]}, centre, distance);
-        }
-    }
-    for (; first < count; ++first)
-        partners[first] = findPartner({xs[first], ys[first]}, centre, distance);
-}
-
-} // namespace
-GLASS_LANES_END
-#endif
-
 void findPartners(const std::int32_t *xs, const std::int32_t *ys, std::size_t count, Point centre,
-                  double distance, Candidate *partners)
+                  double distance, Candidate *partners, int laneWidth)
 {
-#ifdef GLASS_DOUBLE_LANES
     // The lanes decide only at whole distances up to 2^20, where findPartner decides by roots.
-    if (distance > 0 && distance <= 0x1p20 && distance == std::floor(distance) && hasDoubleLanes())
-        return findPartnersInLanes(xs, ys, count, centre, distance, partners);
-#endif
+    if (laneWidth > 0 && distance > 0 && distance <= 0x1p20 && distance == std::floor(distance))
+        return findPartnersInLanes(laneWidth, xs, ys, count, centre, distance, partners);
     for (std::size_t n = 0; n < count; ++n)
         partners[n] = findPartner({xs[n], ys[n]}, centre, distance);
 }

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr Point Centre{300, 300};
+// One by one, and every width of lanes a processor may have.
+constexpr int LaneWidths[] = {0, 4, 8};
 
 Candidate at(std::int64_t x, std::int64_t y)
 {
@@ -144,14 +146,19 @@ TEST(PairTurn, ManyAtOnceGiveEachPairItsOwnEnds)
             partners.push_back(
                 {xs.back() + uniform(-reach, reach), ys.back() + uniform(-reach, reach)});
         }
-        std::vector<PairTurn::Ends> ends(xs.size());
-        PairTurn(phi).applyAll(xs.data(), ys.data(), partners.data(), xs.size(), ends.data());
-        for (std::size_t n = 0; n < xs.size(); ++n) {
-            const PairTurn::Ends expected = definedTurn(phi, {xs[n], ys[n]}, partners[n]);
-            ASSERT_TRUE(ends[n].partnerEnd == expected.partnerEnd &&
-                        ends[n].dotEnd == expected.dotEnd)
-                << "phi " << phi << " dot " << xs[n] << "," << ys[n] << " partner " << partners[n].x
-                << "," << partners[n].y;
+        for (const int width : LaneWidths) {
+            if (width > laneWidth())
+                continue; // not on this processor
+            std::vector<PairTurn::Ends> ends(xs.size());
+            PairTurn(phi).applyAll(xs.data(), ys.data(), partners.data(), xs.size(), ends.data(),
+                                   width);
+            for (std::size_t n = 0; n < xs.size(); ++n) {
+                const PairTurn::Ends expected = definedTurn(phi, {xs[n], ys[n]}, partners[n]);
+                ASSERT_TRUE(ends[n].partnerEnd == expected.partnerEnd &&
+                            ends[n].dotEnd == expected.dotEnd)
+                    << "lanes " << width << " phi " << phi << " dot " << xs[n] << "," << ys[n]
+                    << " partner " << partners[n].x << "," << partners[n].y;
+            }
         }
     }
 }
@@ -294,11 +301,17 @@ TEST(PartnerSearch, ManyAtOnceGivesEachDotItsOwnPartner)
             if (std::string(set.name) != "jittered grid" && std::string(set.name) != "scattered" &&
                 distance > 1000)
                 continue;
-            std::vector<Candidate> partners(xs.size());
-            findPartners(xs.data(), ys.data(), xs.size(), set.centre, distance, partners.data());
-            for (std::size_t n = 0; n < xs.size(); ++n)
-                ASSERT_EQ(partners[n], findPartner(set.dots[n], set.centre, distance))
-                    << set.name << ": dot " << xs[n] << "," << ys[n] << " distance " << distance;
+            for (const int width : LaneWidths) {
+                if (width == 0 || width > laneWidth())
+                    continue; // one by one is findPartner itself; wider is not on this processor
+                std::vector<Candidate> partners(xs.size());
+                findPartners(xs.data(), ys.data(), xs.size(), set.centre, distance, partners.data(),
+                             width);
+                for (std::size_t n = 0; n < xs.size(); ++n)
+                    ASSERT_EQ(partners[n], findPartner(set.dots[n], set.centre, distance))
+                        << set.name << ": lanes " << width << " dot " << xs[n] << "," << ys[n]
+                        << " distance " << distance;
+            }
         }
     }
 }

@@ -1,0 +1,106 @@
+#include "double_lanes.h"
+
+#include <cassert>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+#include <cstring>
+
+// The loops are written once, in double_lanes.inc, and compiled for each width. The build never
+// fuses a product into a sum, so each rounds here as it does one dot at a time.
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace lanes4 {
+namespace {
+
+using Lane = double __attribute__((vector_size(32)));
+using Mask = std::int64_t __attribute__((vector_size(32)));
+using Int32s = std::int32_t __attribute__((vector_size(16)));
+constexpr std::size_t Width = 4;
+
+Lane squareRoot(Lane v)
+{
+    return __builtin_ia32_sqrtpd256(v);
+}
+
+#include "double_lanes.inc"
+
+} // namespace
+} // namespace lanes4
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq,avx512vl")
+namespace lanes8 {
+namespace {
+
+using Lane = double __attribute__((vector_size(64)));
+using Mask = std::int64_t __attribute__((vector_size(64)));
+using Int32s = std::int32_t __attribute__((vector_size(32)));
+constexpr std::size_t Width = 8;
+
+Lane squareRoot(Lane v)
+{
+    return __builtin_ia32_sqrtpd512(v);
+}
+
+#include "double_lanes.inc"
+
+} // namespace
+} // namespace lanes8
+#pragma GCC pop_options
+
+int laneWidth()
+{
+    static const int width = __builtin_cpu_supports("avx512f") &&
+                                     __builtin_cpu_supports("avx512dq") &&
+                                     __builtin_cpu_supports("avx512vl")
+                                 ? 8
+                             : __builtin_cpu_supports("avx2") ? 4
+                                                              : 0;
+    return width;
+}
+
+void findPartnersInLanes(int width, const std::int32_t *xs, const std::int32_t *ys,
+                         std::size_t count, Point centre, double distance, Candidate *partners)
+{
+    assert((width == 4 || width == 8) && width <= laneWidth());
+    if (width == 8)
+        return lanes8::findPartners(xs, ys, count, centre, distance, partners);
+    lanes4::findPartners(xs, ys, count, centre, distance, partners);
+}
+
+void turnInLanes(int width, const PairTurn &turn, double cosine, double sine,
+                 const std::int32_t *xs, const std::int32_t *ys, const Candidate *partners,
+                 std::size_t count, PairTurn::Ends *ends)
+{
+    assert((width == 4 || width == 8) && width <= laneWidth());
+    if (width == 8)
+        return lanes8::turnPairs(turn, cosine, sine, xs, ys, partners, count, ends);
+    lanes4::turnPairs(turn, cosine, sine, xs, ys, partners, count, ends);
+}
+
+#else
+
+int laneWidth()
+{
+    return 0;
+}
+
+void findPartnersInLanes(int, const std::int32_t *xs, const std::int32_t *ys, std::size_t count,
+                         Point centre, double distance, Candidate *partners)
+{
+    assert(false && "no lanes here");
+    findPartners(xs, ys, count, centre, distance, partners, 0);
+}
+
+void turnInLanes(int, const PairTurn &turn, double, double, const std::int32_t *xs,
+                 const std::int32_t *ys, const Candidate *partners, std::size_t count,
+                 PairTurn::Ends *ends)
+{
+    assert(false && "no lanes here");
+    turn.applyAll(xs, ys, partners, count, ends, 0);
+}
+
+#endif
