@@ -74,11 +74,10 @@ PairTurn::Ends PairTurn::applyInLongDoubles(Point dot, Candidate partner) const
 }
 
 void PairTurn::applyAll(const std::int32_t *xs, const std::int32_t *ys, const Candidate *partners,
-                        std::size_t count, Ends *ends, int laneWidth) const
+                        std::size_t count, Ends *ends, int lanes) const
 {
-    if (laneWidth > 0)
-        return turnInLanes(laneWidth, *this, m_cosDouble, m_sinDouble, xs, ys, partners, count,
-                           ends);
+    if (lanes > 0)
+        return turnInLanes(lanes, *this, m_cosDouble, m_sinDouble, xs, ys, partners, count, ends);
     for (std::size_t n = 0; n < count; ++n)
         ends[n] = apply({xs[n], ys[n]}, partners[n]);
 }

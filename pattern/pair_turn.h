@@ -20,10 +20,10 @@ public:
     };
     // The sums in extended precision, each rounded to the nearest pixel, halves to even.
     Ends apply(Point dot, Candidate partner) const;
-    // apply for `count` dots (xs[n], ys[n]) and their partners, `laneWidth` at a time, or one by
-    // one at 0.
+    // apply for `count` dots (xs[n], ys[n]) and their partners, `lanes` at a time, or one by one
+    // at 0.
     void applyAll(const std::int32_t *xs, const std::int32_t *ys, const Candidate *partners,
-                  std::size_t count, Ends *ends, int laneWidth = ::laneWidth()) const;
+                  std::size_t count, Ends *ends, int lanes = laneWidth()) const;
 
 private:
     bool applyInDoubles(Point dot, Candidate partner, Ends &ends) const;

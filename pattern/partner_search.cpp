@@ -192,11 +192,11 @@ Candidate findPartner(Point dot, Point centre, double distance)
 }
 
 void findPartners(const std::int32_t *xs, const std::int32_t *ys, std::size_t count, Point centre,
-                  double distance, Candidate *partners, int laneWidth)
+                  double distance, Candidate *partners, int lanes)
 {
     // The lanes decide only at whole distances up to 2^20, where findPartner decides by roots.
-    if (laneWidth > 0 && distance > 0 && distance <= 0x1p20 && distance == std::floor(distance))
-        return findPartnersInLanes(laneWidth, xs, ys, count, centre, distance, partners);
+    if (lanes > 0 && distance > 0 && distance <= 0x1p20 && distance == std::floor(distance))
+        return findPartnersInLanes(lanes, xs, ys, count, centre, distance, partners);
     for (std::size_t n = 0; n < count; ++n)
         partners[n] = findPartner({xs[n], ys[n]}, centre, distance);
 }

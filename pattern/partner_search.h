@@ -29,6 +29,6 @@ double partnerDeviation(double distance, std::int64_t dx, std::int64_t dy);
 Candidate findPartner(Point dot, Point centre, double distance);
 
 // The partners of `count` dots (xs[n], ys[n]), each exactly as findPartner gives it; worked out
-// `laneWidth` at a time, or one by one at 0.
+// `lanes` at a time, or one by one at 0.
 void findPartners(const std::int32_t *xs, const std::int32_t *ys, std::size_t count, Point centre,
-                  double distance, Candidate *partners, int laneWidth = ::laneWidth());
+                  double distance, Candidate *partners, int lanes = laneWidth());
