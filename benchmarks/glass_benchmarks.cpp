@@ -1,6 +1,7 @@
 // Speed and memory of the drawing actions and the save. Medians over repetitions:
 //   build/test/benchmarks/glass_benchmarks --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
+#include "bmp_encoder.h"
 #include "literal_partner_walk.h"
 #include "pair_turn.h"
 #include "partner_search.h"
@@ -150,8 +151,8 @@ void searchAndTurnBenchmark(benchmark::State &state)
                 ends[n] = turn.apply(dot, findPartner(dot, {2048, 2048}, 10));
             }
         } else {
-            findPartners(field.xs.data(), field.ys.data(), count, {2048, 2048}, 10,
-                         partners.data(), width);
+            findPartners(field.xs.data(), field.ys.data(), count, {2048, 2048}, 10, partners.data(),
+                         width);
             turn.applyAll(field.xs.data(), field.ys.data(), partners.data(), count, ends.data(),
                           width);
         }
@@ -239,13 +240,34 @@ BENCHMARK_CAPTURE(drawSpiralBenchmark, grid_4096_research_dots, 16384, 4, 0, res
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-void savePictureBenchmark(benchmark::State &state, int side)
+Raster pictureToSave(int side)
 {
     Raster picture(side, side);
     picture.setPenColour(Colour::Black);
     picture.setBrushColour(Colour::Black);
     for (int i = 0; i < side; i += 7)
         picture.dot(i, (i * 13) % side, 3);
+    return picture;
+}
+
+// The BMP encoding alone, into a sink that keeps nothing.
+void encodeBmpBenchmark(benchmark::State &state, int side)
+{
+    const Raster picture = pictureToSave(side);
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        encodeBmp(picture, [&](const char *data, std::size_t size) {
+            benchmark::DoNotOptimize(data);
+            bytes += size;
+            return true;
+        });
+    state.SetBytesProcessed(std::int64_t(bytes));
+}
+BENCHMARK_CAPTURE(encodeBmpBenchmark, side_16384, 16384)->Unit(benchmark::kMillisecond);
+
+void savePictureBenchmark(benchmark::State &state, int side)
+{
+    const Raster picture = pictureToSave(side);
     const std::string name =
         (std::filesystem::temp_directory_path() / "glass_benchmark_save.bmp").string();
     double extraPeak = 0;
