@@ -1,16 +1,16 @@
 // Speed and memory of the drawing actions and the save. Medians over repetitions:
 //   build/test/benchmarks/glass_benchmarks --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true
-#include "bmp_encoder.h"
-#include "literal_partner_walk.h"
-#include "pair_turn.h"
-#include "partner_search.h"
-#include "pattern_store.h"
-#include "picture_file.h"
-#include "random_dot_field.h"
-#include "raster.h"
-#include "settings.h"
-#include "spiral_pattern.h"
+#include "pattern/drawing/random_dot_field.h"
+#include "pattern/drawing/spiral_pattern.h"
+#include "pattern/geometry/literal_partner_walk.h"
+#include "pattern/geometry/pair_turn.h"
+#include "pattern/geometry/partner_search.h"
+#include "pattern/settings/settings.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/bmp_encoder.h"
+#include "picture/picture_file.h"
+#include "picture/raster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +19,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+using namespace glass;
 
 namespace {
 

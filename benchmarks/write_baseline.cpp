@@ -1,10 +1,12 @@
 // The least any renderer of a W x H picture must do: clear the picture and write it as the same
 // 24-bit BMP, through the same safe save and flush. Usage: glass_write_baseline W H OUTPUT
-#include "picture_file.h"
-#include "raster.h"
+#include "picture/picture_file.h"
+#include "picture/raster.h"
 
 #include <cstdlib>
 #include <iostream>
+
+using namespace glass;
 
 int main(int argc, char *argv[])
 {

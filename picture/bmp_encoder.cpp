@@ -1,13 +1,15 @@
-#include "bmp_encoder.h"
+#include "picture/bmp_encoder.h"
 
-#include "raster.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "picture/raster.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+namespace glass {
 
 namespace {
 
@@ -115,3 +117,5 @@ void encodeBmp(const Raster &raster, const ByteSink &sink)
         write(sink, block.data(), std::size_t(out - block.data()));
     }
 }
+
+} // namespace glass

@@ -1,6 +1,8 @@
-#include "dot_stamp.h"
+#include "picture/dot_stamp.h"
 
 #include <cmath>
+
+namespace glass {
 
 static constexpr std::int32_t CachedSize = 4096;
 
@@ -34,3 +36,5 @@ std::pair<std::int64_t, std::int64_t> DotStamp::roundSpan(std::int64_t row) cons
     const std::int64_t last = (s - 1 + q) / 2; // inclusive
     return {first, last + 1};
 }
+
+} // namespace glass

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace glass {
+
 enum class DotShape { Square, Round };
 
 // The pixels one dot of a size and shape sets, as a span of columns per row of its s x s square.
@@ -35,3 +37,5 @@ private:
     // Rows of small round dots, worked out once; huge ones are worked out per visible row.
     std::vector<std::pair<std::int64_t, std::int64_t>> m_spans;
 };
+
+} // namespace glass

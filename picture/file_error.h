@@ -1,8 +1,10 @@
 #pragma once
 
-#include "user_error.h"
+#include "base/user_error.h"
 
 #include <string>
+
+namespace glass {
 
 // A file that could not be created or written. what() is the window's message; the file name and
 // the system's reason are kept apart for tools that say more.
@@ -26,3 +28,5 @@ private:
     std::string m_fileName;
     std::string m_reason;
 };
+
+} // namespace glass

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "raster.h"
+#include "picture/raster.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace glass {
 
 __extension__ using LineInt128 = __int128;
 
@@ -87,3 +89,5 @@ template <class Plot> void walkClippedLine(Point from, Point to, int width, int 
         }
     }
 }
+
+} // namespace glass

@@ -1,11 +1,13 @@
-#include "picture_file.h"
+#include "picture/picture_file.h"
 
-#include "bmp_encoder.h"
-#include "png_encoder.h"
-#include "safe_file.h"
+#include "picture/bmp_encoder.h"
+#include "picture/png_encoder.h"
+#include "picture/safe_file.h"
 
 #include <algorithm>
 #include <cctype>
+
+namespace glass {
 
 bool isPngName(const std::string &fileName)
 {
@@ -25,3 +27,5 @@ void savePicture(const Raster &raster, const std::string &fileName, const std::s
             encodeBmp(raster, sink);
     });
 }
+
+} // namespace glass

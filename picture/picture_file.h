@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace glass {
+
 class Raster;
 
 // Whether a name asks for PNG: it ends in ".png", in any case.
@@ -13,3 +15,5 @@ bool isPngName(const std::string &fileName);
 // Throws FileError with the creation or the write message.
 void savePicture(const Raster &raster, const std::string &fileName,
                  const std::string &metadata = {});
+
+} // namespace glass

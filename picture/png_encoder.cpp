@@ -1,12 +1,14 @@
-#include "png_encoder.h"
+#include "picture/png_encoder.h"
 
-#include "raster.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "picture/raster.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <exception>
+
+namespace glass {
 
 namespace {
 
@@ -77,3 +79,5 @@ void encodePng(const Raster &raster, const std::string &metadata, const ByteSink
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
 }
+
+} // namespace glass

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "bmp_encoder.h"
+#include "picture/bmp_encoder.h"
 
 #include <string>
+
+namespace glass {
 
 class Raster;
 
@@ -10,3 +12,5 @@ class Raster;
 // `metadata` as UTF-8 text in an iTXt chunk under the keyword "glasspattern" (none when empty).
 // Throws UserError with the stream write message when the sink falls short.
 void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink);
+
+} // namespace glass

@@ -1,8 +1,8 @@
-#include "raster.h"
+#include "picture/raster.h"
 
-#include "line_walk.h"
-#include "split_among_cores.h"
-#include "user_error.h"
+#include "base/split_among_cores.h"
+#include "base/user_error.h"
+#include "picture/line_walk.h"
 
 #include <algorithm>
 #include <cassert>
@@ -11,6 +11,8 @@
 #include <string>
 
 #include <sys/mman.h>
+
+namespace glass {
 
 // Drawing walks the grid column by column, so a large picture is written a few pixels per row
 // across thousands of rows: on 4 KiB pages nearly every write would miss the TLB. Huge pages,
@@ -202,3 +204,5 @@ void Raster::line(Point from, Point to, Colour colour)
         pixels[std::size_t(y) * stride + std::size_t(x)] = value;
     });
 }
+
+} // namespace glass

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "dot_stamp.h"
+#include "base/point.h"
+#include "picture/dot_stamp.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+
+namespace glass {
 
 // A pixel is one grey level; the window's own drawings use only black and white.
 enum class Colour : std::uint8_t { Black = 0, White = 255 };
@@ -13,12 +16,6 @@ inline Colour grey(int level)
 {
     return Colour(std::uint8_t(level));
 }
-
-struct Point {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const Point &, const Point &) = default;
-};
 
 // The picture the patterns are drawn on, with a canvas-style pen and brush.
 // Coordinates may be anything in 32 bits; what falls outside is clipped.
@@ -133,3 +130,5 @@ private:
     Colour m_brush = Colour::White;
     Point m_penPosition;
 };
+
+} // namespace glass

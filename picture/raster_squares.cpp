@@ -1,8 +1,10 @@
-#include "raster.h"
+#include "picture/raster.h"
 
 #include <algorithm>
 #include <cassert>
 #include <vector>
+
+namespace glass {
 
 bool Raster::dotsOverlapHeavily(std::size_t count, std::int32_t size) const
 {
@@ -97,3 +99,5 @@ void Raster::fillSquares(std::size_t count, std::int32_t size,
         }
     }
 }
+
+} // namespace glass

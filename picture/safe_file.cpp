@@ -1,6 +1,6 @@
-#include "safe_file.h"
+#include "picture/safe_file.h"
 
-#include "file_error.h"
+#include "picture/file_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace glass {
 
 namespace {
 
@@ -189,3 +191,5 @@ void writeFileSafely(const std::string &fileName,
         throw cannotCreate(fileName, reasonOf(error));
     }
 }
+
+} // namespace glass

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "bmp_encoder.h"
+#include "picture/bmp_encoder.h"
 
 #include <functional>
 #include <string>
+
+namespace glass {
 
 // Writes a file under exactly this name (UTF-8) through `write`, replacing any file of that name
 // only once everything is written: on a failure the earlier file stays as it was and nothing
@@ -13,3 +15,5 @@
 // as well.
 void writeFileSafely(const std::string &fileName,
                      const std::function<void(const ByteSink &)> &write);
+
+} // namespace glass

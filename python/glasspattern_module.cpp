@@ -1,15 +1,15 @@
 // The Python face of the engine: keyword settings in, NumPy arrays out. Settings go through the
 // renderer's own option table, so names, defaults, ranges and messages are the renderer's.
 
-#include "grid_size.h"
-#include "pattern_store.h"
-#include "random_dot_field.h"
-#include "random_source.h"
-#include "raster.h"
-#include "render_options.h"
-#include "spiral_pattern.h"
-#include "usage_error.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "pattern/drawing/random_dot_field.h"
+#include "pattern/drawing/spiral_pattern.h"
+#include "pattern/geometry/grid_size.h"
+#include "pattern/random/random_source.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/raster.h"
+#include "render/render_options.h"
+#include "render/usage_error.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+
+using namespace glass;
 
 namespace py = pybind11;
 

@@ -1,20 +1,20 @@
-#include "batch.h"
+#include "render/batch.h"
 
-#include "drawing_metadata.h"
-#include "file_error.h"
-#include "interruption.h"
-#include "output_names.h"
-#include "pairs_csv.h"
-#include "pattern_store.h"
-#include "picture_file.h"
-#include "printable_text.h"
-#include "random_dot_field.h"
-#include "raster.h"
-#include "safe_file.h"
-#include "spiral_pattern.h"
-#include "usage_error.h"
-#include "user_error.h"
-#include "video_writer.h"
+#include "base/printable_text.h"
+#include "base/user_error.h"
+#include "pattern/drawing/random_dot_field.h"
+#include "pattern/drawing/spiral_pattern.h"
+#include "pattern/records/drawing_metadata.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/file_error.h"
+#include "picture/picture_file.h"
+#include "picture/raster.h"
+#include "picture/safe_file.h"
+#include "render/interruption.h"
+#include "render/output_names.h"
+#include "render/pairs_csv.h"
+#include "render/usage_error.h"
+#include "render/video_writer.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -24,6 +24,8 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+
+namespace glass {
 
 namespace {
 
@@ -234,3 +236,5 @@ void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &se
 {
     Batch(options, seeds, err, showProgress).run();
 }
+
+} // namespace glass

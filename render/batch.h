@@ -1,11 +1,13 @@
 #pragma once
 
-#include "render_options.h"
+#include "render/render_options.h"
 
 #include <cstdint>
 #include <iosfwd>
 #include <stdexcept>
 #include <vector>
+
+namespace glass {
 
 // A file or a movie could not be written, or memory could not be had: the run fails, though no
 // option was bad.
@@ -28,3 +30,5 @@ struct Interrupted {
 // for a setting the engine refuses, RunFailure, or Interrupted once a signal came.
 void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds,
               std::ostream &err, bool showProgress);
+
+} // namespace glass

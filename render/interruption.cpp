@@ -1,4 +1,6 @@
-#include "interruption.h"
+#include "render/interruption.h"
+
+namespace glass {
 
 volatile std::sig_atomic_t interruptingSignal = 0;
 
@@ -17,3 +19,5 @@ void stopBatchesOnInterrupt()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+} // namespace glass

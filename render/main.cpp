@@ -1,5 +1,5 @@
-#include "interruption.h"
-#include "renderer.h"
+#include "render/interruption.h"
+#include "render/renderer.h"
 
 #include <iostream>
 
@@ -7,7 +7,7 @@
 
 int main(int argc, char *argv[])
 {
-    stopBatchesOnInterrupt();
-    return runRenderer(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                       isatty(STDERR_FILENO) != 0);
+    glass::stopBatchesOnInterrupt();
+    return glass::runRenderer(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                              isatty(STDERR_FILENO) != 0);
 }

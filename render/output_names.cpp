@@ -1,11 +1,13 @@
-#include "output_names.h"
+#include "render/output_names.h"
 
-#include "printable_text.h"
-#include "render_options.h"
-#include "usage_error.h"
+#include "base/printable_text.h"
+#include "render/render_options.h"
+#include "render/usage_error.h"
 
 #include <filesystem>
 #include <set>
+
+namespace glass {
 
 namespace {
 
@@ -69,3 +71,5 @@ void checkOutputNames(const RenderOptions &options, const std::vector<std::uint6
                     claim(outputName(*pattern, {seed, angle, frame}, options.frames));
     }
 }
+
+} // namespace glass

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace glass {
+
 struct RenderOptions;
 
 // One drawing of a batch: its seed, angle and frame.
@@ -21,3 +23,5 @@ std::string outputName(const std::string &pattern, const DrawingKey &key, std::i
 // holds each placeholder whose list has several values, and no two names, however spelt (./a,
 // an absolute path, a link), are one file.
 void checkOutputNames(const RenderOptions &options, const std::vector<std::uint64_t> &seeds);
+
+} // namespace glass

@@ -1,12 +1,14 @@
-#include "pairs_csv.h"
+#include "render/pairs_csv.h"
 
-#include "pattern_store.h"
-#include "safe_file.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/safe_file.h"
 
 #include <cassert>
 #include <charconv>
 #include <string>
+
+namespace glass {
 
 namespace {
 
@@ -87,3 +89,5 @@ void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, bool
         csv.flush();
     });
 }
+
+} // namespace glass

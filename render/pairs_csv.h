@@ -1,8 +1,10 @@
 #pragma once
 
-#include "grid_size.h"
+#include "pattern/geometry/grid_size.h"
 
 #include <string>
+
+namespace glass {
 
 struct PatternStore;
 
@@ -13,3 +15,5 @@ struct PatternStore;
 // replaced only once this one is complete.
 void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, bool withStyles,
                   const std::string &fileName);
+
+} // namespace glass

@@ -1,9 +1,9 @@
-#include "render_options.h"
+#include "render/render_options.h"
 
-#include "printable_text.h"
-#include "usage_error.h"
-#include "user_error.h"
-#include "value_list.h"
+#include "base/printable_text.h"
+#include "base/user_error.h"
+#include "render/usage_error.h"
+#include "render/value_list.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <functional>
 #include <thread>
+
+namespace glass {
 
 namespace {
 
@@ -275,3 +277,5 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     }
     return options;
 }
+
+} // namespace glass

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "settings.h"
+#include "pattern/settings/settings.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace glass {
 
 // What one run of the renderer draws and writes, as given on its command line.
 struct RenderOptions {
@@ -32,3 +34,5 @@ inline constexpr Range JobsRange{1, 256};
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments);
 
 std::string renderHelp();
+
+} // namespace glass

@@ -1,14 +1,16 @@
-#include "renderer.h"
+#include "render/renderer.h"
 
-#include "batch.h"
-#include "output_names.h"
-#include "printable_text.h"
-#include "random_source.h"
-#include "render_options.h"
-#include "usage_error.h"
+#include "base/printable_text.h"
+#include "pattern/random/random_source.h"
+#include "render/batch.h"
+#include "render/output_names.h"
+#include "render/render_options.h"
+#include "render/usage_error.h"
 
 #include <csignal>
 #include <ostream>
+
+namespace glass {
 
 namespace {
 
@@ -76,3 +78,5 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
         return 1;
     }
 }
+
+} // namespace glass

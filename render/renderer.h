@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+namespace glass {
+
 // Runs the renderer on its command-line arguments (without the program name): 0 when every
 // file was written, 2 for a bad option or value, 1 when a file could not be written. A progress
 // line goes to `err` while a batch runs when showProgress is set.
 int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
                 bool showProgress);
+
+} // namespace glass

@@ -1,12 +1,14 @@
-#include "value_list.h"
+#include "render/value_list.h"
 
-#include "printable_text.h"
-#include "random_source.h"
-#include "settings.h"
-#include "usage_error.h"
+#include "base/printable_text.h"
+#include "pattern/random/random_source.h"
+#include "pattern/settings/settings.h"
+#include "render/usage_error.h"
 
 #include <charconv>
 #include <string>
+
+namespace glass {
 
 namespace {
 
@@ -86,3 +88,5 @@ std::vector<std::uint64_t> parseSeedList(std::string_view text)
         seeds.push_back(std::uint64_t(key) ^ (std::uint64_t{1} << 63));
     return seeds;
 }
+
+} // namespace glass

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace glass {
+
 // Values given as a comma-separated list whose items are single values or ranges
 // start:end[:step], both ends included, step 1 by default ("0,45,90", "0:90:15", "1:3").
 // A list may hold at most MaxValues values; anything else throws UsageError.
@@ -13,3 +15,5 @@ constexpr std::size_t MaxValues = 10000;
 std::vector<std::int32_t> parseAngleList(std::string_view text);
 // Seeds: whole numbers from 0 to 2^64 - 1.
 std::vector<std::uint64_t> parseSeedList(std::string_view text);
+
+} // namespace glass

@@ -1,7 +1,7 @@
-#include "video_writer.h"
+#include "render/video_writer.h"
 
-#include "printable_text.h"
-#include "raster.h"
+#include "base/printable_text.h"
+#include "picture/raster.h"
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 extern char **environ;
+
+namespace glass {
 
 VideoWriter::VideoWriter(std::string fileName, int width, int height, int fps)
     : m_fileName(std::move(fileName)), m_width(width), m_height(height)
@@ -142,3 +144,5 @@ void VideoWriter::stop()
         std::fclose(m_log);
     m_log = nullptr;
 }
+
+} // namespace glass

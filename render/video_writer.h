@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+namespace glass {
+
 class Raster;
 
 // ffmpeg is missing, failed, or the movie could not be put in place; what() says which.
@@ -42,3 +44,5 @@ private:
     int m_pipe = -1;
     std::FILE *m_log = nullptr; // what ffmpeg says
 };
+
+} // namespace glass

@@ -13,6 +13,7 @@ PACKAGES=(
   python3 python3-dev pybind11-dev python3-numpy python3-pytest  # the Python module and its tests
   python3-pil                     # saving pictures from Python, as the README shows
   libpng-dev nlohmann-json3-dev   # PNG pictures and their settings as JSON
+  libssl-dev                      # SHA-256 of the pixels (libcrypto)
   ffmpeg                          # lossless movies of frame sequences, and reading them back
 )
 

@@ -1,9 +1,11 @@
-#include "field_settings.h"
+#include "ui/field_settings.h"
 
-#include "stimulus_group.h"
+#include "ui/stimulus_group.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
+
+namespace glass {
 
 std::string FieldSettings::text(Field field) const
 {
@@ -19,3 +21,5 @@ Stimulus FieldSettings::stimulus() const
 {
     return m_stimulus->stimulus();
 }
+
+} // namespace glass

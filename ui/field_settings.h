@@ -1,11 +1,13 @@
 #pragma once
 
-#include "settings.h"
+#include "pattern/settings/settings.h"
 
 #include <array>
 
 class QButtonGroup;
 class QLineEdit;
+
+namespace glass {
 class StimulusGroup;
 
 // The settings as the window's fields hold them at the moment an action reads them.
@@ -27,3 +29,5 @@ private:
     const QButtonGroup *m_type;
     const StimulusGroup *m_stimulus;
 };
+
+} // namespace glass

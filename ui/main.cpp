@@ -1,4 +1,4 @@
-#include "tform1.h"
+#include "ui/tform1.h"
 
 #include <QApplication>
 
@@ -6,7 +6,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("glasspattern"));
-    TForm1 Form1;
+    glass::TForm1 Form1;
     Form1.show();
     return app.exec();
 }

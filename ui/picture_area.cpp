@@ -1,8 +1,10 @@
-#include "picture_area.h"
+#include "ui/picture_area.h"
 
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+
+namespace glass {
 
 namespace {
 
@@ -46,3 +48,5 @@ void PictureArea::showPicture()
     widget()->resize(m_picture.width(), m_picture.height());
     widget()->update();
 }
+
+} // namespace glass

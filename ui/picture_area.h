@@ -1,8 +1,10 @@
 #pragma once
 
-#include "raster.h"
+#include "picture/raster.h"
 
 #include <QScrollArea>
+
+namespace glass {
 
 // The image area: shows the picture unscaled at its top-left corner. A picture larger than the
 // area scrolls inside it; around a smaller one the window background shows.
@@ -22,3 +24,5 @@ public:
 private:
     Raster m_picture{600, 600};
 };
+
+} // namespace glass

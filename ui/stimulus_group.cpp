@@ -1,12 +1,14 @@
-#include "stimulus_group.h"
+#include "ui/stimulus_group.h"
 
-#include "random_source.h"
-#include "settings.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "pattern/random/random_source.h"
+#include "pattern/settings/settings.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+namespace glass {
 
 namespace {
 
@@ -106,3 +108,5 @@ QList<QWidget *> StimulusGroup::inputs() const
     return {seedEdit,  flowBox,     coherenceEdit,  noiseBox, placementBox, apertureEdit,
             innerEdit, polarityBox, backgroundEdit, darkEdit, lightEdit,    dotShapeBox};
 }
+
+} // namespace glass

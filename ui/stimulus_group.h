@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stimulus.h"
+#include "pattern/settings/stimulus.h"
 
 #include <QGroupBox>
 
@@ -9,6 +9,8 @@
 
 class QComboBox;
 class QLineEdit;
+
+namespace glass {
 
 // The "stimulus" group: one row per research setting of the renderer, read when an action runs.
 // Each input sits at x = InputLeft in the window, its label right-aligned before it and its unit
@@ -54,3 +56,5 @@ signals:
 private:
     int m_row = 0;
 };
+
+} // namespace glass

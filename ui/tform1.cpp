@@ -1,14 +1,14 @@
-#include "tform1.h"
+#include "ui/tform1.h"
 
-#include "drawing_metadata.h"
-#include "field_settings.h"
-#include "picture_area.h"
-#include "picture_file.h"
-#include "random_dot_field.h"
-#include "random_source.h"
-#include "settings.h"
-#include "spiral_pattern.h"
-#include "stimulus_group.h"
+#include "pattern/drawing/random_dot_field.h"
+#include "pattern/drawing/spiral_pattern.h"
+#include "pattern/random/random_source.h"
+#include "pattern/records/drawing_metadata.h"
+#include "pattern/settings/settings.h"
+#include "picture/picture_file.h"
+#include "ui/field_settings.h"
+#include "ui/picture_area.h"
+#include "ui/stimulus_group.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -23,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <optional>
+
+namespace glass {
 
 namespace {
 
@@ -250,3 +252,5 @@ void TForm1::fitOuterSize()
     const QSize frame = frameGeometry().size() - size();
     resize(OuterWidth - frame.width(), OuterHeight - frame.height());
 }
+
+} // namespace glass

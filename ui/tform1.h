@@ -1,17 +1,20 @@
 #pragma once
 
-#include "pattern_store.h"
+#include "pattern/store/pattern_store.h"
 
 #include <QWidget>
 
 #include <functional>
 
-class PictureArea;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace glass {
+
+class PictureArea;
 class Raster;
 class StimulusGroup;
 
@@ -86,3 +89,5 @@ private:
     PatternStore m_store;
     bool m_sized = false;
 };
+
+} // namespace glass

@@ -1,9 +1,11 @@
-#include "grid_size.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "pattern/geometry/grid_size.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+using namespace glass;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "literal_partner_walk.h"
-#include "pair_turn.h"
-#include "partner_search.h"
+#include "pattern/geometry/literal_partner_walk.h"
+#include "pattern/geometry/pair_turn.h"
+#include "pattern/geometry/partner_search.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace glass;
 
 namespace {
 

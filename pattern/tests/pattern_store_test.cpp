@@ -1,12 +1,14 @@
-#include "pattern_store.h"
+#include "pattern/store/pattern_store.h"
 
-#include "zeroed_buffer.h"
+#include "base/zeroed_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include <sys/mman.h>
+
+using namespace glass;
 
 namespace {
 

@@ -1,14 +1,16 @@
-#include "random_dot_field.h"
+#include "pattern/drawing/random_dot_field.h"
 
-#include "pattern_store.h"
-#include "raster.h"
-#include "settings.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "pattern/settings/settings.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/raster.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+
+using namespace glass;
 
 namespace {
 

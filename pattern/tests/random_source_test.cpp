@@ -1,9 +1,11 @@
-#include "random_source.h"
+#include "pattern/random/random_source.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
+
+using namespace glass;
 
 namespace {
 

@@ -1,7 +1,9 @@
-#include "settings.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "pattern/settings/settings.h"
 
 #include <gtest/gtest.h>
+
+using namespace glass;
 
 namespace {
 

@@ -1,16 +1,18 @@
-#include "spiral_pattern.h"
+#include "pattern/drawing/spiral_pattern.h"
 
-#include "pattern_store.h"
-#include "random_dot_field.h"
-#include "raster.h"
-#include "settings.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "pattern/drawing/random_dot_field.h"
+#include "pattern/settings/settings.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/raster.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
+
+using namespace glass;
 
 namespace {
 

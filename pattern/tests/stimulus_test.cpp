@@ -1,11 +1,11 @@
-#include "coherence.h"
-#include "pair_turn.h"
-#include "pattern_store.h"
-#include "random_dot_field.h"
-#include "raster.h"
-#include "settings.h"
-#include "spiral_pattern.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "pattern/drawing/coherence.h"
+#include "pattern/drawing/random_dot_field.h"
+#include "pattern/drawing/spiral_pattern.h"
+#include "pattern/geometry/pair_turn.h"
+#include "pattern/settings/settings.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <cstring>
 #include <numbers>
 #include <set>
+
+using namespace glass;
 
 namespace {
 

@@ -1,12 +1,14 @@
-#include "bmp_encoder.h"
-#include "raster.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "picture/bmp_encoder.h"
+#include "picture/raster.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace glass;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "picture_file.h"
-#include "raster.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "picture/picture_file.h"
+#include "picture/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace glass;
 
 namespace {
 

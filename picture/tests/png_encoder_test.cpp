@@ -1,12 +1,14 @@
-#include "png_encoder.h"
-#include "raster.h"
-#include "user_error.h"
+#include "base/user_error.h"
+#include "picture/png_encoder.h"
+#include "picture/raster.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <string>
+
+using namespace glass;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "raster.h"
+#include "picture/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+using namespace glass;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What the renderer writes besides BMP: PNG with its settings, metadata, frames and movies.
 
-#include "drawing_metadata.h"
-#include "renderer.h"
+#include "pattern/records/drawing_metadata.h"
+#include "render/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <sstream>
+
+using namespace glass;
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "renderer.h"
+#include "render/renderer.h"
 
-#include "pattern_store.h"
-#include "random_dot_field.h"
-#include "raster.h"
-#include "settings.h"
-#include "spiral_pattern.h"
+#include "pattern/drawing/random_dot_field.h"
+#include "pattern/drawing/spiral_pattern.h"
+#include "pattern/settings/settings.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/raster.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace glass;
 
 namespace {
 

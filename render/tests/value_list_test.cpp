@@ -1,7 +1,9 @@
-#include "usage_error.h"
-#include "value_list.h"
+#include "render/usage_error.h"
+#include "render/value_list.h"
 
 #include <gtest/gtest.h>
+
+using namespace glass;
 
 namespace {
 

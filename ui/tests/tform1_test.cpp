@@ -1,7 +1,7 @@
-#include "picture_area.h"
-#include "raster.h"
-#include "stimulus_group.h"
-#include "tform1.h"
+#include "picture/raster.h"
+#include "ui/picture_area.h"
+#include "ui/stimulus_group.h"
+#include "ui/tform1.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +17,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using namespace glass;
 
 namespace {
 

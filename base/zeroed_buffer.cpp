@@ -1,0 +1,90 @@
+#include "base/zeroed_buffer.h"
+
+#include "base/split_among_cores.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include <sys/mman.h>
+
+namespace glass {
+
+static constexpr std::size_t Page = 4096;
+static constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+// The first write to a fresh page faults, and the system zeroes the page then; in a virtual
+// machine whose host takes back freed memory that costs as much as a millisecond a megabyte.
+// Writing one zero to each page at once on every core, before the single-core passes that fill
+// the grid come to it, spreads that cost over the cores.
+static void faultInOnEveryCore(char *data, std::size_t bytes)
+{
+    const std::size_t pages = (bytes + Page - 1) / Page;
+    // Work is counted in cache lines, what the zeroing goes through.
+    splitAmongCores(int(std::min<std::size_t>(pages, 1 << 30)), bytes / 64,
+                    [&](int first, int last) {
+                        for (auto page = std::size_t(first); page < std::size_t(last); ++page)
+                            reinterpret_cast<volatile char *>(data)[page * Page] = 0;
+                    });
+}
+
+ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_bytes(bytes), m_mapped(bytes >= HugePage)
+{
+    if (m_mapped) {
+        // Huge pages cover only whole aligned 2 MiB spans, so the block starts on one: a few
+        // megabytes then fault in a few times instead of a thousand.
+        void *mapped = mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+        if (aligned > start)
+            munmap(mapped, aligned - start);
+        // The system maps whole pages, so the block's own span ends on a page boundary.
+        const std::size_t span = (bytes + Page - 1) / Page * Page;
+        munmap(reinterpret_cast<void *>(aligned + span), start + HugePage - aligned);
+        m_data = reinterpret_cast<void *>(aligned);
+        madvise(m_data, bytes, MADV_HUGEPAGE);
+        faultInOnEveryCore(static_cast<char *>(m_data), bytes);
+    } else {
+        m_data = std::calloc(bytes == 0 ? 1 : bytes, 1);
+        if (m_data == nullptr)
+            throw std::bad_alloc();
+    }
+}
+
+ZeroedBuffer::~ZeroedBuffer()
+{
+    release();
+}
+
+ZeroedBuffer::ZeroedBuffer(ZeroedBuffer &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_bytes(other.m_bytes), m_mapped(other.m_mapped)
+{}
+
+ZeroedBuffer &ZeroedBuffer::operator=(ZeroedBuffer &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_bytes = other.m_bytes;
+        m_mapped = other.m_mapped;
+    }
+    return *this;
+}
+
+void ZeroedBuffer::release()
+{
+    if (m_data == nullptr)
+        return;
+    if (m_mapped)
+        munmap(m_data, m_bytes);
+    else
+        std::free(m_data);
+    m_data = nullptr;
+}
+
+} // namespace glass

@@ -1,0 +1,33 @@
+#include "pattern/drawing/coherence.h"
+
+#include "pattern/geometry/pixel_rounding.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace glass {
+
+std::int64_t signalCount(std::int64_t shown, std::int32_t coherence)
+{
+    const std::int64_t scaled = shown * coherence;
+    std::int64_t count = scaled / 100;
+    const std::int64_t remainder = scaled % 100;
+    if (remainder > 50 || (remainder == 50 && count % 2 != 0))
+        ++count;
+    return count;
+}
+
+Candidate noisePartner(Noise noise, Point dot, double distance, int width, int height,
+                       RandomSource &random)
+{
+    if (noise == Noise::Dots) {
+        const std::int32_t x = random.next(width);
+        return {x, random.next(height)};
+    }
+    // Double precision: the direction is random, and the extended functions cost ten times more.
+    const double angle = 2 * std::numbers::pi * random.fraction();
+    const auto d = static_cast<long double>(distance);
+    return {toPixel(dot.x + d * std::cos(angle)), toPixel(dot.y - d * std::sin(angle))};
+}
+
+} // namespace glass

@@ -1,0 +1,35 @@
+#include "pattern/geometry/grid_size.h"
+
+#include "base/user_error.h"
+
+#include <string>
+
+namespace glass {
+
+static std::int64_t divide(std::int32_t dividend, std::int32_t divisor)
+{
+    if (divisor == 0)
+        throw UserError("ゼロによる除算");
+    return std::int64_t{dividend} / divisor; // 64 bits: -2147483648 div -1 does not trap
+}
+
+static int checkedCount(std::int64_t count, const char *what, const char *canvasField,
+                        const char *blockField)
+{
+    if (count > GridSize::MaxSide)
+        throw UserError("Too many " + std::string(what) + ": " + canvasField + " div " +
+                        blockField + " is " + std::to_string(count) + ", and at most " +
+                        std::to_string(GridSize::MaxSide) + " fit. Use a larger " + blockField +
+                        ".");
+    return int(count);
+}
+
+GridSize gridSize(std::int32_t width, std::int32_t height, std::int32_t blockX, std::int32_t blockY)
+{
+    const std::int64_t columns = divide(width, blockX);
+    const std::int64_t rows = divide(height, blockY);
+    return {checkedCount(columns, "columns", "canvas width", "block size x"),
+            checkedCount(rows, "rows", "canvas height", "block size y")};
+}
+
+} // namespace glass

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+namespace glass {
+
+// The cells an action visits: columns 0..columns-1 by rows 0..rows-1 (none when either is <= 0).
+struct GridSize {
+    static constexpr int MaxSide = 4096;
+    int columns = 0;
+    int rows = 0;
+    bool isEmpty() const { return columns <= 0 || rows <= 0; }
+};
+
+// columns = width div blockX, then rows = height div blockY, truncating towards zero.
+// A block size of 0 throws "ゼロによる除算"; more than MaxSide columns or rows throws a message
+// naming the fields.
+GridSize gridSize(std::int32_t width, std::int32_t height, std::int32_t blockX,
+                  std::int32_t blockY);
+
+} // namespace glass

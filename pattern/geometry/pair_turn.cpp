@@ -1,0 +1,96 @@
+#include "pattern/geometry/pair_turn.h"
+
+#include "pattern/geometry/double_lanes.h"
+#include "pattern/geometry/pixel_rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace glass {
+
+PairTurn::PairTurn(std::int32_t phiDegrees)
+{
+    const long double angle =
+        static_cast<long double>(phiDegrees) * std::numbers::pi_v<long double> / 180.0L;
+    m_cos = std::cos(angle);
+    m_sin = std::sin(angle);
+    m_cosDouble = static_cast<double>(m_cos);
+    m_sinDouble = static_cast<double>(m_sin);
+}
+
+PairTurn::Ends PairTurn::apply(Point dot, Candidate partner) const
+{
+    Ends ends;
+    if (applyInDoubles(dot, partner, ends))
+        return ends;
+    return applyInLongDoubles(dot, partner);
+}
+
+// Extended precision is several times slower than doubles. Both are within a tiny error of the
+// exact sums, so wherever the double sum lies further than the two errors together from a
+// half, both round to the same pixel; only sums that close to a half, or very large, are worked
+// out again in extended precision.
+bool PairTurn::applyInDoubles(Point dot, Candidate partner, Ends &ends) const
+{
+    // Ends this far out keep every sum below 2^31 in size, so each fits a pixel coordinate.
+    constexpr std::int64_t Limit = std::int64_t{1} << 29;
+    auto within = [](std::int64_t value) { return value >= -Limit && value <= Limit; };
+    if (!within(dot.x) || !within(dot.y) || !within(partner.x) || !within(partner.y))
+        return false;
+    const double halfX = static_cast<double>(partner.x - dot.x) / 2;
+    const double halfY = static_cast<double>(partner.y - dot.y) / 2;
+    const double midX = static_cast<double>(dot.x + partner.x) / 2;
+    const double midY = static_cast<double>(dot.y + partner.y) / 2;
+    const double sums[4] = {m_cosDouble * halfX + m_sinDouble * halfY + midX,
+                            m_sinDouble * -halfX + m_cosDouble * halfY + midY,
+                            m_cosDouble * -halfX + m_sinDouble * -halfY + midX,
+                            m_sinDouble * halfX + m_cosDouble * -halfY + midY};
+    // The double sums take five roundings of at most 2^-53 of these terms each; the margin is
+    // several times that.
+    const double margin =
+        0x1p-48 * (std::fabs(halfX) + std::fabs(halfY) + std::fabs(midX) + std::fabs(midY) + 1);
+    // Adding and taking away 1.5 * 2^52 rounds a double this small to a whole number.
+    constexpr double Shift = 0x1.8p52;
+    std::int32_t pixels[4];
+    for (int n = 0; n < 4; ++n) {
+        const double whole = (sums[n] + Shift) - Shift;
+        if (std::fabs(std::fabs(sums[n] - whole) - 0.5) <= margin)
+            return false;
+        pixels[n] = static_cast<std::int32_t>(whole);
+    }
+    ends = {{pixels[0], pixels[1]}, {pixels[2], pixels[3]}};
+    return true;
+}
+
+PairTurn::Ends PairTurn::applyInLongDoubles(Point dot, Candidate partner) const
+{
+    const long double halfX = static_cast<long double>(partner.x - dot.x) / 2;
+    const long double halfY = static_cast<long double>(partner.y - dot.y) / 2;
+    const long double midX = static_cast<long double>(dot.x + partner.x) / 2;
+    const long double midY = static_cast<long double>(dot.y + partner.y) / 2;
+    // Written as the sums are defined, left to right, so every rounding matches.
+    return {{toPixel(m_cos * halfX + m_sin * halfY + midX),
+             toPixel(m_sin * -halfX + m_cos * halfY + midY)},
+            {toPixel(m_cos * -halfX + m_sin * -halfY + midX),
+             toPixel(m_sin * halfX + m_cos * -halfY + midY)}};
+}
+
+void PairTurn::applyAll(const std::int32_t *xs, const std::int32_t *ys, const Candidate *partners,
+                        std::size_t count, Ends *ends, int lanes) const
+{
+    constexpr std::size_t Block = 256;
+    bool refused[Block];
+    for (std::size_t first = 0; first < count; first += Block) {
+        const std::size_t size = std::min(Block, count - first);
+        const std::size_t done =
+            lanes > 0 ? turnInLanes(lanes, m_cosDouble, m_sinDouble, xs + first, ys + first,
+                                    partners + first, size, ends + first, refused)
+                      : 0;
+        for (std::size_t n = 0; n < size; ++n)
+            if (n >= done || refused[n])
+                ends[first + n] = apply({xs[first + n], ys[first + n]}, partners[first + n]);
+    }
+}
+
+} // namespace glass

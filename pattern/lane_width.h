@@ -1,5 +1,0 @@
-#pragma once
-
-// The widest lanes of doubles this processor runs, for working out many dots at once: 8 in
-// AVX-512, 4 in AVX2, or 0 for none.
-int laneWidth();

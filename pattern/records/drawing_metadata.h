@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace glass {
+
+class Raster;
+struct PatternStore;
+
+// Where a drawing stands in a sequence of frames.
+struct FrameInfo {
+    std::uint64_t seed = 0; // the seed the sequence was asked for
+    std::int64_t index = 0;
+    std::int64_t count = 1;
+};
+
+// The seed of frame k's field: the sequence's seed for frame 0, so one frame is the drawing of
+// that seed, and splitmix64(seed + k * 0x9e3779b97f4a7c15) for frame k > 0.
+std::uint64_t frameSeed(std::uint64_t seed, std::int64_t frame);
+
+// How to rebuild the picture, as JSON: program and version, the generators and how their seeds
+// derive, the seed and frame, every setting with its unit, the conventions, the realised counts,
+// the picture's size and the SHA-256 of its rows (one byte per pixel, top row first).
+std::string drawingMetadata(const PatternStore &store, const Raster &picture,
+                            const FrameInfo &frame);
+
+} // namespace glass
