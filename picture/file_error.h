@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/old_texts.h"
 #include "base/user_error.h"
 
 #include <string>
@@ -14,8 +15,7 @@ public:
     enum class Kind { Create, Write };
 
     FileError(Kind kind, std::string fileName, std::string reason)
-        : UserError(kind == Kind::Create ? "ファイル " + fileName + " を作成できません"
-                                         : "ストリームへの書き込みエラー"),
+        : UserError(kind == Kind::Create ? cannotCreateText(fileName) : WriteErrorText),
           m_kind(kind), m_fileName(std::move(fileName)), m_reason(std::move(reason))
     {}
 

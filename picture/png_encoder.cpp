@@ -1,5 +1,6 @@
 #include "picture/png_encoder.h"
 
+#include "base/old_texts.h"
 #include "base/user_error.h"
 #include "picture/raster.h"
 
@@ -23,7 +24,7 @@ void writeBytes(png_structp png, png_bytep data, png_size_t size)
     auto *output = static_cast<Output *>(png_get_io_ptr(png));
     try {
         if (!(*output->sink)(reinterpret_cast<const char *>(data), size))
-            throw UserError("ストリームへの書き込みエラー");
+            throw UserError(WriteErrorText);
     } catch (...) {
         output->failure = std::current_exception();
     }
@@ -55,7 +56,7 @@ void encodePng(const Raster &raster, const std::string &metadata, const ByteSink
         png_destroy_write_struct(&png, &info);
         if (output.failure)
             std::rethrow_exception(output.failure);
-        throw UserError("ストリームへの書き込みエラー");
+        throw UserError(WriteErrorText);
     }
     png_set_write_fn(png, &output, writeBytes, flushNothing);
     // Pictures of a few levels compress well without filters at zlib's fastest level, at a

@@ -1,5 +1,6 @@
 #include "render/batch.h"
 
+#include "base/old_texts.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/drawing/random_dot_field.h"
@@ -152,7 +153,7 @@ private:
                 writeFileSafely(name(m_options.metadata), [&](const ByteSink &sink) {
                     const std::string text = metadata + "\n";
                     if (!sink(text.data(), text.size()))
-                        throw UserError("ストリームへの書き込みエラー");
+                        throw UserError(WriteErrorText);
                 });
         } catch (const FileError &error) {
             throw RunFailure(

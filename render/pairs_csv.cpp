@@ -1,5 +1,6 @@
 #include "render/pairs_csv.h"
 
+#include "base/old_texts.h"
 #include "base/user_error.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/safe_file.h"
@@ -33,7 +34,7 @@ public:
     void flush()
     {
         if (!m_sink(m_buffer.data(), m_buffer.size()))
-            throw UserError("ストリームへの書き込みエラー");
+            throw UserError(WriteErrorText);
         m_buffer.clear();
     }
 

@@ -1,5 +1,6 @@
 #include "pattern/geometry/grid_size.h"
 
+#include "base/old_texts.h"
 #include "base/user_error.h"
 
 #include <string>
@@ -9,7 +10,7 @@ namespace glass {
 static std::int64_t divide(std::int32_t dividend, std::int32_t divisor)
 {
     if (divisor == 0)
-        throw UserError("ゼロによる除算");
+        throw UserError(DivisionByZeroText);
     return std::int64_t{dividend} / divisor; // 64 bits: -2147483648 div -1 does not trap
 }
 

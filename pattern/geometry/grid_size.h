@@ -13,7 +13,7 @@ struct GridSize {
 };
 
 // columns = width div blockX, then rows = height div blockY, truncating towards zero.
-// A block size of 0 throws "ゼロによる除算"; more than MaxSide columns or rows throws a message
+// A block size of 0 throws DivisionByZeroText; more than MaxSide columns or rows throws a message
 // naming the fields.
 GridSize gridSize(std::int32_t width, std::int32_t height, std::int32_t blockX,
                   std::int32_t blockY);

@@ -1,5 +1,6 @@
 #include "pattern/settings/settings.h"
 
+#include "base/old_texts.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
 
@@ -79,7 +80,7 @@ std::int32_t parseWholeNumber(std::string_view text)
 {
     if (const std::optional<std::int32_t> number = toWholeNumber(text))
         return *number;
-    throw UserError("'" + std::string(text) + "' は整数ではありません");
+    throw UserError(notAWholeNumberText(text));
 }
 
 std::int32_t readWholeNumber(const Settings &settings, Field field)
