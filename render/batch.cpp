@@ -101,7 +101,7 @@ private:
     {
         PatternStore store;
         Raster picture(600, 600);
-        TextSettings settings = m_options.settings;
+        Settings settings = m_options.settings;
         while (const std::optional<std::size_t> drawing = take()) {
             try {
                 const DrawingKey key = keyOf(*drawing);
@@ -114,14 +114,14 @@ private:
         }
     }
 
-    void draw(const DrawingKey &key, TextSettings &settings, PatternStore &store, Raster &picture)
+    void draw(const DrawingKey &key, Settings &settings, PatternStore &store, Raster &picture)
     {
-        settings.set(Field::Phi, std::to_string(key.angle));
+        settings.phi = key.angle;
         try {
             // The pairs clear the field away at once: it is laid, not drawn.
             drawRandomDots(settings, store, picture, frameSeed(key.seed, key.frame),
-                           m_options.randomDotsOnly);
-            if (!m_options.randomDotsOnly)
+                           m_options.settings.randomDotsOnly);
+            if (!m_options.settings.randomDotsOnly)
                 drawSpiral(settings, store, picture,
                            m_options.pairs.empty() ? PairStorage::Optional : PairStorage::Kept);
         } catch (const MemoryError &error) {
@@ -147,8 +147,8 @@ private:
                             isPngName(m_options.output) ? metadata : std::string());
             if (!m_options.pairs.empty())
                 savePairsCsv(store, {store.LastDrawing.columns, store.LastDrawing.rows},
-                             !m_options.randomDotsOnly, m_options.settings.stimulus() != Stimulus{},
-                             name(m_options.pairs));
+                             !m_options.settings.randomDotsOnly,
+                             m_options.settings.stimulus != Stimulus{}, name(m_options.pairs));
             if (!m_options.metadata.empty())
                 writeFileSafely(name(m_options.metadata), [&](const ByteSink &sink) {
                     const std::string text = metadata + "\n";

@@ -2,6 +2,7 @@
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
+#include "pattern/settings/setting_table.h"
 #include "render/usage_error.h"
 #include "render/value_list.h"
 
@@ -20,7 +21,7 @@ using Apply = std::function<void(RenderOptions &, const std::string &)>;
 
 // One option: its name, what it takes, its help line with range and default, and what it does.
 struct Option {
-    const char *name;      // with its dashes
+    std::string name;      // with its dashes
     const char *valueName; // nullptr for a switch
     std::string help;
     Apply apply;
@@ -49,22 +50,43 @@ std::int32_t wholeNumber(const char *option, const std::string &text)
     throw UsageError(std::string(option) + ": " + notWholeNumber(text));
 }
 
-Option fieldOption(const char *name, Field field, const char *what)
+// A table setting's value from its text, in its range.
+std::int64_t settingValue(const Setting &setting, const std::string &text)
 {
-    const bool isBlockSize = field == Field::BlockSizeX || field == Field::BlockSizeY;
-    return {name, "N", std::string(what) + " (default " + defaultText(field) + ")",
-            [name, field, isBlockSize](RenderOptions &options, const std::string &text) {
-                if (wholeNumber(name, text) == 0 && isBlockSize)
-                    throw UsageError(std::string(name) + " must not be 0");
-                options.settings.set(field, text);
-            }};
+    const std::string option = spelled(setting, Spelling::Option);
+    std::int64_t value = 1;
+    if (setting.kind == SettingKind::Choice)
+        value =
+            naming(option.c_str(), [&] { return parseChoice(setting, text, Spelling::Option); });
+    else if (setting.kind == SettingKind::Whole)
+        value = wholeNumber(option.c_str(), text);
+    naming(option.c_str(), [&] { checkValue(setting, value, Spelling::Option); });
+    return value;
 }
 
-Option numberOption(const char *name, std::int32_t Stimulus::*member, const std::string &what)
+// The option of a table setting; a list of values for a setting drawn at each.
+Option settingOption(const Setting &setting)
 {
-    return {name, "N", what + " (default " + std::to_string(Stimulus{}.*member) + ")",
-            [name, member](RenderOptions &options, const std::string &text) {
-                options.settings.stimulus().*member = wholeNumber(name, text);
+    const std::string name = spelled(setting, Spelling::Option);
+    std::string help = setting.help;
+    if (setting.kind == SettingKind::Choice)
+        help += ": " + choiceList(setting.choices);
+    if (setting.kind == SettingKind::Switch)
+        return {name, nullptr, help, [&setting](RenderOptions &options, const std::string &) {
+                    setting.access.set(options.settings, 1);
+                }};
+    help += rangeAndDefault(setting);
+    const char *valueName = setting.list                          ? "LIST"
+                            : setting.kind == SettingKind::Choice ? "KIND"
+                                                                  : "N";
+    if (setting.list) // phi, the one list among the settings
+        return {name, valueName, help, [&setting](RenderOptions &options, const std::string &text) {
+                    options.angles = naming("--phi", [&] { return parseAngleList(text); });
+                    for (const std::int32_t angle : options.angles)
+                        settingValue(setting, std::to_string(angle));
+                }};
+    return {name, valueName, help, [&setting](RenderOptions &options, const std::string &text) {
+                setting.access.set(options.settings, settingValue(setting, text));
             }};
 }
 
@@ -93,99 +115,52 @@ Option fileOption(const char *name, std::string RenderOptions::*member, const ch
             }};
 }
 
-std::string range(Range range)
-{
-    return "from " + std::to_string(range.min) + " to " + std::to_string(range.max);
-}
-
-template <class Choice, std::size_t N>
-Option choiceOption(const char *name, Choice Stimulus::*member, const char *const (&names)[N],
-                    const char *what)
-{
-    return {name, "KIND",
-            std::string(what) + ": " + choiceList(names) + " (default " +
-                names[std::size_t(Stimulus{}.*member)] + ")",
-            [name, member, &names](RenderOptions &options, const std::string &text) {
-                options.settings.stimulus().*member =
-                    Choice(naming(name, [&] { return parseChoice(name, names, text); }));
-            }};
-}
-
-const char *const TypeNames[] = {"dots", "lines"};
-
 const std::vector<Option> &allOptions()
 {
-    static const std::vector<Option> table = {
-        fieldOption("--block-x", Field::BlockSizeX, "block size x in pixels"),
-        fieldOption("--block-y", Field::BlockSizeY, "block size y in pixels"),
-        fieldOption("--distance", Field::Distance, "distance of a dot's partner in pixels"),
-        {"--phi", "LIST", "angle in degrees: 0 radial, 90 circular (default 70)",
-         [](RenderOptions &options, const std::string &text) { options.angleList = text; }},
-        fieldOption("--dot-size", Field::DotSize, "dot size in pixels"),
-        fieldOption("--width", Field::CanvasWidth, "canvas width in pixels, from 1 to 16384"),
-        fieldOption("--height", Field::CanvasHeight, "canvas height in pixels, from 1 to 16384"),
-        {"--type", "KIND", "how pairs are drawn: dots or lines (default dots)",
-         [](RenderOptions &options, const std::string &text) {
-             options.settings.setTypeIndex(
-                 naming("--type", [&] { return parseChoice("--type", TypeNames, text); }));
-         }},
-        {"--seed", "LIST", "random seeds (default: one from the clock, printed)",
-         [](RenderOptions &options, const std::string &text) {
-             options.seeds = naming("--seed", [&] { return parseSeedList(text); });
-         }},
-        choiceOption("--flow", &Stimulus::flow, FlowNames,
-                     "the partner before the turn by phi: on the ray from the centre, d to "
-                     "the right, or on the ray mirrored in the horizontal axis"),
-        numberOption("--coherence", &Stimulus::coherence,
-                     "percent of the drawn pairs that follow the flow, " + range(CoherenceRange)),
-        choiceOption("--noise", &Stimulus::noise, NoiseNames,
-                     "the other pairs: partner at the distance in a random direction, or a "
-                     "random pixel"),
-        choiceOption("--placement", &Stimulus::placement, PlacementNames,
-                     "one dot in each block, or as many anywhere on the canvas"),
-        numberOption("--aperture", &Stimulus::aperture,
-                     "only dots at most this many pixels from the centre take part; 0 for all"),
-        numberOption("--inner", &Stimulus::inner,
-                     "only dots at least this many pixels from the centre take part, below "
-                     "--aperture"),
-        numberOption("--background", &Stimulus::background,
-                     "grey level of the background, " + range(LevelRange)),
-        numberOption("--dark", &Stimulus::dark, "the dark grey level, " + range(LevelRange)),
-        numberOption("--light", &Stimulus::light, "the light grey level, " + range(LevelRange)),
-        choiceOption("--polarity", &Stimulus::polarity, PolarityNames,
-                     "levels of the ends: all dark, all light, half the pairs light, or one "
-                     "end light and one dark"),
-        choiceOption("--dot-shape", &Stimulus::dotShape, DotShapeNames, "shape of the dots"),
-        rangeOption("--frames", &RenderOptions::frames, FramesRange,
-                    "drawings of each seed and angle, each on a fresh field", "1"),
-        fileOption("--output", &RenderOptions::output,
-                   "the picture: an 8-bit grey PNG carrying the metadata for a name ending in "
-                   ".png, a 24-bit BMP otherwise"),
-        fileOption("--pairs", &RenderOptions::pairs,
-                   "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,"
-                   "pair_y2, then shown,role,level1,level2 when a stimulus setting is not its "
-                   "default"),
-        fileOption("--metadata", &RenderOptions::metadata,
-                   "how to rebuild the drawing as JSON: settings, seeds, counts and a SHA-256 "
-                   "of the pixels"),
-        fileOption("--video", &RenderOptions::video,
-                   "the frames of each seed and angle as a lossless FFV1 movie in Matroska "
-                   "(.mkv), made by ffmpeg"),
-        rangeOption("--fps", &RenderOptions::fps, FpsRange, "frames per second of the movie", "60"),
-        rangeOption("--jobs", &RenderOptions::jobs, JobsRange,
-                    "drawings made at once; the files are the same for any number",
-                    "the number of cores"),
-        {"--random-dots-only", nullptr, "the random dot field alone, without pairs",
-         [](RenderOptions &options, const std::string &) { options.randomDotsOnly = true; }},
-        {"--help", nullptr, "this text",
-         [](RenderOptions &options, const std::string &) { options.help = true; }},
-    };
+    static const std::vector<Option> table = [] {
+        std::vector<Option> all;
+        for (const Setting &setting : SettingTable) {
+            all.push_back(settingOption(setting));
+            if (setting.name == std::string_view("type")) // the seed follows the window's fields
+                all.push_back(
+                    {"--seed", "LIST", "random seeds (default: one from the clock, printed)",
+                     [](RenderOptions &options, const std::string &text) {
+                         options.seeds = naming("--seed", [&] { return parseSeedList(text); });
+                     }});
+        }
+        const Option runOptions[] = {
+            rangeOption("--frames", &RenderOptions::frames, FramesRange,
+                        "drawings of each seed and angle, each on a fresh field", "1"),
+            fileOption("--output", &RenderOptions::output,
+                       "the picture: an 8-bit grey PNG carrying the metadata for a name ending in "
+                       ".png, a 24-bit BMP otherwise"),
+            fileOption("--pairs", &RenderOptions::pairs,
+                       "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,"
+                       "pair_y2, then shown,role,level1,level2 when a stimulus setting is not its "
+                       "default"),
+            fileOption("--metadata", &RenderOptions::metadata,
+                       "how to rebuild the drawing as JSON: settings, seeds, counts and a SHA-256 "
+                       "of the pixels"),
+            fileOption("--video", &RenderOptions::video,
+                       "the frames of each seed and angle as a lossless FFV1 movie in Matroska "
+                       "(.mkv), made by ffmpeg"),
+            rangeOption("--fps", &RenderOptions::fps, FpsRange, "frames per second of the movie",
+                        "60"),
+            rangeOption("--jobs", &RenderOptions::jobs, JobsRange,
+                        "drawings made at once; the files are the same for any number",
+                        "the number of cores"),
+            {"--help", nullptr, "this text",
+             [](RenderOptions &options, const std::string &) { options.help = true; }},
+        };
+        all.insert(all.end(), std::begin(runOptions), std::end(runOptions));
+        return all;
+    }();
     return table;
 }
 
 QString bareName(const Option &option)
 {
-    return QString::fromLatin1(option.name + 2);
+    return QString::fromStdString(option.name.substr(2));
 }
 
 } // namespace
@@ -269,9 +244,9 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     }
     if (options.help)
         return options;
-    options.angles = naming("--phi", [&] { return parseAngleList(options.angleList); });
+    options.settings.phi = options.angles.front();
     try {
-        checkStimulus(options.settings.stimulus(), options.settings.typeIndex());
+        checkRules(options.settings, Spelling::Option);
     } catch (const UserError &error) {
         throw UsageError(error.what());
     }

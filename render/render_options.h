@@ -9,11 +9,16 @@
 
 namespace glass {
 
+// A range of whole numbers, both ends included.
+struct Range {
+    std::int32_t min;
+    std::int32_t max;
+};
+
 // What one run of the renderer draws and writes, as given on its command line.
 struct RenderOptions {
-    TextSettings settings; // the window's settings, its defaults where not given
-    std::string angleList = defaultText(Field::Phi); // as given
-    std::vector<std::int32_t> angles;                // phi, one drawing each
+    Settings settings;                               // checked; phi is each of the angles
+    std::vector<std::int32_t> angles{70};            // phi, one drawing each
     std::optional<std::vector<std::uint64_t>> seeds; // none given: one seed from the clock
     std::int32_t frames = 1;                         // fresh fields per seed and angle
     std::string output;   // picture: PNG for .png, BMP otherwise; {phi}, {seed}, {frame} replaced
@@ -22,7 +27,6 @@ struct RenderOptions {
     std::string video;    // the frames as one lossless movie per seed and angle; {phi}, {seed}
     std::int32_t fps = 60;
     std::int32_t jobs = 1; // drawings at once; the number of cores unless given
-    bool randomDotsOnly = false;
     bool help = false;
 };
 

@@ -30,7 +30,7 @@ std::vector<std::uint64_t> checkedSeeds(const RenderOptions &options, std::ostre
         options.video.empty())
         throw UsageError(
             "nothing to write: give --output, --pairs, --metadata or --video with a file name");
-    if (options.randomDotsOnly && options.angles.size() > 1)
+    if (options.settings.randomDotsOnly && options.angles.size() > 1)
         throw UsageError("--phi lists more than one angle, but --random-dots-only draws no pairs");
     if (!options.video.empty() && !endsWith(options.video, ".mkv"))
         throw UsageError("--video writes FFV1 in Matroska: give a name ending in .mkv, not " +

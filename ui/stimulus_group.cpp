@@ -2,7 +2,7 @@
 
 #include "base/user_error.h"
 #include "pattern/random/random_source.h"
-#include "pattern/settings/settings.h"
+#include "pattern/settings/setting_table.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,13 +17,30 @@ constexpr int Top = 242;
 constexpr int Width = 330;
 constexpr int RowHeight = 20;
 constexpr int Gap = 6; // between a label, its input and its unit
+constexpr int EditWidth = 53;
+constexpr int BoxWidth = 121;
 
-std::int32_t wholeNumber(const QLineEdit *edit, const char *option)
+// "dot_shape" as "dotShapeBox", "coherence" as "coherenceEdit".
+QString inputName(const Setting &setting)
 {
-    const std::string text = edit->text().toStdString();
-    if (const std::optional<std::int32_t> number = toWholeNumber(text))
-        return *number;
-    throw UserError(std::string(option) + ": " + notWholeNumber(text));
+    QString name;
+    bool upper = false;
+    for (const char *c = setting.name; *c != '\0'; ++c) {
+        if (*c == '_')
+            upper = true;
+        else
+            name += upper ? QChar(*c).toUpper() : QChar(*c);
+        upper = upper && *c == '_';
+    }
+    return name + (setting.kind == SettingKind::Choice ? "Box" : "Edit");
+}
+
+int windowRows()
+{
+    int rows = 1; // the seed
+    for (const Setting &setting : SettingTable)
+        rows += setting.label ? 1 : 0;
+    return rows;
 }
 
 } // namespace
@@ -31,14 +48,15 @@ std::int32_t wholeNumber(const QLineEdit *edit, const char *option)
 StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimulus"), window)
 {
     setObjectName(QStringLiteral("stimulusGroup"));
-    setGeometry(Left, Top, Width, FirstTop - Top + 12 * RowStep + 6);
+    setGeometry(Left, Top, Width, FirstTop - Top + windowRows() * RowStep + 6);
 
     // One row: the label right-aligned before the input at InputLeft, the unit after it.
-    auto row = [this](const char *name, const char *label, QWidget *input, int width,
-                      const char *unit) {
-        const int top = FirstTop - Top + m_row++ * RowStep;
+    int rowIndex = 0;
+    auto row = [&](const QString &name, const char *label, QWidget *input, int width,
+                   const char *unit) {
+        const int top = FirstTop - Top + rowIndex++ * RowStep;
         const int left = InputLeft - Left;
-        input->setObjectName(QLatin1String(name));
+        input->setObjectName(name);
         input->setGeometry(left, top, width, RowHeight);
         auto *text = new QLabel(QString::fromUtf8(label), this);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -47,50 +65,59 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
             auto *after = new QLabel(QString::fromUtf8(unit), this);
             after->setGeometry(left + width + Gap, top, Width - left - width - Gap - 4, RowHeight);
         }
+        m_order << input;
     };
-    auto edit = [this](const QString &text) { return new QLineEdit(text, this); };
-    auto box = [this](std::span<const char *const> items) {
-        auto *choice = new QComboBox(this);
-        for (const char *item : items)
-            choice->addItem(QString::fromUtf8(item));
-        return choice;
-    };
-    const Stimulus defaults;
-    auto number = [&](std::int32_t value) { return edit(QString::number(value)); };
 
-    row("seedEdit", "seed", seedEdit = edit({}), 121, "");
-    row("flowBox", "flow", flowBox = box(FlowNames), 121, "");
-    row("coherenceEdit", "coherence", coherenceEdit = number(defaults.coherence), 53, "%");
-    row("noiseBox", "noise", noiseBox = box(NoiseNames), 121, "");
-    row("placementBox", "placement", placementBox = box(PlacementNames), 121, "");
-    row("apertureEdit", "aperture", apertureEdit = number(defaults.aperture), 53, "pixel");
-    row("innerEdit", "inner radius", innerEdit = number(defaults.inner), 53, "pixel");
-    row("polarityBox", "polarity", polarityBox = box(PolarityNames), 121, "");
-    row("backgroundEdit", "background", backgroundEdit = number(defaults.background), 53, "0-255");
-    row("darkEdit", "dark", darkEdit = number(defaults.dark), 53, "0-255");
-    row("lightEdit", "light", lightEdit = number(defaults.light), 53, "0-255");
-    row("dotShapeBox", "dot shape", dotShapeBox = box(DotShapeNames), 121, "");
+    row(QStringLiteral("seedEdit"), "seed", seedEdit = new QLineEdit(this), BoxWidth, "");
     seedEdit->setPlaceholderText(QStringLiteral("from the clock"));
-
-    for (QComboBox *choice : {flowBox, noiseBox, polarityBox, dotShapeBox})
-        connect(choice, &QComboBox::currentIndexChanged, this, &StimulusGroup::pairsChoiceChanged);
+    for (const Setting &setting : SettingTable) {
+        if (!setting.label)
+            continue;
+        QWidget *input = nullptr;
+        const SettingValue value = setting.defaultValue();
+        if (setting.kind == SettingKind::Choice) {
+            auto *choice = new QComboBox(this);
+            for (const char *item : setting.choices)
+                choice->addItem(QString::fromUtf8(item));
+            choice->setCurrentIndex(int(*value));
+            if (!setting.laysTheField)
+                connect(choice, &QComboBox::currentIndexChanged, this,
+                        &StimulusGroup::pairsChoiceChanged);
+            input = choice;
+        } else {
+            auto *edit = new QLineEdit(value ? QString::number(*value) : QString(), this);
+            if (setting.isOptional())
+                edit->setPlaceholderText(QString::fromUtf8(setting.whenNotGiven));
+            input = edit;
+        }
+        row(inputName(setting), setting.label, input,
+            setting.kind == SettingKind::Choice ? BoxWidth : EditWidth, setting.labelUnit);
+        m_inputs[setting.name] = input;
+    }
 }
 
-Stimulus StimulusGroup::stimulus() const
+Entry<Stimulus> StimulusGroup::stimulus() const
 {
-    Stimulus stimulus;
-    stimulus.flow = Flow(flowBox->currentIndex());
-    stimulus.coherence = wholeNumber(coherenceEdit, "--coherence");
-    stimulus.noise = Noise(noiseBox->currentIndex());
-    stimulus.placement = Placement(placementBox->currentIndex());
-    stimulus.aperture = wholeNumber(apertureEdit, "--aperture");
-    stimulus.inner = wholeNumber(innerEdit, "--inner");
-    stimulus.polarity = Polarity(polarityBox->currentIndex());
-    stimulus.background = wholeNumber(backgroundEdit, "--background");
-    stimulus.dark = wholeNumber(darkEdit, "--dark");
-    stimulus.light = wholeNumber(lightEdit, "--light");
-    stimulus.dotShape = DotShape(dotShapeBox->currentIndex());
-    return stimulus;
+    Settings settings;
+    for (const Setting &setting : SettingTable) {
+        if (!setting.label)
+            continue;
+        const QWidget *input = m_inputs.at(setting.name);
+        if (setting.kind == SettingKind::Choice) {
+            setting.access.set(settings, static_cast<const QComboBox *>(input)->currentIndex());
+            continue;
+        }
+        const std::string text = static_cast<const QLineEdit *>(input)->text().toStdString();
+        if (text.empty() && setting.isOptional()) {
+            setting.access.set(settings, std::nullopt);
+        } else if (const std::optional<std::int32_t> number = toWholeNumber(text)) {
+            setting.access.set(settings, *number);
+        } else {
+            return Entry<Stimulus>::failing(spelled(setting, Spelling::Option) + ": " +
+                                            notWholeNumber(text));
+        }
+    }
+    return settings.stimulus;
 }
 
 std::optional<std::uint64_t> StimulusGroup::seed() const
@@ -105,8 +132,17 @@ std::optional<std::uint64_t> StimulusGroup::seed() const
 
 QList<QWidget *> StimulusGroup::inputs() const
 {
-    return {seedEdit,  flowBox,     coherenceEdit,  noiseBox, placementBox, apertureEdit,
-            innerEdit, polarityBox, backgroundEdit, darkEdit, lightEdit,    dotShapeBox};
+    return m_order;
+}
+
+QLineEdit *StimulusGroup::edit(const std::string &name) const
+{
+    return qobject_cast<QLineEdit *>(m_inputs.at(name));
+}
+
+QComboBox *StimulusGroup::box(const std::string &name) const
+{
+    return qobject_cast<QComboBox *>(m_inputs.at(name));
 }
 
 } // namespace glass

@@ -1,20 +1,22 @@
 #pragma once
 
-#include "pattern/settings/stimulus.h"
+#include "pattern/settings/settings.h"
 
 #include <QGroupBox>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 
 class QComboBox;
 class QLineEdit;
 
 namespace glass {
 
-// The "stimulus" group: one row per research setting of the renderer, read when an action runs.
-// Each input sits at x = InputLeft in the window, its label right-aligned before it and its unit
-// after it, rows RowStep pixels apart from FirstTop.
+// The "stimulus" group: the seed, then one row per setting of the table that has a window row,
+// read when an action runs. Each input sits at x = InputLeft in the window, its label
+// right-aligned before it and its unit after it, rows RowStep pixels apart from FirstTop.
 class StimulusGroup : public QGroupBox
 {
     Q_OBJECT
@@ -27,34 +29,27 @@ public:
     // Placed in `window` by window coordinates.
     explicit StimulusGroup(QWidget *window);
 
-    // The settings as the inputs hold them; throws UserError with the renderer's message for a
-    // text that is not a whole number. The ranges are the engine's to check.
-    Stimulus stimulus() const;
+    // The settings as the inputs hold them, or the renderer's message for the first text that is
+    // not a whole number. The ranges are the engine's to check.
+    Entry<Stimulus> stimulus() const;
     // The seed typed in, or nothing when the field is empty; throws UserError for anything else.
     std::optional<std::uint64_t> seed() const;
 
     // The inputs in their order, for the window's tab order.
     QList<QWidget *> inputs() const;
+    // The input of the table's setting `name`.
+    QLineEdit *edit(const std::string &name) const;
+    QComboBox *box(const std::string &name) const;
 
     QLineEdit *seedEdit;
-    QComboBox *flowBox;
-    QLineEdit *coherenceEdit;
-    QComboBox *noiseBox;
-    QComboBox *placementBox;
-    QLineEdit *apertureEdit;
-    QLineEdit *innerEdit;
-    QComboBox *polarityBox;
-    QLineEdit *backgroundEdit;
-    QLineEdit *darkEdit;
-    QLineEdit *lightEdit;
-    QComboBox *dotShapeBox;
 
 signals:
-    // A drop-down that the pairs depend on changed: every one but placement.
+    // A drop-down that the pairs depend on changed: every one but those of the field.
     void pairsChoiceChanged();
 
 private:
-    int m_row = 0;
+    std::map<std::string, QWidget *> m_inputs;
+    QList<QWidget *> m_order;
 };
 
 } // namespace glass

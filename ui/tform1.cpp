@@ -6,7 +6,6 @@
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/settings.h"
 #include "picture/picture_file.h"
-#include "ui/field_settings.h"
 #include "ui/picture_area.h"
 #include "ui/stimulus_group.h"
 
@@ -169,30 +168,35 @@ const Raster &TForm1::picture() const
     return Image1->picture();
 }
 
-static FieldSettings fieldsOf(const TForm1 &form, const QButtonGroup *type)
+// The settings as the fields hold them now; a field that does not read stops the action at the
+// step that reads it.
+Settings TForm1::settings() const
 {
-    FieldSettings::Edits edits{};
-    edits[std::size_t(Field::BlockSizeX)] = form.Edit1;
-    edits[std::size_t(Field::BlockSizeY)] = form.Edit2;
-    edits[std::size_t(Field::Distance)] = form.Edit3;
-    edits[std::size_t(Field::Phi)] = form.Edit4;
-    edits[std::size_t(Field::FileName)] = form.Edit5;
-    edits[std::size_t(Field::DotSize)] = form.Edit6;
-    edits[std::size_t(Field::CanvasWidth)] = form.Edit7;
-    edits[std::size_t(Field::CanvasHeight)] = form.Edit8;
-    return FieldSettings(edits, type, form.stimulusGroup);
+    TextSettings texts;
+    texts.set(Field::BlockSizeX, Edit1->text().toStdString())
+        .set(Field::BlockSizeY, Edit2->text().toStdString())
+        .set(Field::Distance, Edit3->text().toStdString())
+        .set(Field::Phi, Edit4->text().toStdString())
+        .set(Field::FileName, Edit5->text().toStdString())
+        .set(Field::DotSize, Edit6->text().toStdString())
+        .set(Field::CanvasWidth, Edit7->text().toStdString())
+        .set(Field::CanvasHeight, Edit8->text().toStdString())
+        .setTypeIndex(m_type->checkedId());
+    Settings settings = texts.typed();
+    settings.stimulus = stimulusGroup->stimulus();
+    return settings;
 }
 
 void TForm1::Button2Click()
 {
     const std::uint64_t seed = stimulusGroup->seed().value_or(RandomSource::clockSeed());
-    drawRandomDots(fieldsOf(*this, m_type), m_store, Image1->picture(), seed);
+    drawRandomDots(settings(), m_store, Image1->picture(), seed);
     fieldSeedLabel->setText(QStringLiteral("field seed %1").arg(seed));
 }
 
 void TForm1::Button1Click()
 {
-    drawSpiral(fieldsOf(*this, m_type), m_store, Image1->picture());
+    drawSpiral(settings(), m_store, Image1->picture());
 }
 
 void TForm1::Button3Click()

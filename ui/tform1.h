@@ -81,6 +81,7 @@ protected:
 private:
     // Runs one handler; an error it raises ends it and is shown once. The image area shows
     // whatever the handler left, when it returns either way.
+    Settings settings() const;
     void run(void (TForm1::*handler)());
     void showError(const QString &message);
     void fitOuterSize();

@@ -5,7 +5,7 @@
 #include "pattern/drawing/polarity.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
-#include "pattern/settings/settings.h"
+#include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/raster.h"
 
@@ -25,20 +25,20 @@ static void checkCanvasSide(std::int32_t side, const char *field)
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
                     std::uint64_t seed, bool drawDots)
 {
-    const Stimulus stimulus = settings.stimulus();
-    checkStimulus(stimulus, settings.typeIndex());
+    const Stimulus stimulus = settings.stimulus.get();
+    checkStimulus(settings);
     const Colour background = grey(stimulus.background);
     const Colour level = grey(PolarityLevels::fieldLevel(stimulus));
     RandomSource random(seed);
     picture.setPenColour(background);
     picture.setBrushColour(background);
-    const std::int32_t blockX = readWholeNumber(settings, Field::BlockSizeX);
-    const std::int32_t blockY = readWholeNumber(settings, Field::BlockSizeY);
-    const std::int32_t dotSize = readWholeNumber(settings, Field::DotSize);
+    const std::int32_t blockX = settings.blockX.get();
+    const std::int32_t blockY = settings.blockY.get();
+    const std::int32_t dotSize = settings.dotSize.get();
     picture.clear(picture.width(), picture.height());
     picture.setPenColour(level);
-    const std::int32_t width = readWholeNumber(settings, Field::CanvasWidth);
-    const std::int32_t height = readWholeNumber(settings, Field::CanvasHeight);
+    const std::int32_t width = settings.width.get();
+    const std::int32_t height = settings.height.get();
     checkCanvasSide(width, "canvas width");
     checkCanvasSide(height, "canvas height");
     picture.setSize(width, height, background);
@@ -49,14 +49,17 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     store.CenterX = width / 2;
     store.CenterY = height / 2;
     store.Seed = seed;
+    Settings read;
+    read.blockX = blockX;
+    read.blockY = blockY;
+    read.dotSize = dotSize;
+    read.width = width;
+    read.height = height;
+    read.type = settings.type;
+    read.stimulus = stimulus;
+    read.randomDotsOnly = true;
     store.LastDrawing = {.seed = seed,
-                         .blockX = blockX,
-                         .blockY = blockY,
-                         .dotSize = dotSize,
-                         .width = width,
-                         .height = height,
-                         .type = settings.typeIndex(),
-                         .stimulus = stimulus,
+                         .settings = read,
                          .columns = std::max(grid.columns, 0),
                          .rows = std::max(grid.rows, 0)};
     picture.setBrushColour(level);

@@ -4,7 +4,7 @@
 
 namespace glass {
 
-class Settings;
+struct Settings;
 class Raster;
 struct PatternStore;
 

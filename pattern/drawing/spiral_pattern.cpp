@@ -8,7 +8,7 @@
 #include "pattern/geometry/flow.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/geometry/pair_turn.h"
-#include "pattern/settings/settings.h"
+#include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/raster.h"
 
@@ -140,35 +140,31 @@ void assignLevels(PatternStore &store, GridSize grid, const Stimulus &stimulus,
 // those every cell gets at coherence 100.
 void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, PairStorage storage)
 {
-    const Stimulus stimulus = settings.stimulus();
-    const int type = settings.typeIndex();
-    checkStimulus(stimulus, type);
+    const Stimulus stimulus = settings.stimulus.get();
+    const int type = settings.type;
+    checkStimulus(settings);
     picture.setPenColour(grey(stimulus.background));
     picture.setBrushColour(grey(stimulus.background));
     picture.clear(picture.width(), picture.height());
-    const std::int32_t dotSize = readWholeNumber(settings, Field::DotSize);
-    const std::int32_t blockX = readWholeNumber(settings, Field::BlockSizeX);
-    const std::int32_t blockY = readWholeNumber(settings, Field::BlockSizeY);
-    const std::int32_t width = readWholeNumber(settings, Field::CanvasWidth);
-    const std::int32_t height = readWholeNumber(settings, Field::CanvasHeight);
+    const std::int32_t dotSize = settings.dotSize.get();
+    const std::int32_t blockX = settings.blockX.get();
+    const std::int32_t blockY = settings.blockY.get();
+    const std::int32_t width = settings.width.get();
+    const std::int32_t height = settings.height.get();
     const GridSize grid = gridSize(width, height, blockX, blockY);
-    const std::int32_t distanceField = readWholeNumber(settings, Field::Distance);
+    const std::int32_t distanceField = settings.distance.get();
     const auto distance = static_cast<double>(distanceField);
-    const std::int32_t phi = readWholeNumber(settings, Field::Phi);
+    const std::int32_t phi = settings.phi.get();
     const PairTurn turn(phi);
     Stimulus recorded = stimulus;
-    recorded.placement = store.LastDrawing.stimulus.placement; // as the field was laid
+    // As the field was laid.
+    recorded.placement = store.LastDrawing.settings.stimulus.get().placement;
+    Settings read = settings;
+    read.stimulus = recorded;
+    read.randomDotsOnly = false;
     store.LastDrawing = {.hasPairs = true,
                          .seed = store.Seed,
-                         .blockX = blockX,
-                         .blockY = blockY,
-                         .dotSize = dotSize,
-                         .width = width,
-                         .height = height,
-                         .distance = distanceField,
-                         .phi = phi,
-                         .type = type,
-                         .stimulus = recorded,
+                         .settings = read,
                          .columns = std::max(grid.columns, 0),
                          .rows = std::max(grid.rows, 0)};
     if (grid.isEmpty())
@@ -178,7 +174,8 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     for (Grid *g : {&store.DotX, &store.DotY})
         g->ensure(grid.columns, grid.rows);
     store.PairStyles.ensure(grid.columns, grid.rows);
-    const Point centre{store.CenterX, store.CenterY};
+    const Point centre{stimulus.centreX.value_or(store.CenterX),
+                       stimulus.centreY.value_or(store.CenterY)};
     const std::int64_t shown = markShownCells(store, grid, Aperture(stimulus, centre));
     const DotStamp stamp(dotSize, stimulus.dotShape);
     const bool oneLevel = PolarityLevels::isOneLevel(stimulus);

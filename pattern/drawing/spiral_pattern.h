@@ -2,7 +2,7 @@
 
 namespace glass {
 
-class Settings;
+struct Settings;
 class Raster;
 struct PatternStore;
 

@@ -1,13 +1,15 @@
 #include "pattern/records/drawing_metadata.h"
 
-#include "pattern/settings/stimulus.h"
+#include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/raster.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace glass {
 
@@ -49,6 +51,7 @@ static std::string pixelHash(const Raster &picture)
 static Json counts(const PatternStore &store)
 {
     const DrawingRecord &drawn = store.LastDrawing;
+    const Stimulus &stimulus = drawn.settings.stimulus.get();
     std::int64_t shown = 0, signal = 0, light = 0;
     if (drawn.hasPairs)
         for (int i = 0; i < drawn.columns; ++i)
@@ -56,8 +59,8 @@ static Json counts(const PatternStore &store)
                 const PairStyle &style = store.PairStyles(i, j);
                 shown += style.shown;
                 signal += style.shown && !style.noise;
-                light += style.shown && drawn.stimulus.polarity != Polarity::Dark &&
-                         style.level1 == drawn.stimulus.light;
+                light += style.shown && stimulus.polarity != Polarity::Dark &&
+                         style.level1 == stimulus.light;
             }
     return {{"cells", std::int64_t(drawn.columns) * drawn.rows},
             {"pairs_drawn", shown},
@@ -65,42 +68,40 @@ static Json counts(const PatternStore &store)
             {"light_pairs", light}};
 }
 
+// Every setting the table records, in its place, with its unit.
+static Json recordedSettings(const DrawingRecord &drawn)
+{
+    std::vector<const Setting *> rows;
+    for (const Setting &setting : SettingTable)
+        rows.push_back(&setting);
+    std::sort(rows.begin(), rows.end(),
+              [](const Setting *a, const Setting *b) { return a->recordedAt < b->recordedAt; });
+    Json settings = Json::object();
+    for (const Setting *setting : rows) {
+        if (setting->recorded == Recorded::WithPairs && !drawn.hasPairs)
+            continue;
+        const SettingValue value = setting->access.get(drawn.settings);
+        if (!value)
+            continue; // an optional setting not given
+        Json json;
+        if (setting->kind == SettingKind::Whole)
+            json = *value;
+        else if (setting->kind == SettingKind::Switch)
+            json = *value != 0;
+        else if (*value >= 0 && std::size_t(*value) < setting->choices.size())
+            json = setting->choices[std::size_t(*value)];
+        else
+            json = "none";
+        settings[setting->name] = valued(std::move(json), setting->unit);
+    }
+    return settings;
+}
+
 std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                             const FrameInfo &frame)
 {
     const DrawingRecord &drawn = store.LastDrawing;
-    const Stimulus &stimulus = drawn.stimulus;
-    Json settings = {
-        {"block_x", valued(drawn.blockX, "pixel")},
-        {"block_y", valued(drawn.blockY, "pixel")},
-        {"dot_size", valued(drawn.dotSize, "pixel")},
-        {"width", valued(drawn.width, "pixel")},
-        {"height", valued(drawn.height, "pixel")},
-        {"placement", valued(PlacementNames[int(stimulus.placement)], "kind")},
-        {"random_dots_only", valued(!drawn.hasPairs, "yes or no")},
-    };
-    if (drawn.hasPairs) {
-        settings.update({
-            {"distance", valued(drawn.distance, "pixel")},
-            {"phi", valued(drawn.phi, "degree")},
-            {"type", valued(drawn.type == 0   ? "dots"
-                            : drawn.type == 1 ? "lines"
-                                              : "none",
-                            "kind")},
-            {"flow", valued(FlowNames[int(stimulus.flow)], "kind")},
-            {"coherence", valued(stimulus.coherence, "percent")},
-            {"noise", valued(NoiseNames[int(stimulus.noise)], "kind")},
-            {"aperture", valued(stimulus.aperture, "pixel")},
-            {"inner", valued(stimulus.inner, "pixel")},
-            {"polarity", valued(PolarityNames[int(stimulus.polarity)], "kind")},
-            {"dark", valued(stimulus.dark, "grey level")},
-            {"light", valued(stimulus.light, "grey level")},
-        });
-    }
-    settings.update({
-        {"background", valued(stimulus.background, "grey level")},
-        {"dot_shape", valued(DotShapeNames[int(stimulus.dotShape)], "kind")},
-    });
+    const Json settings = recordedSettings(drawn);
     const Json metadata = {
         {"program", {{"name", "glasspattern"}, {"version", GLASS_VERSION}}},
         {"random",

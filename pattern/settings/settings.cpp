@@ -83,9 +83,26 @@ std::int32_t parseWholeNumber(std::string_view text)
     throw UserError(notAWholeNumberText(text));
 }
 
-std::int32_t readWholeNumber(const Settings &settings, Field field)
+Entry<std::int32_t> wholeNumberEntry(std::string_view text)
 {
-    return parseWholeNumber(settings.text(field));
+    if (const std::optional<std::int32_t> number = toWholeNumber(text))
+        return *number;
+    return Entry<std::int32_t>::failing(notAWholeNumberText(text));
+}
+
+Settings TextSettings::typed() const
+{
+    Settings settings;
+    settings.blockX = wholeNumberEntry(text(Field::BlockSizeX));
+    settings.blockY = wholeNumberEntry(text(Field::BlockSizeY));
+    settings.distance = wholeNumberEntry(text(Field::Distance));
+    settings.phi = wholeNumberEntry(text(Field::Phi));
+    settings.dotSize = wholeNumberEntry(text(Field::DotSize));
+    settings.width = wholeNumberEntry(text(Field::CanvasWidth));
+    settings.height = wholeNumberEntry(text(Field::CanvasHeight));
+    settings.type = m_typeIndex;
+    settings.stimulus = m_stimulus;
+    return settings;
 }
 
 std::string notWholeNumber(std::string_view text)

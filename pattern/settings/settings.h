@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pattern/settings/entry.h"
 #include "pattern/settings/stimulus.h"
 
 #include <array>
@@ -10,7 +11,25 @@
 
 namespace glass {
 
-// The settings fields of the window, read afresh each time an action runs.
+// What a drawing reads, as numbers and choices. The renderer and the module fill it with values
+// already checked against the setting table; the window fills its first fields with the value
+// or the error its text gives, raised at the step that reads it.
+struct Settings {
+    Entry<std::int32_t> blockX = 10;
+    Entry<std::int32_t> blockY = 10;
+    Entry<std::int32_t> distance = 10;
+    Entry<std::int32_t> phi = 70;
+    Entry<std::int32_t> dotSize = 2;
+    Entry<std::int32_t> width = 600;
+    Entry<std::int32_t> height = 600;
+    int type = 0; // 0 = dots, 1 = lines
+    Entry<Stimulus> stimulus = Stimulus{};
+    bool randomDotsOnly = false; // the field alone, without pairs
+
+    friend bool operator==(const Settings &, const Settings &) = default;
+};
+
+// The window's first text fields.
 enum class Field {
     BlockSizeX,
     BlockSizeY,
@@ -22,29 +41,22 @@ enum class Field {
     CanvasHeight
 };
 
-// The engine reads its inputs one field at a time, in the order each action fixes, through this
-// interface; the window and the tests each provide one.
-class Settings
-{
-public:
-    virtual ~Settings() = default;
-    virtual std::string text(Field field) const = 0; // UTF-8, exactly as typed
-    virtual int typeIndex() const = 0;               // 0 = dots, 1 = lines
-    virtual Stimulus stimulus() const = 0;
-};
+const char *defaultText(Field field);
 
-// Settings held as plain texts, starting from the window's defaults.
-class TextSettings : public Settings
+// The window's first fields as texts, starting from its defaults, read as a drawing reads them.
+class TextSettings
 {
 public:
     TextSettings();
-    std::string text(Field field) const override { return m_texts[std::size_t(field)]; }
-    int typeIndex() const override { return m_typeIndex; }
-    Stimulus stimulus() const override { return m_stimulus; }
-
+    const std::string &text(Field field) const { return m_texts[std::size_t(field)]; }
     TextSettings &set(Field field, std::string text);
     TextSettings &setTypeIndex(int index);
     Stimulus &stimulus() { return m_stimulus; }
+    const Stimulus &stimulus() const { return m_stimulus; }
+    int typeIndex() const { return m_typeIndex; }
+
+    Settings typed() const;
+    operator Settings() const { return typed(); } // so a drawing takes the texts as typed in
 
 private:
     std::array<std::string, 8> m_texts;
@@ -52,16 +64,15 @@ private:
     Stimulus m_stimulus;
 };
 
-const char *defaultText(Field field);
-
 // A signed 32-bit whole number: optional surrounding blanks, an optional sign, decimal digits;
 // nothing for anything else or a value out of range.
 std::optional<std::int32_t> toWholeNumber(std::string_view text);
 // The same, throwing UserError "'<text>' は整数ではありません" where there is no number.
 std::int32_t parseWholeNumber(std::string_view text);
+// The window's reading of a field's text: the number, or that error when it is read.
+Entry<std::int32_t> wholeNumberEntry(std::string_view text);
 // The message of the renderer and the stimulus settings for a text that is not a whole number:
 // "'<text>' is not a whole number from -2147483648 to 2147483647".
 std::string notWholeNumber(std::string_view text);
-std::int32_t readWholeNumber(const Settings &settings, Field field);
 
 } // namespace glass

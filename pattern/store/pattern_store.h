@@ -2,7 +2,7 @@
 
 #include "base/user_error.h"
 #include "base/zeroed_buffer.h"
-#include "pattern/settings/stimulus.h"
+#include "pattern/settings/settings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -104,16 +104,8 @@ struct DrawingRecord {
     bool hasPairs = false;    // pairs were drawn over the field, not the field alone
     bool pairsStored = false; // and their ends left in PairX1 .. PairY2
     std::uint64_t seed = 0;
-    std::int32_t blockX = 0;
-    std::int32_t blockY = 0;
-    std::int32_t dotSize = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t distance = 0;
-    std::int32_t phi = 0;
-    int type = 0;
-    Stimulus stimulus;
-    int columns = 0; // the grid the drawing visited
+    Settings settings; // what the drawing read; the defaults for what it did not
+    int columns = 0;   // the grid the drawing visited
     int rows = 0;
 };
 

@@ -48,7 +48,7 @@ TEST(TextSettings, StartFromTheWindowDefaults)
     EXPECT_EQ(settings.text(Field::FileName), "c:\\quellor1.bmp");
     EXPECT_EQ(settings.text(Field::DotSize), "2");
     EXPECT_EQ(settings.text(Field::CanvasHeight), "600");
-    EXPECT_EQ(settings.typeIndex(), 0);
+    EXPECT_EQ(settings.typed(), Settings{});
 }
 
 } // namespace

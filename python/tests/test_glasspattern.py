@@ -75,6 +75,22 @@ def test_the_picture_is_a_grey_array_that_owns_its_rows():
     assert glasspattern.render(seed=1, width=31, height=17).shape == (17, 31)
 
 
+def test_each_thread_reads_back_its_own_seed():
+    seen = {}
+
+    def draw(seed):
+        for _ in range(20):
+            glasspattern.render(seed=seed, width=40, height=40)
+            seen.setdefault(seed, set()).add(glasspattern.last_seed())
+
+    threads = [threading.Thread(target=draw, args=(seed,)) for seed in range(8)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert seen == {seed: {seed} for seed in range(8)}
+
+
 def test_a_clock_seed_can_be_read_back_and_repeated():
     first = glasspattern.render()
     seed = glasspattern.last_seed()
@@ -82,25 +98,72 @@ def test_a_clock_seed_can_be_read_back_and_repeated():
     assert glasspattern.last_seed() == seed
 
 
-@pytest.mark.parametrize("settings, message", [
-    ({"coherence": 150}, "--coherence must be from 0 to 100, not 150"),
-    ({"flow": "radial"}, "--flow is spiral, translational or hyperbolic, not 'radial'"),
-    ({"width": 0}, "canvas width must be from 1 to 16384 pixels, not 0."),
-    ({"block_x": 0}, "--block-x must not be 0"),
-    ({"distance": 2**40},
-     "--distance: '1099511627776' is not a whole number from -2147483648 to 2147483647"),
-    ({"polarity": "opposite", "type": "lines"},
-     "--polarity opposite needs --type dots: a line has only one level"),
-    ({"phi": "0,90"}, "phi takes one angle"),
-    ({"output": "x.bmp"}, "unknown setting 'output'"),
-    ({"colour": "red"}, "unknown option '--colour'"),
-    ({"coherence": True}, "--coherence takes a whole number or a name, not True or False"),
-    ({"coherence": 1.5}, "--coherence takes a whole number or a name"),
+@pytest.mark.parametrize("settings, error, message", [
+    ({"coherence": 150}, ValueError, "coherence must be from 0 to 100, not 150"),
+    ({"flow": "radial"}, ValueError, "flow is spiral, translational or hyperbolic, not 'radial'"),
+    ({"width": 0}, ValueError, "width must be from 1 to 16384, not 0"),
+    ({"block_x": 0}, ValueError, "block_x must not be 0"),
+    ({"distance": 2**40}, ValueError,
+     "distance must be from -2147483648 to 2147483647, not 1099511627776"),
+    ({"polarity": "opposite", "type": "lines"}, ValueError,
+     "polarity opposite needs type dots: a line has only one level"),
+    ({"inner": 3}, ValueError, "inner needs aperture: with aperture 0 there is no aperture"),
+    ({"seed": -1}, ValueError, "seed must be from 0 to 18446744073709551615, not -1"),
+    ({"seed": 2**64}, ValueError,
+     "seed must be from 0 to 18446744073709551615, not 18446744073709551616"),
+    ({"phi": 12.5}, ValueError, "phi takes a whole number, not 12.5"),
+    ({"phi": np.float32(0.5)}, ValueError, "phi takes a whole number, not 0.5"),
+    ({"phi": float("nan")}, ValueError, "phi takes a whole number, not nan"),
+    ({"phi": "0,90"}, TypeError, "phi takes a whole number, not str"),
+    ({"coherence": True}, TypeError, "coherence takes a whole number, not bool"),
+    ({"coherence": np.bool_(True)}, TypeError, "coherence takes a whole number, not bool_"),
+    ({"flow": 1}, TypeError, "flow takes a name: spiral, translational or hyperbolic, not int"),
+    ({"random_dots_only": 1}, TypeError, "random_dots_only takes True or False, not int"),
+    ({"colour": "red"}, TypeError, "render() got an unexpected keyword argument 'colour'"),
 ])
-def test_bad_settings_raise_the_renderers_message(settings, message):
-    with pytest.raises(ValueError) as raised:
-        glasspattern.render(seed=1, **settings)
+def test_bad_settings_raise_an_error_naming_the_keyword(settings, error, message):
+    with pytest.raises(error) as raised:
+        glasspattern.render(**{"seed": 1, **settings})
     assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("option", ["output", "pairs", "metadata", "frames", "video", "fps",
+                                    "jobs"])
+def test_the_renderers_output_options_are_refused_with_what_to_use(option):
+    with pytest.raises(TypeError, match=f"^render\\(\\) takes no {option}: it is an option of the "
+                                        "renderer's output; .+"):
+        glasspattern.render(seed=1, **{option: 1})
+
+
+def test_whole_numbers_come_as_python_or_numpy_ints_and_floats():
+    expected = glasspattern.render(seed=4, phi=90, width=64, height=48, coherence=50)
+    for phi in [np.int64(90), np.int16(90), np.uint8(90), 90.0, np.float64(90), np.float32(90)]:
+        for seed in [4, np.uint64(4), 4.0]:
+            picture = glasspattern.render(seed=seed, phi=phi, width=np.int32(64), height=48,
+                                          coherence=np.int8(50))
+            assert np.array_equal(picture, expected), (phi, seed)
+    # a loop over np.arange, as an experiment script writes it
+    for phi in np.arange(0, 180, 45):
+        assert np.array_equal(glasspattern.render(seed=4, phi=phi, width=64, height=48),
+                              glasspattern.render(seed=4, phi=int(phi), width=64, height=48))
+
+
+def test_help_shows_every_setting_with_its_default_and_range():
+    text = glasspattern.render.__doc__
+    assert "render(*, block_x: object = 10, block_y: object = 10" in text
+    assert "coherence: object = 100" in text and "flow: object = 'spiral'" in text
+    assert "centre_x: object = None" in text and "seed: object = None" in text
+    assert "coherence: percent of the drawn pairs that follow the flow, from 0 to 100 " \
+           "(default 100)" in text
+    assert "width: canvas width in pixels, from 1 to 16384 (default 600)" in text
+    assert "centre_x: x of the centre of the flow and the aperture, in pixels (default the " \
+           "canvas centre)" in text
+
+
+def test_the_module_links_neither_qt_nor_the_renderer():
+    linked = subprocess.run(["ldd", glasspattern.__file__], capture_output=True, text=True,
+                            check=True).stdout
+    assert "libstdc++" in linked and "Qt" not in linked
 
 
 def test_drawing_lets_other_threads_run():

@@ -150,7 +150,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--block-x", "0", "--seed", "1", "--output", out}, "--block-x must not be 0"},
         {{"--block-y", "0", "--seed", "1", "--output", out}, "--block-y must not be 0"},
         {{"--width", "0", "--seed", "1", "--output", out},
-         "canvas width must be from 1 to 16384 pixels, not 0."},
+         "--width must be from 1 to 16384, not 0"},
         {{"--seed", "1"},
          "nothing to write: give --output, --pairs, --metadata or --video with a file name"},
         {{"--frames", "3", "--seed", "1", "--output", path("f.png")},

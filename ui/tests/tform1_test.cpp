@@ -503,14 +503,14 @@ private slots:
         form.Edit6->setText(QStringLiteral("4")); // round dots of 2 pixels are squares
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         const QVector<int> spiral = pairs(form.store());
-        form.stimulusGroup->flowBox->setCurrentIndex(int(Flow::Translational));
+        form.stimulusGroup->box("flow")->setCurrentIndex(int(Flow::Translational));
         QVERIFY(pairs(form.store()) != spiral);
         const QVector<int> translational = pairs(form.store());
         const QVector<QPoint> picture = blackPixels(form.picture());
-        form.stimulusGroup->placementBox->setCurrentIndex(int(Placement::Uniform));
+        form.stimulusGroup->box("placement")->setCurrentIndex(int(Placement::Uniform));
         QCOMPARE(pairs(form.store()), translational);
         QCOMPARE(blackPixels(form.picture()), picture);
-        form.stimulusGroup->dotShapeBox->setCurrentIndex(int(DotShape::Round));
+        form.stimulusGroup->box("dot_shape")->setCurrentIndex(int(DotShape::Round));
         QCOMPARE(pairs(form.store()), translational);
         QVERIFY(blackPixels(form.picture()) != picture);
         QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
@@ -532,9 +532,9 @@ private slots:
             TForm1 form;
             form.show();
             form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
-            form.stimulusGroup->coherenceEdit->setText(QString::fromLatin1(c.coherence));
-            form.stimulusGroup->backgroundEdit->setText(QString::fromLatin1(c.background));
-            form.stimulusGroup->polarityBox->setCurrentIndex(int(c.polarity));
+            form.stimulusGroup->edit("coherence")->setText(QString::fromLatin1(c.coherence));
+            form.stimulusGroup->edit("background")->setText(QString::fromLatin1(c.background));
+            form.stimulusGroup->box("polarity")->setCurrentIndex(int(c.polarity));
             QTest::mouseClick(form.Button2, Qt::LeftButton);
             QTest::mouseClick(form.Button1, Qt::LeftButton);
             form.Edit5->setText(dir.filePath(QStringLiteral("window.PNG")));

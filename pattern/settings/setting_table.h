@@ -1,0 +1,344 @@
+#pragma once
+
+#include "pattern/settings/settings.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace glass {
+
+enum class SettingKind { Whole, Choice, Switch };
+
+// Whether the drawing's metadata records a setting: always, when pairs were drawn, only when it
+// is given (settings added after the record's form was fixed), or never.
+enum class Recorded { Always, WithPairs, WhenGiven };
+
+// How a message names a setting: the renderer's --coherence or the module's coherence.
+enum class Spelling { Option, Keyword };
+
+// Every value passes through the table as a 64-bit whole number: a number, a choice's index or a
+// switch's 0 or 1; nothing for an optional setting that is not given.
+using SettingValue = std::optional<std::int64_t>;
+
+struct SettingAccess {
+    SettingValue (*get)(const Settings &); // throws the error of a window entry that has none
+    void (*set)(Settings &, SettingValue);
+};
+
+// One setting, declared once: the renderer's option and help, the module's keyword, the window's
+// stimulus rows, the metadata and every check are made from its row.
+struct Setting {
+    const char *name; // the keyword and the metadata's key; the option is --name with - for _
+    SettingKind kind;
+    const char *help;
+    SettingAccess access;
+    const char *unit = ""; // as the metadata records it
+    std::int64_t min = std::numeric_limits<std::int32_t>::min();
+    std::int64_t max = std::numeric_limits<std::int32_t>::max();
+    std::span<const char *const> choices = {};
+    bool nonZero = false;               // 0 is refused (block sizes divide the canvas)
+    const char *whenNotGiven = nullptr; // optional settings: what stands in for them
+    bool firstField = false;            // one of the window's own first fields
+    bool list = false;                  // the renderer draws each of a list of values
+    bool laysTheField = false;          // read only when the field is laid, not by the pairs
+    const char *label = nullptr;        // its row in the window's stimulus group, if any
+    const char *labelUnit = "";         // the text after that row's input
+    Recorded recorded = Recorded::Always;
+    int recordedAt = 0; // its place among the metadata's settings
+    // A rule that ties it to other settings, run after every value is in range.
+    void (*check)(const Settings &, Spelling) = nullptr;
+
+    bool isOptional() const { return whenNotGiven != nullptr; }
+    SettingValue defaultValue() const { return access.get(Settings{}); }
+};
+
+namespace detail {
+
+template <class T> constexpr SettingValue toValue(const T &value)
+{
+    if constexpr (std::is_same_v<T, std::optional<std::int32_t>>)
+        return value ? SettingValue(*value) : std::nullopt;
+    else
+        return std::int64_t(value);
+}
+
+template <class T> constexpr T fromValue(SettingValue value)
+{
+    if constexpr (std::is_same_v<T, std::optional<std::int32_t>>)
+        return value ? T(std::int32_t(*value)) : std::nullopt;
+    else if constexpr (std::is_same_v<T, bool>)
+        return value.value_or(0) != 0;
+    else
+        return T(value.value_or(0));
+}
+
+template <auto Member> constexpr SettingAccess entryMember()
+{
+    return {[](const Settings &s) -> SettingValue { return (s.*Member).get(); },
+            [](Settings &s, SettingValue v) { s.*Member = std::int32_t(v.value_or(0)); }};
+}
+
+template <auto Member> constexpr SettingAccess plainMember()
+{
+    using T = std::remove_cvref_t<decltype(Settings{}.*Member)>;
+    return {[](const Settings &s) { return toValue(s.*Member); },
+            [](Settings &s, SettingValue v) { s.*Member = fromValue<T>(v); }};
+}
+
+template <auto Member> constexpr SettingAccess stimulusMember()
+{
+    using T = std::remove_cvref_t<decltype(Stimulus{}.*Member)>;
+    return {[](const Settings &s) { return toValue(s.stimulus.get().*Member); },
+            [](Settings &s, SettingValue v) { s.stimulus.value().*Member = fromValue<T>(v); }};
+}
+
+void checkInner(const Settings &settings, Spelling spelling);
+void checkPolarity(const Settings &settings, Spelling spelling);
+
+inline constexpr const char *TypeNames[] = {"dots", "lines"};
+
+} // namespace detail
+
+// In the order of the renderer's help and the window's rows.
+inline constexpr std::array SettingTable{
+    Setting{.name = "block_x",
+            .kind = SettingKind::Whole,
+            .help = "block size x in pixels",
+            .access = detail::entryMember<&Settings::blockX>(),
+            .unit = "pixel",
+            .nonZero = true,
+            .firstField = true,
+            .recordedAt = 1},
+    Setting{.name = "block_y",
+            .kind = SettingKind::Whole,
+            .help = "block size y in pixels",
+            .access = detail::entryMember<&Settings::blockY>(),
+            .unit = "pixel",
+            .nonZero = true,
+            .firstField = true,
+            .recordedAt = 2},
+    Setting{.name = "distance",
+            .kind = SettingKind::Whole,
+            .help = "distance of a dot's partner in pixels",
+            .access = detail::entryMember<&Settings::distance>(),
+            .unit = "pixel",
+            .firstField = true,
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 8},
+    Setting{.name = "phi",
+            .kind = SettingKind::Whole,
+            .help = "angle in degrees: 0 radial, 90 circular",
+            .access = detail::entryMember<&Settings::phi>(),
+            .unit = "degree",
+            .firstField = true,
+            .list = true,
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 9},
+    Setting{.name = "dot_size",
+            .kind = SettingKind::Whole,
+            .help = "dot size in pixels",
+            .access = detail::entryMember<&Settings::dotSize>(),
+            .unit = "pixel",
+            .firstField = true,
+            .recordedAt = 3},
+    Setting{.name = "width",
+            .kind = SettingKind::Whole,
+            .help = "canvas width in pixels",
+            .access = detail::entryMember<&Settings::width>(),
+            .unit = "pixel",
+            .min = 1,
+            .max = 16384,
+            .firstField = true,
+            .recordedAt = 4},
+    Setting{.name = "height",
+            .kind = SettingKind::Whole,
+            .help = "canvas height in pixels",
+            .access = detail::entryMember<&Settings::height>(),
+            .unit = "pixel",
+            .min = 1,
+            .max = 16384,
+            .firstField = true,
+            .recordedAt = 5},
+    Setting{.name = "type",
+            .kind = SettingKind::Choice,
+            .help = "how pairs are drawn",
+            .access = detail::plainMember<&Settings::type>(),
+            .unit = "kind",
+            .choices = detail::TypeNames,
+            .firstField = true,
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 10},
+    Setting{.name = "flow",
+            .kind = SettingKind::Choice,
+            .help = "the partner before the turn by phi: on the ray from the centre, d to the "
+                    "right, or on the ray mirrored in the horizontal axis",
+            .access = detail::stimulusMember<&Stimulus::flow>(),
+            .unit = "kind",
+            .choices = FlowNames,
+            .label = "flow",
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 11},
+    Setting{.name = "coherence",
+            .kind = SettingKind::Whole,
+            .help = "percent of the drawn pairs that follow the flow",
+            .access = detail::stimulusMember<&Stimulus::coherence>(),
+            .unit = "percent",
+            .min = 0,
+            .max = 100,
+            .label = "coherence",
+            .labelUnit = "%",
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 12},
+    Setting{.name = "noise",
+            .kind = SettingKind::Choice,
+            .help = "the other pairs: partner at the distance in a random direction, or a "
+                    "random pixel",
+            .access = detail::stimulusMember<&Stimulus::noise>(),
+            .unit = "kind",
+            .choices = NoiseNames,
+            .label = "noise",
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 13},
+    Setting{.name = "placement",
+            .kind = SettingKind::Choice,
+            .help = "one dot in each block, or as many anywhere on the canvas",
+            .access = detail::stimulusMember<&Stimulus::placement>(),
+            .unit = "kind",
+            .choices = PlacementNames,
+            .laysTheField = true,
+            .label = "placement",
+            .recordedAt = 6},
+    Setting{.name = "aperture",
+            .kind = SettingKind::Whole,
+            .help = "only dots at most this many pixels from the centre take part; 0 for all",
+            .access = detail::stimulusMember<&Stimulus::aperture>(),
+            .unit = "pixel",
+            .min = 0,
+            .label = "aperture",
+            .labelUnit = "pixel",
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 14},
+    Setting{.name = "inner",
+            .kind = SettingKind::Whole,
+            .help = "only dots at least this many pixels from the centre take part, below "
+                    "--aperture",
+            .access = detail::stimulusMember<&Stimulus::inner>(),
+            .unit = "pixel",
+            .label = "inner radius",
+            .labelUnit = "pixel",
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 15,
+            .check = detail::checkInner},
+    Setting{.name = "polarity",
+            .kind = SettingKind::Choice,
+            .help = "levels of the ends: all dark, all light, half the pairs light, or one end "
+                    "light and one dark",
+            .access = detail::stimulusMember<&Stimulus::polarity>(),
+            .unit = "kind",
+            .choices = PolarityNames,
+            .label = "polarity",
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 16,
+            .check = detail::checkPolarity},
+    Setting{.name = "background",
+            .kind = SettingKind::Whole,
+            .help = "grey level of the background",
+            .access = detail::stimulusMember<&Stimulus::background>(),
+            .unit = "grey level",
+            .min = 0,
+            .max = 255,
+            .label = "background",
+            .labelUnit = "0-255",
+            .recordedAt = 19},
+    Setting{.name = "dark",
+            .kind = SettingKind::Whole,
+            .help = "the dark grey level",
+            .access = detail::stimulusMember<&Stimulus::dark>(),
+            .unit = "grey level",
+            .min = 0,
+            .max = 255,
+            .label = "dark",
+            .labelUnit = "0-255",
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 17},
+    Setting{.name = "light",
+            .kind = SettingKind::Whole,
+            .help = "the light grey level",
+            .access = detail::stimulusMember<&Stimulus::light>(),
+            .unit = "grey level",
+            .min = 0,
+            .max = 255,
+            .label = "light",
+            .labelUnit = "0-255",
+            .recorded = Recorded::WithPairs,
+            .recordedAt = 18},
+    Setting{.name = "dot_shape",
+            .kind = SettingKind::Choice,
+            .help = "shape of the dots",
+            .access = detail::stimulusMember<&Stimulus::dotShape>(),
+            .unit = "kind",
+            .choices = DotShapeNames,
+            .label = "dot shape",
+            .recordedAt = 20},
+    Setting{.name = "centre_x",
+            .kind = SettingKind::Whole,
+            .help = "x of the centre of the flow and the aperture, in pixels",
+            .access = detail::stimulusMember<&Stimulus::centreX>(),
+            .unit = "pixel",
+            .whenNotGiven = "the canvas centre",
+            .label = "centre x",
+            .labelUnit = "pixel",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 21},
+    Setting{.name = "centre_y",
+            .kind = SettingKind::Whole,
+            .help = "y of the centre of the flow and the aperture, in pixels",
+            .access = detail::stimulusMember<&Stimulus::centreY>(),
+            .unit = "pixel",
+            .whenNotGiven = "the canvas centre",
+            .label = "centre y",
+            .labelUnit = "pixel",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 22},
+    Setting{.name = "random_dots_only",
+            .kind = SettingKind::Switch,
+            .help = "the random dot field alone, without pairs",
+            .access = detail::plainMember<&Settings::randomDotsOnly>(),
+            .unit = "yes or no",
+            .recordedAt = 7},
+};
+
+// The row named `name` (the keyword's spelling), or nullptr.
+const Setting *findSetting(std::string_view name);
+
+// "--block-x" or "block_x".
+std::string spelled(const Setting &setting, Spelling spelling);
+std::string spelled(std::string_view name, Spelling spelling);
+
+// Throws UserError naming the setting when `value` is out of its range: "<name> must be from
+// <min> to <max>, not <value>", or "<name> must not be 0".
+void checkValue(const Setting &setting, std::int64_t value, Spelling spelling);
+
+// The index of `text` among the setting's choices; throws UserError "<name> is a, b or c, not
+// '<text>'".
+std::int64_t parseChoice(const Setting &setting, std::string_view text, Spelling spelling);
+// "a, b or c"
+std::string choiceList(std::span<const char *const> names);
+
+// Every setting the window's first fields do not hold: its range, then its rules, in table order.
+// The first fields are checked by the drawings as they read them.
+void checkStimulus(const Settings &settings, Spelling spelling = Spelling::Option);
+// Every rule that ties settings together, for values already in range.
+void checkRules(const Settings &settings, Spelling spelling);
+
+// "(default 10)", "(default the canvas centre)", with the range first where it is not every
+// 32-bit number: ", from 0 to 100 (default 100)".
+std::string rangeAndDefault(const Setting &setting);
+
+} // namespace glass
