@@ -173,3 +173,18 @@ TEST_F(Outputs, AMissingOrFailingFfmpegSaysSoAndLeavesNoMovie)
 }
 
 } // namespace
+
+TEST_F(Outputs, TheCentreIsRecordedWhenGivenAndMovesThePattern)
+{
+    render({"--seed", "4", "--aperture", "100", "--output", path("a.bmp"), "--metadata",
+            path("a.json")});
+    render({"--seed", "4", "--aperture", "100", "--centre-x", "150", "--centre-y", "420",
+            "--output", path("b.bmp"), "--metadata", path("b.json")});
+    const QJsonObject unset = QJsonDocument::fromJson(contents("a.json")).object();
+    const QJsonObject given = QJsonDocument::fromJson(contents("b.json")).object();
+    EXPECT_FALSE(unset["settings"].toObject().contains("centre_x"));
+    EXPECT_EQ(given["settings"]["centre_x"]["value"].toInt(), 150);
+    EXPECT_EQ(given["settings"]["centre_y"]["value"].toInt(), 420);
+    EXPECT_EQ(given["settings"]["centre_y"]["unit"].toString(), "pixel");
+    EXPECT_NE(contents("a.bmp"), contents("b.bmp"));
+}
