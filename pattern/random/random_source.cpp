@@ -3,6 +3,7 @@
 #include "base/printable_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 
@@ -32,9 +33,18 @@ double RandomSource::fraction()
 
 std::uint64_t RandomSource::clockSeed()
 {
+    // Nanoseconds, made later than any seed this process had, so no two drawings share a field
+    // however quickly they follow each other.
+    static std::atomic<std::uint64_t> last{0};
     using namespace std::chrono;
-    return std::uint64_t(
-        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    const auto now =
+        std::uint64_t(duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count());
+    std::uint64_t previous = last.load();
+    std::uint64_t seed;
+    do
+        seed = std::max(now, previous + 1);
+    while (!last.compare_exchange_weak(previous, seed));
+    return seed;
 }
 
 std::optional<std::uint64_t> toSeed(std::string_view text)

@@ -66,7 +66,8 @@ public:
     // 0 <= r < 1 in steps of 2^-53, from two outputs a, b: ((a >> 5) * 2^26 + (b >> 6)) / 2^53.
     double fraction();
 
-    // Milliseconds since the epoch: two draws in the same millisecond share a field.
+    // Nanoseconds since the epoch, or one more than the last seed it gave where the clock has
+    // not moved on: every call of a process gets a seed of its own, from any thread.
     static std::uint64_t clockSeed();
 
 private:

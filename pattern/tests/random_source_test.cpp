@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace glass;
@@ -119,6 +121,27 @@ TEST(RandomSource, LargeBoundsAreNotBiasedTowardsSmallValues)
     for (int i = 0; i < draws; ++i)
         low += random.next(bound) < (1 << 30) ? 1 : 0;
     EXPECT_NEAR(double(low) / draws, 2.0 / 3.0, 0.01);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClockSeed, EveryCallOfTheProcessGetsASeedOfItsOwn)
+{
+    std::vector<std::uint64_t> seeds(4 * 5000);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&seeds, t] {
+            for (std::size_t n = 0; n < 5000; ++n)
+                seeds[t * 5000 + n] = RandomSource::clockSeed();
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    std::sort(seeds.begin(), seeds.end());
+    EXPECT_EQ(std::adjacent_find(seeds.begin(), seeds.end()), seeds.end());
+    // Still the clock: nanoseconds since the epoch, after 2020.
+    EXPECT_GT(seeds.front(), 1577836800ull * 1000000000ull);
 }
 
 } // namespace

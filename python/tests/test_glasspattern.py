@@ -98,6 +98,14 @@ def test_a_clock_seed_can_be_read_back_and_repeated():
     assert glasspattern.last_seed() == seed
 
 
+def test_drawings_without_a_seed_never_repeat_a_field():
+    seeds = set()
+    for _ in range(200):
+        glasspattern.render(width=20, height=20)
+        seeds.add(glasspattern.last_seed())
+    assert len(seeds) == 200
+
+
 @pytest.mark.parametrize("settings, error, message", [
     ({"coherence": 150}, ValueError, "coherence must be from 0 to 100, not 150"),
     ({"flow": "radial"}, ValueError, "flow is spiral, translational or hyperbolic, not 'radial'"),
