@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace glass {
 
 // Runs work(first, last) over the parts [0, parts) split among the cores, when the items they
 // hold are many enough to pay for the threads; each part goes to exactly one call, so work that
-// writes only its own parts gives the same result on any number of cores.
+// writes only its own parts gives the same result on any number of cores. Where the system has no
+// thread to give, this thread does those parts too.
 template <class Work> void splitAmongCores(int parts, std::size_t items, Work work)
 {
     constexpr std::size_t ItemsWorthAThread = 1 << 16;
@@ -17,9 +20,18 @@ template <class Work> void splitAmongCores(int parts, std::size_t items, Work wo
         std::min<std::size_t>(std::thread::hardware_concurrency(), items / ItemsWorthAThread), 1,
         std::size_t(std::max(parts, 1))));
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work, parts * t / threads, parts * (t + 1) / threads);
+    std::vector<std::pair<int, int>> leftOver; // parts whose thread could not be had
+    for (int t = 1; t < threads; ++t) {
+        const int first = parts * t / threads, last = parts * (t + 1) / threads;
+        try {
+            helpers.emplace_back(work, first, last);
+        } catch (const std::system_error &) {
+            leftOver.emplace_back(first, last);
+        }
+    }
     work(0, parts / threads);
+    for (const auto &[first, last] : leftOver)
+        work(first, last);
     for (std::thread &helper : helpers)
         helper.join();
 }

@@ -1,5 +1,7 @@
 #include "picture/safe_file.h"
 
+#include "base/system_reason.h"
+
 #include "picture/file_error.h"
 
 #include <algorithm>
@@ -19,14 +21,6 @@ namespace glass {
 
 namespace {
 
-std::string reasonOf(int error)
-{
-    std::string reason = std::strerror(error);
-    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
-        reason[0] = char(reason[0] - 'A' + 'a');
-    return reason;
-}
-
 FileError cannotCreate(const std::string &fileName, const std::string &reason)
 {
     return FileError(FileError::Kind::Create, fileName, reason);
@@ -43,11 +37,11 @@ void checkName(const std::string &fileName)
     if (fileName.empty())
         throw cannotCreate(fileName, "the name is empty");
     if (fileName.size() >= PATH_MAX)
-        throw cannotCreate(fileName, reasonOf(ENAMETOOLONG));
+        throw cannotCreate(fileName, systemReason(ENAMETOOLONG));
     for (std::size_t start = 0; start < fileName.size();) {
         const std::size_t end = std::min(fileName.find('/', start), fileName.size());
         if (end - start > NAME_MAX)
-            throw cannotCreate(fileName, reasonOf(ENAMETOOLONG));
+            throw cannotCreate(fileName, systemReason(ENAMETOOLONG));
         start = end + 1;
     }
 }
@@ -96,7 +90,7 @@ private:
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                throw cannotWrite(m_fileName, reasonOf(written < 0 ? errno : ENOSPC));
+                throw cannotWrite(m_fileName, systemReason(written < 0 ? errno : ENOSPC));
             data += written;
             size -= std::size_t(written);
         }
@@ -122,7 +116,7 @@ void writeInPlace(const std::string &fileName, const std::function<void(const By
     const int handle = ::open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
         throw cannotCreate(fileName,
-                           errno == ENXIO ? "no program is reading the pipe" : reasonOf(errno));
+                           errno == ENXIO ? "no program is reading the pipe" : systemReason(errno));
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     try {
         writeThrough(handle, fileName, write);
@@ -131,7 +125,7 @@ void writeInPlace(const std::string &fileName, const std::function<void(const By
         throw;
     }
     if (::close(handle) != 0)
-        throw cannotWrite(fileName, reasonOf(errno));
+        throw cannotWrite(fileName, systemReason(errno));
 }
 
 // The file that a write to `fileName` replaces: a link's target, where it exists.
@@ -153,7 +147,7 @@ void writeFileSafely(const std::string &fileName,
     };
     if (lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         stat(fileName.c_str(), &existing) != 0 && errno == ELOOP)
-        throw cannotCreate(fileName, reasonOf(ELOOP)); // replacing would break the links
+        throw cannotCreate(fileName, systemReason(ELOOP)); // replacing would break the links
     const bool exists = stat(fileName.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw cannotCreate(fileName, "it is a folder");
@@ -169,16 +163,16 @@ void writeFileSafely(const std::string &fileName,
                        ".glasspattern-XXXXXX";
     const int handle = mkostemp(part.data(), O_CLOEXEC);
     if (handle < 0)
-        throw cannotCreate(fileName, reasonOf(errno));
+        throw cannotCreate(fileName, systemReason(errno));
     bool open = true;
     try {
         writeThrough(handle, fileName, write);
         if (fchmod(handle, exists ? existing.st_mode & 07777 : newFileMode()) != 0 ||
             (exists && fsync(handle) != 0))
-            throw cannotWrite(fileName, reasonOf(errno));
+            throw cannotWrite(fileName, systemReason(errno));
         open = false;
         if (::close(handle) != 0)
-            throw cannotWrite(fileName, reasonOf(errno));
+            throw cannotWrite(fileName, systemReason(errno));
     } catch (...) {
         if (open)
             ::close(handle);
@@ -188,7 +182,7 @@ void writeFileSafely(const std::string &fileName,
     if (std::rename(part.c_str(), target.c_str()) != 0) {
         const int error = errno;
         std::remove(part.c_str());
-        throw cannotCreate(fileName, reasonOf(error));
+        throw cannotCreate(fileName, systemReason(error));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "render/batch.h"
 
+#include "base/system_reason.h"
+
 #include "base/old_texts.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
@@ -46,8 +48,20 @@ public:
     {
         const std::size_t workers = std::min<std::size_t>(std::size_t(m_options.jobs), m_total);
         std::vector<std::thread> threads;
-        for (std::size_t n = 0; n < workers; ++n)
-            threads.emplace_back([this] { work(); });
+        for (std::size_t n = 0; n < workers; ++n) {
+            try {
+                threads.emplace_back([this] { work(); });
+            } catch (const std::system_error &error) {
+                // Fewer drawings at once make the same files; without a movie to feed, this
+                // thread can make them all.
+                if (threads.empty() && !m_options.video.empty())
+                    throw RunFailure("cannot start a thread: " +
+                                     systemReason(error.code().value()));
+                break;
+            }
+        }
+        if (threads.empty())
+            work();
         if (!m_options.video.empty())
             writeMovies();
         for (std::thread &thread : threads)

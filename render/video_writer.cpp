@@ -1,6 +1,7 @@
 #include "render/video_writer.h"
 
 #include "base/printable_text.h"
+#include "base/system_reason.h"
 #include "picture/raster.h"
 
 #include <cerrno>
@@ -29,7 +30,7 @@ VideoWriter::VideoWriter(std::string fileName, int width, int height, int fps)
     part.push_back('\0');
     const int partFile = mkstemps(part.data(), 5);
     if (partFile < 0)
-        throw VideoError("cannot create " + printable(m_fileName) + ": " + std::strerror(errno));
+        throw VideoError("cannot create " + printable(m_fileName) + ": " + systemReason(errno));
     ::close(partFile);
     m_partName = part.data();
 
@@ -37,7 +38,7 @@ VideoWriter::VideoWriter(std::string fileName, int width, int height, int fps)
     m_log = std::tmpfile();
     if (m_log == nullptr || pipe2(pipeEnds, O_CLOEXEC) != 0) {
         std::remove(m_partName.c_str());
-        throw VideoError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
+        throw VideoError(std::string("cannot start ffmpeg: ") + systemReason(errno));
     }
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string rate = std::to_string(fps);
@@ -61,7 +62,7 @@ VideoWriter::VideoWriter(std::string fileName, int width, int height, int fps)
         m_ffmpeg = -1;
         stop();
         throw VideoError(std::string("cannot start ffmpeg, which writes the movies: ") +
-                         std::strerror(spawned) + "; install Debian's ffmpeg");
+                         systemReason(spawned) + "; install Debian's ffmpeg");
     }
 }
 
@@ -104,7 +105,7 @@ void VideoWriter::finish()
     if (!waitForFfmpeg())
         fail("ffmpeg failed");
     if (std::rename(m_partName.c_str(), m_fileName.c_str()) != 0)
-        fail(std::string("cannot put it in place: ") + std::strerror(errno));
+        fail(std::string("cannot put it in place: ") + systemReason(errno));
     m_partName.clear();
     stop();
 }

@@ -49,6 +49,11 @@ std::uint64_t RandomSource::clockSeed()
 
 std::optional<std::uint64_t> toSeed(std::string_view text)
 {
+    // Surrounding blanks, as every whole number takes them.
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size())

@@ -76,7 +76,8 @@ private:
     MersenneTwister m_engine;
 };
 
-// A seed written as a whole number from 0 to 2^64 - 1, decimal digits only; nothing otherwise.
+// A seed written as a whole number from 0 to 2^64 - 1: decimal digits, optional surrounding
+// blanks; nothing otherwise.
 std::optional<std::uint64_t> toSeed(std::string_view text);
 // "'<text>' is not a seed: a whole number from 0 to 18446744073709551615"
 std::string notASeed(std::string_view text);

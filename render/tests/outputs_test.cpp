@@ -153,7 +153,7 @@ TEST_F(Outputs, AMissingOrFailingFfmpegSaysSoAndLeavesNoMovie)
     fake.close();
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const std::pair<QString, QString> cases[] = {
-        {m_dir.filePath("nothing"), "render: cannot start ffmpeg, which writes the movies: No "
+        {m_dir.filePath("nothing"), "render: cannot start ffmpeg, which writes the movies: no "
                                     "such file or directory; install Debian's ffmpeg\n"},
         {m_dir.filePath("fake"), "render: cannot write the movie '" + m_dir.filePath("m.mkv") +
                                      "': ffmpeg failed (Unknown encoder ffv1)\n"},

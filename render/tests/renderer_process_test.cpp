@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +103,49 @@ TEST(RendererProcess, RunningOutOfMemorySaysWhatCouldNotBeMade)
         EXPECT_EQ(render.readAllStandardError().toStdString(), message);
         EXPECT_TRUE(QDir(dir.path()).isEmpty());
     }
+}
+
+// The renderer as an unprivileged user who may have no process besides it: no thread to be had.
+QProcess *withoutThreads(QProcess &process, const QString &dir, const QStringList &arguments)
+{
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                   QFileDevice::WriteOther | QFileDevice::ExeOther);
+    process.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                         "prlimit", "--nproc=1", "--", Renderer} +
+                                 arguments);
+    return &process;
+}
+
+TEST(RendererProcess, WithoutThreadsABatchIsDrawnOnOneOrRefusedByName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as another user";
+    QTemporaryDir dir;
+    const QStringList batch = {"--seed",    "1:4",     "--jobs",    "2",        "--coherence",
+                               "50",        "--width", "900",       "--height", "900",
+                               "--block-x", "2",       "--block-y", "2"};
+    QProcess alone;
+    withoutThreads(alone, dir.path(), batch + QStringList{"--output", dir.filePath("a{seed}.bmp")});
+    ASSERT_TRUE(alone.waitForFinished(60000));
+    EXPECT_EQ(alone.exitCode(), 0) << alone.readAllStandardError().toStdString();
+    QProcess usual;
+    usual.start(Renderer, batch + QStringList{"--output", dir.filePath("b{seed}.bmp")});
+    ASSERT_TRUE(usual.waitForFinished(60000));
+    for (int seed = 1; seed <= 4; ++seed) {
+        const QByteArray picture = contents(dir.filePath(QString("a%1.bmp").arg(seed)));
+        EXPECT_EQ(picture.size(), 54 + 900 * 900 * 3);
+        EXPECT_EQ(picture, contents(dir.filePath(QString("b%1.bmp").arg(seed))));
+    }
+
+    QProcess movie;
+    withoutThreads(movie, dir.path(),
+                   {"--seed", "1", "--frames", "2", "--video", dir.filePath("v.mkv")});
+    ASSERT_TRUE(movie.waitForFinished(60000));
+    EXPECT_EQ(movie.exitCode(), 1);
+    EXPECT_EQ(movie.readAllStandardError().toStdString(),
+              "render: cannot start a thread: resource temporarily unavailable\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("v.mkv")));
 }
 
 } // namespace

@@ -26,6 +26,9 @@ TEST(ValueList, ExpandsListsAndRangesWithBothEndsIncluded)
     EXPECT_EQ(parseSeedList("18446744073709551614:18446744073709551615"),
               (Seeds{18446744073709551614u, 18446744073709551615u}));
     EXPECT_EQ(parseSeedList("0,7:9:2"), (Seeds{0, 7, 9}));
+    // Blanks around a number, as around every other whole number.
+    EXPECT_EQ(parseSeedList(" 7,\t9 : 11 "), (Seeds{7, 9, 10, 11}));
+    EXPECT_EQ(parseAngleList(" 45 , 90"), (Angles{45, 90}));
 }
 
 TEST(ValueList, RefusesWhatIsNotAListWithAMessage)
@@ -60,7 +63,7 @@ TEST(ValueList, RefusesWhatIsNotAListWithAMessage)
                       "'" + std::string(text) + "' holds more than 10000 values");
         }
     }
-    for (const char *text : {"-1", "18446744073709551616", "x", " 1"}) {
+    for (const char *text : {"-1", "18446744073709551616", "x", "1 2"}) {
         try {
             parseSeedList(text);
             ADD_FAILURE() << "accepted " << text;
