@@ -63,9 +63,9 @@ int laneWidth()
     return width;
 }
 
-std::size_t findPartnersInLanes(int width, const std::int32_t *xs, const std::int32_t *ys,
-                                std::size_t count, Point centre, double distance,
-                                Candidate *partners, bool *refused)
+LanesDone findPartnersInLanes(int width, const std::int32_t *xs, const std::int32_t *ys,
+                              std::size_t count, Point centre, double distance, Candidate *partners,
+                              std::uint32_t *refused)
 {
     assert((width == 4 || width == 8) && width <= laneWidth());
     if (width == 8)
@@ -73,9 +73,9 @@ std::size_t findPartnersInLanes(int width, const std::int32_t *xs, const std::in
     return lanes4::findPartners(xs, ys, count, centre, distance, partners, refused);
 }
 
-std::size_t turnInLanes(int width, double cosine, double sine, const std::int32_t *xs,
-                        const std::int32_t *ys, const Candidate *partners, std::size_t count,
-                        PairEnds *ends, bool *refused)
+LanesDone turnInLanes(int width, double cosine, double sine, const std::int32_t *xs,
+                      const std::int32_t *ys, const Candidate *partners, std::size_t count,
+                      PairEnds *ends, std::uint32_t *refused)
 {
     assert((width == 4 || width == 8) && width <= laneWidth());
     if (width == 8)

@@ -13,17 +13,22 @@
 
 namespace glass {
 
-// The partners of dots 0 .. returned - 1, the whole blocks of `width` (4 or 8, no wider than
-// laneWidth()) among `count`, for a whole distance from 1 to 2^20; refused[n] marks a dot whose
-// partner was not written.
-std::size_t findPartnersInLanes(int width, const std::int32_t *xs, const std::int32_t *ys,
-                                std::size_t count, Point centre, double distance,
-                                Candidate *partners, bool *refused);
+// How far the lanes went: dots 0 .. done - 1, of which the `refused` listed must be redone.
+struct LanesDone {
+    std::size_t done;
+    std::size_t refused;
+};
 
-// The turned ends of pairs 0 .. returned - 1 likewise, by the turn's `cosine` and `sine` in
-// doubles; refused[n] marks a pair whose ends were not written.
-std::size_t turnInLanes(int width, double cosine, double sine, const std::int32_t *xs,
-                        const std::int32_t *ys, const Candidate *partners, std::size_t count,
-                        PairEnds *ends, bool *refused);
+// The partners of the whole blocks of `width` (4 or 8, no wider than laneWidth()) among `count`
+// dots, for a whole distance from 1 to 2^20; the dots whose partners the doubles cannot vouch
+// for are listed in `refused` (room for `count`).
+LanesDone findPartnersInLanes(int width, const std::int32_t *xs, const std::int32_t *ys,
+                              std::size_t count, Point centre, double distance, Candidate *partners,
+                              std::uint32_t *refused);
+
+// The turned ends of the pairs likewise, by the turn's `cosine` and `sine` in doubles.
+LanesDone turnInLanes(int width, double cosine, double sine, const std::int32_t *xs,
+                      const std::int32_t *ys, const Candidate *partners, std::size_t count,
+                      PairEnds *ends, std::uint32_t *refused);
 
 } // namespace glass

@@ -80,16 +80,20 @@ void PairTurn::applyAll(const std::int32_t *xs, const std::int32_t *ys, const Ca
                         std::size_t count, Ends *ends, int lanes) const
 {
     constexpr std::size_t Block = 256;
-    bool refused[Block];
+    std::uint32_t refused[Block];
     for (std::size_t first = 0; first < count; first += Block) {
         const std::size_t size = std::min(Block, count - first);
-        const std::size_t done =
+        const LanesDone lanesDone =
             lanes > 0 ? turnInLanes(lanes, m_cosDouble, m_sinDouble, xs + first, ys + first,
                                     partners + first, size, ends + first, refused)
-                      : 0;
-        for (std::size_t n = 0; n < size; ++n)
-            if (n >= done || refused[n])
-                ends[first + n] = apply({xs[first + n], ys[first + n]}, partners[first + n]);
+                      : LanesDone{0, 0};
+        auto redo = [&](std::size_t n) {
+            ends[first + n] = apply({xs[first + n], ys[first + n]}, partners[first + n]);
+        };
+        for (std::size_t r = 0; r < lanesDone.refused; ++r)
+            redo(refused[r]);
+        for (std::size_t n = lanesDone.done; n < size; ++n)
+            redo(n);
     }
 }
 

@@ -200,16 +200,20 @@ void findPartners(const std::int32_t *xs, const std::int32_t *ys, std::size_t co
     const bool inLanes =
         lanes > 0 && distance > 0 && distance <= 0x1p20 && distance == std::floor(distance);
     constexpr std::size_t Block = 256;
-    bool refused[Block];
+    std::uint32_t refused[Block];
     for (std::size_t first = 0; first < count; first += Block) {
         const std::size_t size = std::min(Block, count - first);
-        const std::size_t done =
+        const LanesDone lanesDone =
             inLanes ? findPartnersInLanes(lanes, xs + first, ys + first, size, centre, distance,
                                           partners + first, refused)
-                    : 0;
-        for (std::size_t n = 0; n < size; ++n)
-            if (n >= done || refused[n])
-                partners[first + n] = findPartner({xs[first + n], ys[first + n]}, centre, distance);
+                    : LanesDone{0, 0};
+        auto redo = [&](std::size_t n) {
+            partners[first + n] = findPartner({xs[first + n], ys[first + n]}, centre, distance);
+        };
+        for (std::size_t r = 0; r < lanesDone.refused; ++r)
+            redo(refused[r]);
+        for (std::size_t n = lanesDone.done; n < size; ++n)
+            redo(n);
     }
 }
 
