@@ -83,7 +83,7 @@ Option settingOption(const Setting &setting)
         return {name, valueName, help, [&setting](RenderOptions &options, const std::string &text) {
                     options.angles = naming("--phi", [&] { return parseAngleList(text); });
                     for (const std::int32_t angle : options.angles)
-                        settingValue(setting, std::to_string(angle));
+                        naming("--phi", [&] { checkValue(setting, angle, Spelling::Option); });
                 }};
     return {name, valueName, help, [&setting](RenderOptions &options, const std::string &text) {
                 setting.access.set(options.settings, settingValue(setting, text));

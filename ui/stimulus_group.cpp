@@ -24,14 +24,9 @@ constexpr int BoxWidth = 121;
 QString inputName(const Setting &setting)
 {
     QString name;
-    bool upper = false;
-    for (const char *c = setting.name; *c != '\0'; ++c) {
-        if (*c == '_')
-            upper = true;
-        else
-            name += upper ? QChar(*c).toUpper() : QChar(*c);
-        upper = upper && *c == '_';
-    }
+    for (const char *c = setting.name; *c != '\0'; ++c)
+        if (*c != '_')
+            name += c != setting.name && c[-1] == '_' ? QChar(*c).toUpper() : QChar(*c);
     return name + (setting.kind == SettingKind::Choice ? "Box" : "Edit");
 }
 

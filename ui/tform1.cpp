@@ -177,7 +177,6 @@ Settings TForm1::settings() const
         .set(Field::BlockSizeY, Edit2->text().toStdString())
         .set(Field::Distance, Edit3->text().toStdString())
         .set(Field::Phi, Edit4->text().toStdString())
-        .set(Field::FileName, Edit5->text().toStdString())
         .set(Field::DotSize, Edit6->text().toStdString())
         .set(Field::CanvasWidth, Edit7->text().toStdString())
         .set(Field::CanvasHeight, Edit8->text().toStdString())

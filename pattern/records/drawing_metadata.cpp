@@ -71,11 +71,14 @@ static Json counts(const PatternStore &store)
 // Every setting the table records, in its place, with its unit.
 static Json recordedSettings(const DrawingRecord &drawn)
 {
-    std::vector<const Setting *> rows;
-    for (const Setting &setting : SettingTable)
-        rows.push_back(&setting);
-    std::sort(rows.begin(), rows.end(),
-              [](const Setting *a, const Setting *b) { return a->recordedAt < b->recordedAt; });
+    static const std::vector<const Setting *> rows = [] {
+        std::vector<const Setting *> inOrder;
+        for (const Setting &setting : SettingTable)
+            inOrder.push_back(&setting);
+        std::sort(inOrder.begin(), inOrder.end(),
+                  [](const Setting *a, const Setting *b) { return a->recordedAt < b->recordedAt; });
+        return inOrder;
+    }();
     Json settings = Json::object();
     for (const Setting *setting : rows) {
         if (setting->recorded == Recorded::WithPairs && !drawn.hasPairs)
