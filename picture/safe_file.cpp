@@ -128,14 +128,20 @@ void writeInPlace(const std::string &fileName, const std::function<void(const By
         throw cannotWrite(fileName, systemReason(errno));
 }
 
-// The file that a write to `fileName` replaces: a link's target, where it exists.
-std::string replacedFile(const std::string &fileName)
+} // namespace
+
+std::string fileToReplace(const std::string &fileName)
 {
     char resolved[PATH_MAX];
     return realpath(fileName.c_str(), resolved) != nullptr ? std::string(resolved) : fileName;
 }
 
-} // namespace
+unsigned modeForFile(const std::string &fileName)
+{
+    struct stat existing {
+    };
+    return stat(fileName.c_str(), &existing) == 0 ? existing.st_mode & 07777 : newFileMode();
+}
 
 void writeFileSafely(const std::string &fileName,
                      const std::function<void(const ByteSink &)> &write)
@@ -157,7 +163,7 @@ void writeFileSafely(const std::string &fileName,
     // Written beside the file it replaces, under a short name of its own, and renamed into place
     // only when complete. Only a file that replaces another is flushed to disk before the rename,
     // so a crash leaves the old or the new one; a new name has nothing earlier to lose.
-    const std::string target = exists ? replacedFile(fileName) : fileName;
+    const std::string target = exists ? fileToReplace(fileName) : fileName;
     const std::size_t slash = target.rfind('/');
     std::string part = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                        ".glasspattern-XXXXXX";

@@ -16,4 +16,10 @@ namespace glass {
 void writeFileSafely(const std::string &fileName,
                      const std::function<void(const ByteSink &)> &write);
 
+// Where writeFileSafely puts a file of this name: a link's target, where it exists, else the name.
+std::string fileToReplace(const std::string &fileName);
+// The permission bits writeFileSafely gives a file of this name: those of the file it replaces,
+// or 0666 less the umask.
+unsigned modeForFile(const std::string &fileName);
+
 } // namespace glass

@@ -70,7 +70,7 @@ public:
             m_err << '\n';
         if (m_failure)
             std::rethrow_exception(m_failure->second);
-        if (m_done < m_total)
+        if (m_done < m_total || m_movieInterrupted)
             throw Interrupted{int(interruptingSignal), m_done, m_total};
     }
 
@@ -221,6 +221,12 @@ private:
             } catch (const VideoError &error) {
                 fail(drawing, std::make_exception_ptr(RunFailure(error.what())));
                 return;
+            } catch (const VideoInterrupted &) {
+                std::lock_guard lock(m_mutex);
+                m_movieInterrupted = true;
+                m_stopping = true;
+                m_changed.notify_all();
+                return;
             }
             std::lock_guard lock(m_mutex);
             m_moviePosition = drawing + 1;
@@ -240,6 +246,7 @@ private:
     std::size_t m_done = 0;
     std::size_t m_moviePosition = 0; // frames before it are in their movies
     bool m_stopping = false;
+    bool m_movieInterrupted = false; // a stop request came while a movie was written
     std::optional<std::pair<std::size_t, std::exception_ptr>> m_failure;
     std::map<std::size_t, Frame> m_frames;
 };

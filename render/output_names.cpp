@@ -19,13 +19,19 @@ std::string replaced(std::string name, const std::string &key, const std::string
     return name;
 }
 
-// The file a name stands for, so that two spellings of one file compare equal: links and dots
-// resolved as far as the path exists.
+// The file a name stands for, so that two spellings of one file compare equal: links, those
+// whose target does not exist yet included, and dots resolved as far as the path exists.
 std::string fileIdentity(const std::string &name)
 {
+    namespace fs = std::filesystem;
     std::error_code error;
-    const std::filesystem::path resolved =
-        std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    fs::path path = fs::absolute(name, error);
+    for (int hops = 0; !error && hops < 40 && fs::is_symlink(fs::symlink_status(path, error));
+         ++hops) {
+        const fs::path target = fs::read_symlink(path, error);
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const fs::path resolved = fs::weakly_canonical(path, error);
     return error ? name : resolved.string();
 }
 

@@ -6,6 +6,7 @@
 #include "render/output_names.h"
 #include "render/render_options.h"
 #include "render/usage_error.h"
+#include "render/video_writer.h"
 
 #include <csignal>
 #include <ostream>
@@ -35,6 +36,10 @@ std::vector<std::uint64_t> checkedSeeds(const RenderOptions &options, std::ostre
     if (!options.video.empty() && !endsWith(options.video, ".mkv"))
         throw UsageError("--video writes FFV1 in Matroska: give a name ending in .mkv, not " +
                          printable(options.video));
+    if (!options.video.empty())
+        if (const auto problem =
+                movieSizeProblem(options.settings.width.get(), options.settings.height.get()))
+            throw UsageError("--video: " + *problem);
     std::vector<std::uint64_t> seeds;
     if (options.seeds) {
         seeds = *options.seeds;

@@ -179,8 +179,11 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     const std::int64_t shown = markShownCells(store, grid, Aperture(stimulus, centre));
     const DotStamp stamp(dotSize, stimulus.dotShape);
     const bool oneLevel = PolarityLevels::isOneLevel(stimulus);
+    // Every cell counts, shown or not: a limit that hung on the seed could refuse a batch after
+    // some of its drawings were written.
     if (type == 0)
-        checkDotWork(std::size_t(2 * shown), stamp, oneLevel, picture);
+        checkDotWork(2 * std::size_t(grid.columns) * std::size_t(grid.rows), stamp, oneLevel,
+                     picture);
     const std::int64_t noise = shown - signalCount(shown, stimulus.coherence);
     // Signal pairs in one level can be drawn as they are worked out, when nothing needs them
     // stored; the cores draw bands of grid rows, which few pairs of a grid reach across.

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -156,7 +157,7 @@ TEST_F(Outputs, AMissingOrFailingFfmpegSaysSoAndLeavesNoMovie)
         {m_dir.filePath("nothing"), "render: cannot start ffmpeg, which writes the movies: no "
                                     "such file or directory; install Debian's ffmpeg\n"},
         {m_dir.filePath("fake"), "render: cannot write the movie '" + m_dir.filePath("m.mkv") +
-                                     "': ffmpeg failed (Unknown encoder ffv1)\n"},
+                                     "': ffmpeg exited with status 3 (Unknown encoder ffv1)\n"},
     };
     for (const auto &[pathVariable, message] : cases) {
         QProcess render;
@@ -187,4 +188,104 @@ TEST_F(Outputs, TheCentreIsRecordedWhenGivenAndMovesThePattern)
     EXPECT_EQ(given["settings"]["centre_y"]["value"].toInt(), 420);
     EXPECT_EQ(given["settings"]["centre_y"]["unit"].toString(), "pixel");
     EXPECT_NE(contents("a.bmp"), contents("b.bmp"));
+}
+
+namespace {
+
+// The renderer as a program, with `path` for PATH; its exit status and what it said.
+std::pair<int, std::string> run(const QStringList &arguments, const QString &path = {})
+{
+    QProcess render;
+    if (!path.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", path);
+        render.setProcessEnvironment(environment);
+    }
+    render.start(Renderer, arguments);
+    render.waitForFinished(120000);
+    return {render.exitCode(), render.readAllStandardError().toStdString()};
+}
+
+} // namespace
+
+TEST_F(Outputs, AMovieIsPutInPlaceOnlyWhenItReadsBackWithEveryFrame)
+{
+    // Stand-ins for ffmpeg that exit 0 without making the movie; ffprobe is the real one.
+    QDir(m_dir.path()).mkdir("fake");
+    const std::pair<const char *, std::string> cases[] = {
+        {"cat >/dev/null; for last; do :; done; echo garbage > \"$last\"",
+         "does not read back as the 3 frames written"},
+        {"cat >/dev/null", "does not read back as the 3 frames written"},
+        {"cat >/dev/null; echo 'Error writing trailer: No space left on device' >&2",
+         "ffmpeg reported an error (Error writing trailer: No space left on device)"},
+        {"kill -SEGV $$", "ffmpeg was killed by signal 11"},
+    };
+    for (const auto &[script, message] : cases) {
+        QFile fake(m_dir.filePath("fake/ffmpeg"));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        fake.write(QByteArray("#!/bin/sh\n") + script + "\nexit 0\n");
+        fake.close();
+        fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto [status, said] = run({"--seed", "1", "--frames", "3", "--width", "64",
+                                         "--height", "48", "--video", m_dir.filePath("m.mkv")},
+                                        m_dir.filePath("fake") + ":/usr/bin:/bin");
+        EXPECT_EQ(status, 1) << script;
+        EXPECT_NE(said.find(message), std::string::npos) << said;
+        EXPECT_EQ(files(), QStringList{}) << script;
+    }
+}
+
+TEST_F(Outputs, MoviesAreTheSameBytesEachRunWithAPicturesModeAndLinks)
+{
+    const std::vector<std::string> movie = {"--seed",  "2",  "--frames", "3",
+                                            "--width", "80", "--height", "60"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), movie.begin(), movie.end());
+        return more;
+    };
+    render(with({"--video", path("a.mkv"), "--output", path("p{frame}.png")}));
+    render(with({"--video", path("b.mkv")}));
+    EXPECT_FALSE(contents("a.mkv").isEmpty());
+    EXPECT_EQ(contents("a.mkv"), contents("b.mkv"));
+    EXPECT_EQ(QFile::permissions(m_dir.filePath("a.mkv")),
+              QFile::permissions(m_dir.filePath("p0.png")));
+
+    // Through a link to an existing movie, as a picture is written through one.
+    ASSERT_TRUE(QFile::link(m_dir.filePath("b.mkv"), m_dir.filePath("link.mkv")));
+    render({"--seed", "3", "--frames", "2", "--width", "80", "--height", "60", "--video",
+            path("link.mkv")});
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("link.mkv")).isSymLink());
+    EXPECT_NE(contents("b.mkv"), contents("a.mkv"));
+}
+
+TEST_F(Outputs, RunsThatCannotFinishAreRefusedBeforeAnythingIsWritten)
+{
+    ASSERT_TRUE(QFile::link(m_dir.filePath("q.bmp"), m_dir.filePath("link.bmp")));
+    const std::pair<QStringList, std::string> cases[] = {
+        {{"--width", "1", "--height", "2", "--frames", "2", "--output", "f{frame}.png", "--video",
+          "v.mkv"},
+         "--video: a movie cannot be 1 x 2 pixels: FFV1 needs a width of 2 or more"},
+        {{"--width", "16384", "--height", "16383", "--video", "v.mkv"},
+         "--video: a movie cannot be 16384 x 16383 pixels: ffmpeg takes (width + 128) x "
+         "(height + 128) below 268435455"},
+        // The dangling link names the picture's own file.
+        {{"--output", "q.bmp", "--pairs", "link.bmp"},
+         "two outputs would be written to the same file 'link.bmp'"},
+        // Too much dot work for any seed, whatever the aperture shows of it.
+        {{"--width",    "257",   "--height",    "257",         "--block-x",  "1",
+          "--block-y",  "1",     "--placement", "uniform",     "--dot-size", "300",
+          "--polarity", "mixed", "--aperture",  "102",         "--seed",     "9,10",
+          "--jobs",     "1",     "--output",    "o_{seed}.bmp"},
+         "--dot-size 300 is too large for this grid"},
+    };
+    for (const auto &[arguments, message] : cases) {
+        QProcess render;
+        render.setWorkingDirectory(m_dir.path());
+        render.start(Renderer, QStringList{"--seed", "1"} + arguments);
+        ASSERT_TRUE(render.waitForFinished(60000));
+        EXPECT_EQ(render.exitCode(), 2);
+        const std::string said = render.readAllStandardError().toStdString();
+        EXPECT_EQ(said.rfind("render: " + message, 0), 0u) << said;
+        EXPECT_EQ(files(), QStringList{}); // the dangling link, still dangling, is not listed
+    }
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -106,13 +107,19 @@ TEST(RendererProcess, RunningOutOfMemorySaysWhatCouldNotBeMade)
 }
 
 // The renderer as an unprivileged user who may have no process besides it: no thread to be had.
+// It runs from a copy in `dir`, which that user can reach wherever the build lies.
 QProcess *withoutThreads(QProcess &process, const QString &dir, const QStringList &arguments)
 {
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                   QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QFile::setPermissions(dir, everyone);
+    const QString copy = dir + "/glassrender";
+    if (!QFile::exists(copy)) {
+        QFile::copy(Renderer, copy);
+        QFile::setPermissions(copy, everyone);
+    }
     process.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
-                                         "prlimit", "--nproc=1", "--", Renderer} +
+                                         "prlimit", "--nproc=1", "--", copy} +
                                  arguments);
     return &process;
 }
@@ -146,6 +153,60 @@ TEST(RendererProcess, WithoutThreadsABatchIsDrawnOnOneOrRefusedByName)
     EXPECT_EQ(movie.readAllStandardError().toStdString(),
               "render: cannot start a thread: resource temporarily unavailable\n");
     EXPECT_FALSE(QFile::exists(dir.filePath("v.mkv")));
+}
+
+// Waits until `dir` holds a file whose name ends with `ending`, or the process ends.
+void waitForFile(const QProcess &process, const QString &dir, const QString &ending)
+{
+    for (int n = 0; n < 3000 && process.state() == QProcess::Running; ++n) {
+        const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        if (std::any_of(files.begin(), files.end(),
+                        [&](const QString &file) { return file.endsWith(ending); }))
+            return;
+        QThread::msleep(10);
+    }
+}
+
+TEST(RendererProcess, CtrlCDuringAMovieStopsTheRendererWhichEndsFfmpeg)
+{
+    QTemporaryDir dir;
+    QProcess render;
+    // A terminal's Ctrl-C goes to the whole foreground process group.
+    render.setChildProcessModifier([] { ::setpgid(0, 0); });
+    render.start(Renderer, {"--seed", "1", "--frames", "400", "--video", dir.filePath("v.mkv")});
+    ASSERT_TRUE(render.waitForStarted());
+    waitForFile(render, dir.path(), ".part");
+    ::kill(-pid_t(render.processId()), SIGINT);
+    ASSERT_TRUE(render.waitForFinished(60000));
+    EXPECT_EQ(render.exitCode(), 130);
+    EXPECT_EQ(render.readAllStandardError().toStdString().rfind("render: interrupted by SIGINT", 0),
+              0u);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(RendererProcess, AStalledFfmpegHoldsNoStopRequestOff)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("fake");
+    QFile fake(dir.filePath("fake/ffmpeg"));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexec sleep 601.25\n"); // never reads a frame
+    fake.close();
+    fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess render;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", dir.filePath("fake") + ":/usr/bin:/bin");
+    render.setProcessEnvironment(environment);
+    render.start(Renderer, {"--seed", "1", "--frames", "3", "--width", "2000", "--height", "2000",
+                            "--video", dir.filePath("v.mkv")});
+    ASSERT_TRUE(render.waitForStarted());
+    waitForFile(render, dir.path(), ".part");
+    QThread::msleep(500); // the first frame fills the pipe
+    ::kill(pid_t(render.processId()), SIGTERM);
+    ASSERT_TRUE(render.waitForFinished(20000));
+    EXPECT_EQ(render.exitCode(), 143);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_NE(QProcess::execute("pgrep", {"-f", "sleep 601.25"}), 0); // ffmpeg was ended
 }
 
 } // namespace
