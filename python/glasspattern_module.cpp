@@ -4,6 +4,7 @@
 #include "base/user_error.h"
 #include "pattern/drawing/random_dot_field.h"
 #include "pattern/drawing/spiral_pattern.h"
+#include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
@@ -12,11 +13,16 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace py = pybind11;
@@ -158,6 +164,9 @@ std::unique_ptr<Drawing> drawingFor(const char *function, std::span<const py::ob
         SettingTable[n].access.set(drawing->settings, keywordValue(SettingTable[n], values[n]));
     try {
         checkRules(drawing->settings, Spelling::Keyword);
+        const Settings &s = drawing->settings;
+        gridSize(s.width.get(), s.height.get(), s.blockX.get(), s.blockY.get(),
+                 {"width", "height", "block_x", "block_y"});
     } catch (const UserError &error) {
         throw py::value_error(error.what());
     }
@@ -166,17 +175,68 @@ std::unique_ptr<Drawing> drawingFor(const char *function, std::span<const py::ob
     return drawing;
 }
 
-// `storage` says whether the pairs' ends must stay in the store for reading afterwards.
+// The thread the module was imported in: the one Python runs signal handlers in.
+const std::thread::id mainThread = std::this_thread::get_id();
+
+// `storage` says whether the pairs' ends must stay in the store for reading afterwards. On the
+// main thread the drawing runs on a thread of its own while this one looks for signals every
+// 50 ms, so Ctrl-C stops a long drawing at once and raises KeyboardInterrupt.
 void draw(Drawing &drawing, PairStorage storage)
 {
-    py::gil_scoped_release unlocked;
+    StopFlag stop;
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    auto work = [&] {
+        try {
+            drawRandomDots(drawing.settings, drawing.store, drawing.picture, drawing.seed,
+                           drawing.settings.randomDotsOnly, stop);
+            if (!drawing.settings.randomDotsOnly)
+                drawSpiral(drawing.settings, drawing.store, drawing.picture, storage, stop);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    };
+    std::thread worker;
+    if (std::this_thread::get_id() == mainThread) {
+        try {
+            worker = std::thread(work);
+        } catch (const std::system_error &) {
+        }
+    }
+    if (!worker.joinable()) { // no signals to look for, or no thread to be had
+        py::gil_scoped_release unlocked;
+        work();
+    }
+    while (worker.joinable()) {
+        {
+            py::gil_scoped_release unlocked;
+            std::unique_lock lock(mutex);
+            if (changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
+                lock.unlock();
+                worker.join();
+                break;
+            }
+        }
+        if (PyErr_CheckSignals() != 0) {
+            stop.request();
+            {
+                py::gil_scoped_release unlocked;
+                worker.join();
+            }
+            throw py::error_already_set();
+        }
+    }
+    if (!failure)
+        return;
     try {
-        drawRandomDots(drawing.settings, drawing.store, drawing.picture, drawing.seed,
-                       drawing.settings.randomDotsOnly);
-        if (!drawing.settings.randomDotsOnly)
-            drawSpiral(drawing.settings, drawing.store, drawing.picture, storage);
+        std::rethrow_exception(failure);
     } catch (const UserError &error) {
-        throw py::value_error(error.what()); // made without the interpreter, raised once it holds
+        throw py::value_error(error.what());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "render/renderer.h"
 
 #include "base/printable_text.h"
+#include "base/user_error.h"
+#include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
 #include "render/batch.h"
 #include "render/output_names.h"
@@ -36,6 +38,14 @@ std::vector<std::uint64_t> checkedSeeds(const RenderOptions &options, std::ostre
     if (!options.video.empty() && !endsWith(options.video, ".mkv"))
         throw UsageError("--video writes FFV1 in Matroska: give a name ending in .mkv, not " +
                          printable(options.video));
+    // The grid the fields give, refused here by its options rather than by the first drawing.
+    try {
+        const Settings &s = options.settings;
+        gridSize(s.width.get(), s.height.get(), s.blockX.get(), s.blockY.get(),
+                 {"--width", "--height", "--block-x", "--block-y"});
+    } catch (const UserError &error) {
+        throw UsageError(error.what());
+    }
     if (!options.video.empty())
         if (const auto problem =
                 movieSizeProblem(options.settings.width.get(), options.settings.height.get()))

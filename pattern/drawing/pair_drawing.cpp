@@ -29,9 +29,10 @@ void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const
 
 namespace {
 
-template <class Visit> void forEachShownCell(const PatternStore &store, GridSize grid, Visit visit)
+template <class Visit>
+void forEachShownCell(const PatternStore &store, GridSize grid, const StopFlag &stop, Visit visit)
 {
-    for (int i = 0; i < grid.columns; ++i)
+    for (int i = 0; i < grid.columns && !stop.requested(); ++i)
         for (int j = 0; j < grid.rows; ++j)
             if (store.PairStyles(i, j).shown)
                 visit(i, j);
@@ -94,7 +95,8 @@ ColumnOfPairs storedPairs(const PatternStore &store)
 // tile, which keeps the rows a tile writes in the cache; the few that reach across a band's edge
 // are drawn afterwards.
 void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
-                         std::uint8_t level, const ColumnOfPairs &pairs, Raster &picture)
+                         std::uint8_t level, const ColumnOfPairs &pairs, Raster &picture,
+                         const StopFlag &stop)
 {
     if (type != 0 && type != 1)
         return;
@@ -131,7 +133,7 @@ void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, con
         std::vector<std::uint32_t> ownCrossing;
         constexpr int Tile = 32;
         PairTurn::Ends ends[Tile];
-        for (int i0 = 0; i0 < grid.columns; i0 += Tile)
+        for (int i0 = 0; i0 < grid.columns && !stop.requested(); i0 += Tile)
             for (int j0 = first; j0 < last; j0 += Tile)
                 for (int i = i0; i < std::min(i0 + Tile, grid.columns); ++i) {
                     const int j1 = std::min(j0 + Tile, last);
@@ -155,6 +157,8 @@ void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, con
         crossing.insert(crossing.end(), ownCrossing.begin(), ownCrossing.end());
     });
     for (const std::uint32_t cell : crossing) {
+        if (stop.requested())
+            return;
         const auto j = int(cell % std::uint32_t(grid.rows));
         PairTurn::Ends pair;
         pairs(int(cell / std::uint32_t(grid.rows)), j, j + 1, &pair);
@@ -163,7 +167,7 @@ void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, con
 }
 
 void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
-                     std::optional<std::uint8_t> oneLevel, Raster &picture)
+                     std::optional<std::uint8_t> oneLevel, Raster &picture, const StopFlag &stop)
 {
     if (type != 0 && type != 1)
         return;
@@ -179,10 +183,10 @@ void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const D
         });
     }
     if (oneLevel)
-        return drawPairsInOneLevel(store, grid, type, stamp, *oneLevel, storedPairs(store),
-                                   picture);
+        return drawPairsInOneLevel(store, grid, type, stamp, *oneLevel, storedPairs(store), picture,
+                                   stop);
     if (type == 1)
-        return forEachShownCell(store, grid, [&](int i, int j) {
+        return forEachShownCell(store, grid, stop, [&](int i, int j) {
             picture.setPenColour(grey(store.PairStyles(i, j).level1));
             picture.moveTo({store.PairX2(i, j), store.PairY2(i, j)});
             picture.lineTo({store.PairX1(i, j), store.PairY1(i, j)});
@@ -191,7 +195,7 @@ void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const D
     // as drawing them all in order leaves it.
     const auto ends = 2 * std::size_t(grid.columns) * std::size_t(grid.rows);
     splitAmongCores(picture.height(), ends, [&](int top, int bottom) {
-        forEachShownCell(store, grid, [&](int i, int j) {
+        forEachShownCell(store, grid, stop, [&](int i, int j) {
             const PairStyle style = store.PairStyles(i, j);
             picture.stampRows(store.PairX1(i, j), store.PairY1(i, j), stamp, grey(style.level1),
                               top, bottom);

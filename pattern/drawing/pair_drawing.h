@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/stop_flag.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/geometry/pair_turn.h"
 
@@ -23,8 +24,10 @@ void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const
 // nothing), each end in its stored level: as if pair after pair in cell order (columns outer,
 // rows inner), partner end then dot end, so a later pair covers an earlier one. `oneLevel` is
 // the level of every end when they share one, which frees the order.
+// At a stop request it ends early, leaving the picture part drawn.
 void drawStoredPairs(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
-                     std::optional<std::uint8_t> oneLevel, Raster &picture);
+                     std::optional<std::uint8_t> oneLevel, Raster &picture,
+                     const StopFlag &stop = StopFlag::never());
 
 // Fills ends[0 .. last - first) with the turned ends of the pairs of cells (i, first) to
 // (i, last - 1), partner end first.
@@ -34,6 +37,7 @@ using ColumnOfPairs = std::function<void(int i, int first, int last, PairTurn::E
 // drawStoredPairs draws when the pairs are stored and share one level, with their ends taken
 // from `pairs` instead, so they need not be stored.
 void drawPairsInOneLevel(const PatternStore &store, GridSize grid, int type, const DotStamp &stamp,
-                         std::uint8_t level, const ColumnOfPairs &pairs, Raster &picture);
+                         std::uint8_t level, const ColumnOfPairs &pairs, Raster &picture,
+                         const StopFlag &stop = StopFlag::never());
 
 } // namespace glass

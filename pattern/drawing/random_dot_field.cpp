@@ -23,7 +23,7 @@ static void checkCanvasSide(std::int32_t side, const char *field)
 }
 
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
-                    std::uint64_t seed, bool drawDots)
+                    std::uint64_t seed, bool drawDots, const StopFlag &stop)
 {
     const Stimulus stimulus = settings.stimulus.get();
     checkStimulus(settings);
@@ -78,6 +78,7 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     const RandomSource::Bound across(uniform ? width : blockX);
     const RandomSource::Bound down(uniform ? height : blockY);
     for (int i = 0; i < grid.columns; ++i) {
+        throwIfStopped(stop);
         // Each dot draws its x, then its y; a grid's dot lies that far into its block.
         random.nextPairs(across, down, &store.DotX(i, 0), &store.DotY(i, 0),
                          std::size_t(grid.rows));

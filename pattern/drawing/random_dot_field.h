@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/stop_flag.h"
+
 #include <cstdint>
 
 namespace glass {
@@ -13,7 +15,9 @@ struct PatternStore;
 // fixed order, so an error leaves exactly what the steps before it did.
 // `drawDots` false lays and stores the field without drawing its dots, for a drawing that clears
 // them away at once.
+// A stop request ends it early with Stopped.
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
-                    std::uint64_t seed, bool drawDots = true);
+                    std::uint64_t seed, bool drawDots = true,
+                    const StopFlag &stop = StopFlag::never());
 
 } // namespace glass

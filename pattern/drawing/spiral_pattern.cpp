@@ -90,12 +90,13 @@ void signalPairs(const PatternStore &store, Flow flow, const PairTurn &turn, Poi
 }
 
 // A signal pair depends on nothing but its own cell, so the cores share them.
-void placeSignalPairs(PatternStore &store, GridSize grid, const ColumnOfPairs &pairs)
+void placeSignalPairs(PatternStore &store, GridSize grid, const ColumnOfPairs &pairs,
+                      const StopFlag &stop)
 {
     const auto cells = std::size_t(grid.columns) * std::size_t(grid.rows);
     splitAmongCores(grid.columns, cells, [&](int first, int last) {
         std::vector<PairTurn::Ends> ends(std::size_t(grid.rows));
-        for (int i = first; i < last; ++i) {
+        for (int i = first; i < last && !stop.requested(); ++i) {
             pairs(i, 0, grid.rows, ends.data()); // noise cells' too, then left unused
             for (int j = 0; j < grid.rows; ++j)
                 if (!store.PairStyles(i, j).noise)
@@ -138,7 +139,8 @@ void assignLevels(PatternStore &store, GridSize grid, const Stimulus &stimulus,
 //   3. the levels of the shown pairs (PolarityLevels).
 // Nothing here depends on phi or the flow, so changing them keeps the noise; the signal pairs are
 // those every cell gets at coherence 100.
-void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, PairStorage storage)
+void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, PairStorage storage,
+                const StopFlag &stop)
 {
     const Stimulus stimulus = settings.stimulus.get();
     const int type = settings.type;
@@ -203,15 +205,18 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
         signalPairs(store, stimulus.flow, turn, centre, distance, i, first, last, ends);
     };
     if (stored)
-        placeSignalPairs(store, grid, signal);
+        placeSignalPairs(store, grid, signal, stop);
+    throwIfStopped(stop);
     assignLevels(store, grid, stimulus, choices, shown);
     if (stored)
-        drawStoredPairs(
-            store, grid, type, stamp,
-            oneLevel ? std::optional(PolarityLevels::fieldLevel(stimulus)) : std::nullopt, picture);
+        drawStoredPairs(store, grid, type, stamp,
+                        oneLevel ? std::optional(PolarityLevels::fieldLevel(stimulus))
+                                 : std::nullopt,
+                        picture, stop);
     else
         drawPairsInOneLevel(store, grid, type, stamp, PolarityLevels::fieldLevel(stimulus), signal,
-                            picture);
+                            picture, stop);
+    throwIfStopped(stop);
 }
 
 } // namespace glass

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/stop_flag.h"
+
 namespace glass {
 
 struct Settings;
@@ -16,7 +18,8 @@ enum class PairStorage { Kept, Optional };
 // `storage` lets it draw them as they are worked out) and draws them as two dots or as a line,
 // by the type. The steps run in a fixed order, so an error leaves exactly what the steps before
 // it did.
+// A stop request ends it early with Stopped, the picture part drawn.
 void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture,
-                PairStorage storage = PairStorage::Kept);
+                PairStorage storage = PairStorage::Kept, const StopFlag &stop = StopFlag::never());
 
 } // namespace glass

@@ -25,12 +25,13 @@ static int checkedCount(std::int64_t count, const char *what, const char *canvas
     return int(count);
 }
 
-GridSize gridSize(std::int32_t width, std::int32_t height, std::int32_t blockX, std::int32_t blockY)
+GridSize gridSize(std::int32_t width, std::int32_t height, std::int32_t blockX, std::int32_t blockY,
+                  const GridNames &names)
 {
     const std::int64_t columns = divide(width, blockX);
     const std::int64_t rows = divide(height, blockY);
-    return {checkedCount(columns, "columns", "canvas width", "block size x"),
-            checkedCount(rows, "rows", "canvas height", "block size y")};
+    return {checkedCount(columns, "columns", names.width, names.blockX),
+            checkedCount(rows, "rows", names.height, names.blockY)};
 }
 
 } // namespace glass

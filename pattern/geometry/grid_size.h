@@ -15,7 +15,15 @@ struct GridSize {
 // columns = width div blockX, then rows = height div blockY, truncating towards zero.
 // A block size of 0 throws DivisionByZeroText; more than MaxSide columns or rows throws a message
 // naming the fields.
+// `names` are the canvas width, canvas height, block size x and block size y as the message
+// calls them: the window's field labels unless given.
+struct GridNames {
+    const char *width = "canvas width";
+    const char *height = "canvas height";
+    const char *blockX = "block size x";
+    const char *blockY = "block size y";
+};
 GridSize gridSize(std::int32_t width, std::int32_t height, std::int32_t blockX,
-                  std::int32_t blockY);
+                  std::int32_t blockY, const GridNames &names = {});
 
 } // namespace glass

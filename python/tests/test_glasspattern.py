@@ -2,7 +2,9 @@
 
 import csv
 import os
+import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -116,6 +118,8 @@ def test_drawings_without_a_seed_never_repeat_a_field():
     ({"polarity": "opposite", "type": "lines"}, ValueError,
      "polarity opposite needs type dots: a line has only one level"),
     ({"inner": 3}, ValueError, "inner needs aperture: with aperture 0 there is no aperture"),
+    ({"width": 10000, "block_x": 2}, ValueError,
+     "Too many columns: width div block_x is 5000, and at most 4096 fit. Use a larger block_x."),
     ({"seed": -1}, ValueError, "seed must be from 0 to 18446744073709551615, not -1"),
     ({"seed": 2**64}, ValueError,
      "seed must be from 0 to 18446744073709551615, not 18446744073709551616"),
@@ -189,3 +193,36 @@ def test_drawing_lets_other_threads_run():
         longest, last = max(longest, now - last), now
     worker.join()
     assert longest < drawing / 2
+
+
+def test_ctrl_c_stops_a_long_drawing_at_once():
+    # A drawing of several seconds, interrupted half a second in: KeyboardInterrupt comes long
+    # before the drawing would have ended.
+    script = """
+import sys, time, glasspattern
+settings = dict(seed=1, width=16384, height=16384, block_x=4, block_y=4, dot_shape="round",
+                dot_size=11, coherence=50, polarity="mixed")
+if sys.argv[1] == "whole":
+    start = time.monotonic()
+    glasspattern.render(**settings)
+    print(time.monotonic() - start, flush=True)
+else:
+    print("drawing", flush=True)
+    try:
+        glasspattern.render(**settings)
+        print("finished", flush=True)
+    except KeyboardInterrupt:
+        print("interrupted", flush=True)
+"""
+    whole = float(subprocess.run([sys.executable, "-c", script, "whole"], capture_output=True,
+                                 text=True, check=True).stdout)
+    child = subprocess.Popen([sys.executable, "-c", script, "part"], stdout=subprocess.PIPE,
+                             text=True)
+    assert child.stdout.readline() == "drawing\n"
+    time.sleep(0.5)
+    child.send_signal(signal.SIGINT)
+    sent = time.monotonic()
+    said = child.stdout.read()
+    child.wait()
+    assert said == "interrupted\n"
+    assert time.monotonic() - sent < (whole - 0.5) / 2

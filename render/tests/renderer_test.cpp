@@ -151,6 +151,9 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--block-y", "0", "--seed", "1", "--output", out}, "--block-y must not be 0"},
         {{"--width", "0", "--seed", "1", "--output", out},
          "--width must be from 1 to 16384, not 0"},
+        {{"--width", "10000", "--block-x", "2", "--seed", "1", "--output", out},
+         "Too many columns: --width div --block-x is 5000, and at most 4096 fit. Use a larger "
+         "--block-x."},
         {{"--seed", "1"},
          "nothing to write: give --output, --pairs, --metadata or --video with a file name"},
         {{"--frames", "3", "--seed", "1", "--output", path("f.png")},
