@@ -12,6 +12,8 @@ PACKAGES=(
   netpbm                          # an independent BMP reader for the file tests
   python3 python3-dev pybind11-dev python3-numpy python3-pytest  # the Python module and its tests
   python3-pil                     # saving pictures from Python, as the README shows
+  python3-venv python3-pip python3-setuptools python3-wheel  # pip install . into a fresh venv
+  python3-torch python3-distributed  # the data set in a DataLoader, sets on a Dask cluster
   libpng-dev nlohmann-json3-dev   # PNG pictures and their settings as JSON
   libssl-dev                      # SHA-256 of the pixels (libcrypto)
   ffmpeg                          # lossless movies of frame sequences, and reading them back

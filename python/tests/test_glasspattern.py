@@ -1,6 +1,7 @@
 """The module against the renderer: same pixels, same table, same messages."""
 
 import csv
+import json
 import os
 import signal
 import subprocess
@@ -10,6 +11,7 @@ import time
 
 import numpy as np
 import pytest
+from PIL import Image
 
 import glasspattern
 
@@ -173,7 +175,7 @@ def test_help_shows_every_setting_with_its_default_and_range():
 
 
 def test_the_module_links_neither_qt_nor_the_renderer():
-    linked = subprocess.run(["ldd", glasspattern.__file__], capture_output=True, text=True,
+    linked = subprocess.run(["ldd", glasspattern._engine.__file__], capture_output=True, text=True,
                             check=True).stdout
     assert "libstdc++" in linked and "Qt" not in linked
 
@@ -226,3 +228,29 @@ else:
     child.wait()
     assert said == "interrupted\n"
     assert time.monotonic() - sent < (whole - 0.5) / 2
+
+
+def test_frames_metadata_and_floats_are_the_renderers(tmp_path):
+    subprocess.run([RENDERER, "--seed", "5", "--frames", "3", "--coherence", "40", "--output",
+                    str(tmp_path / "f{frame}.png"), "--metadata", str(tmp_path / "f{frame}.json")],
+                   check=True)
+    for frame in range(3):
+        picture = glasspattern.render(seed=5, coherence=40, frame=frame)
+        assert np.array_equal(picture, np.asarray(Image.open(tmp_path / f"f{frame}.png")))
+        recorded = json.loads((tmp_path / f"f{frame}.json").read_text())
+        # the renderer knows the sequence's length; the module only that it reaches this frame
+        assert glasspattern.metadata(seed=5, coherence=40, frame=frame) == \
+            {**recorded, "frames": frame + 1}
+        assert recorded["field_seed"] == glasspattern.frame_seed(5, frame)
+    glasspattern.save(seed=5, coherence=40, frame=2, frames=3, path=tmp_path / "saved.png")
+    assert (tmp_path / "saved.png").read_bytes() == (tmp_path / "f2.png").read_bytes()
+    levels = glasspattern.render(seed=5, coherence=40, dtype="float32")
+    assert levels.dtype == np.float32 and np.array_equal(levels, picture_of(5).astype(np.float32))
+    with pytest.raises(ValueError, match="^frame must be from 0 to"):
+        glasspattern.render(seed=1, frame=-1)
+    with pytest.raises(ValueError, match="^dtype is uint8 or float32, not 'int'"):
+        glasspattern.render(seed=1, dtype="int")
+
+
+def picture_of(seed):
+    return glasspattern.render(seed=seed, coherence=40)

@@ -1,13 +1,17 @@
-// The Python face of the engine: keyword settings in, NumPy arrays out. The keywords, their
-// defaults, ranges and messages are the setting table's; this file only converts.
+// The engine as the module glasspattern._engine: keyword settings in, NumPy arrays, dicts and
+// files out. The keywords, their defaults, ranges and messages are the setting table's; this
+// file only converts. The package glasspattern builds its data sets on it.
 
+#include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/drawing/random_dot_field.h"
 #include "pattern/drawing/spiral_pattern.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
+#include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
+#include "picture/picture_file.h"
 #include "picture/raster.h"
 
 #include <pybind11/numpy.h>
@@ -18,6 +22,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,7 +40,8 @@ thread_local std::uint64_t lastSeed = 0;
 
 struct Drawing {
     Settings settings;
-    std::uint64_t seed = 0;
+    std::uint64_t seed = 0; // the sequence's; its frame's field has frameSeed(seed, frame)
+    std::int64_t frame = 0;
     PatternStore store;
     Raster picture{600, 600};
 };
@@ -142,7 +148,7 @@ std::uint64_t seedValue(py::handle value)
     return PyLong_AsUnsignedLongLong(number.ptr());
 }
 
-void refuseOthers(const char *function, const py::kwargs &others)
+void refuseOthers(const char *function, const py::dict &others)
 {
     for (const auto &[key, value] : others) {
         const auto name = key.cast<std::string>();
@@ -155,10 +161,21 @@ void refuseOthers(const char *function, const py::kwargs &others)
     }
 }
 
-std::unique_ptr<Drawing> drawingFor(const char *function, std::span<const py::object> values,
-                                    const py::object &seed, const py::kwargs &others)
+// Takes the keyword `name` out of `extras`, or nothing.
+std::optional<py::object> take(py::dict &extras, const char *name)
 {
-    refuseOthers(function, others);
+    if (!extras.contains(name))
+        return std::nullopt;
+    py::object value = extras[name];
+    PyDict_DelItemString(extras.ptr(), name);
+    return value;
+}
+
+std::unique_ptr<Drawing> drawingFor(const char *function, std::span<const py::object> values,
+                                    const py::object &seed, py::dict &extras)
+{
+    const std::optional<py::object> frame = take(extras, "frame");
+    refuseOthers(function, extras);
     auto drawing = std::make_unique<Drawing>();
     for (std::size_t n = 0; n < SettingTable.size(); ++n)
         SettingTable[n].access.set(drawing->settings, keywordValue(SettingTable[n], values[n]));
@@ -172,14 +189,32 @@ std::unique_ptr<Drawing> drawingFor(const char *function, std::span<const py::ob
     }
     drawing->seed = seedValue(seed);
     lastSeed = drawing->seed;
+    if (frame) {
+        const py::int_ number = wholeNumber("frame", *frame);
+        if (below(number, 0) || py::int_(std::numeric_limits<std::int64_t>::max()) < number)
+            throw py::value_error("frame must be from 0 to 9223372036854775807, not " +
+                                  text(number));
+        drawing->frame = number.cast<std::int64_t>();
+    }
     return drawing;
 }
 
 // The thread the module was imported in: the one Python runs signal handlers in.
 const std::thread::id mainThread = std::this_thread::get_id();
 
+// Whether a drawing may take long enough for Ctrl-C to matter: more than a few million pixels
+// to clear or set. A thread to watch for signals costs about 0.1 ms, too much for small ones.
+bool takesAWhile(const Settings &settings)
+{
+    const auto width = double(settings.width.get()), height = double(settings.height.get());
+    const double cells = std::abs(std::trunc(width / settings.blockX.get()) *
+                                  std::trunc(height / settings.blockY.get()));
+    const double dot = std::max(1.0, double(settings.dotSize.get()));
+    return width * height + 2 * cells * dot * dot > double(1 << 22);
+}
+
 // `storage` says whether the pairs' ends must stay in the store for reading afterwards. On the
-// main thread the drawing runs on a thread of its own while this one looks for signals every
+// main thread a long drawing runs on a thread of its own while this one looks for signals every
 // 50 ms, so Ctrl-C stops a long drawing at once and raises KeyboardInterrupt.
 void draw(Drawing &drawing, PairStorage storage)
 {
@@ -190,8 +225,9 @@ void draw(Drawing &drawing, PairStorage storage)
     bool finished = false;
     auto work = [&] {
         try {
-            drawRandomDots(drawing.settings, drawing.store, drawing.picture, drawing.seed,
-                           drawing.settings.randomDotsOnly, stop);
+            drawRandomDots(drawing.settings, drawing.store, drawing.picture,
+                           frameSeed(drawing.seed, drawing.frame), drawing.settings.randomDotsOnly,
+                           stop);
             if (!drawing.settings.randomDotsOnly)
                 drawSpiral(drawing.settings, drawing.store, drawing.picture, storage, stop);
         } catch (...) {
@@ -202,7 +238,7 @@ void draw(Drawing &drawing, PairStorage storage)
         changed.notify_all();
     };
     std::thread worker;
-    if (std::this_thread::get_id() == mainThread) {
+    if (std::this_thread::get_id() == mainThread && takesAWhile(drawing.settings)) {
         try {
             worker = std::thread(work);
         } catch (const std::system_error &) {
@@ -240,9 +276,30 @@ void draw(Drawing &drawing, PairStorage storage)
     }
 }
 
-py::array_t<std::uint8_t> render(std::unique_ptr<Drawing> drawing)
+// The picture's grey levels as float32, 0 to 255.
+py::array_t<float> floats(const Raster &picture)
 {
+    py::array_t<float> levels({py::ssize_t(picture.height()), py::ssize_t(picture.width())});
+    float *to = levels.mutable_data();
+    const py::gil_scoped_release release;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            *to++ = float(picture.row(y)[x]);
+    return levels;
+}
+
+// The drawing's metadata, what the PNG chunk and the renderer's --metadata hold, as a dict;
+// `frames` is the length of the sequence the frame belongs to.
+py::array render(const char *function, std::span<const py::object> keywords, const py::object &seed,
+                 py::dict extras)
+{
+    const std::string dtype = py::str(take(extras, "dtype").value_or(py::str("uint8")));
+    if (dtype != "uint8" && dtype != "float32")
+        throw py::value_error("dtype is uint8 or float32, not " + printable(dtype));
+    std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
     draw(*drawing, PairStorage::Optional);
+    if (dtype == "float32")
+        return floats(drawing->picture);
     const auto width = py::ssize_t(drawing->picture.width());
     const auto height = py::ssize_t(drawing->picture.height());
     if (drawing->picture.stride() != std::size_t(width)) {
@@ -263,13 +320,61 @@ py::array_t<std::uint8_t> render(std::unique_ptr<Drawing> drawing)
                                      owner);
 }
 
+// The length of the sequence a frame belongs to: as given, or up to the frame.
+std::int64_t framesOf(const std::optional<py::object> &given, const Drawing &drawing)
+{
+    if (!given)
+        return drawing.frame + 1;
+    const py::int_ frames = wholeNumber("frames", *given);
+    if (below(frames, drawing.frame + 1) ||
+        py::int_(std::numeric_limits<std::int64_t>::max()) < frames)
+        throw py::value_error("frames must be above frame " + std::to_string(drawing.frame) +
+                              ", not " + text(frames));
+    return frames.cast<std::int64_t>();
+}
+
+py::object metadata(const char *function, std::span<const py::object> keywords,
+                    const py::object &seed, py::dict extras)
+{
+    std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
+    draw(*drawing, PairStorage::Optional);
+    return py::module_::import("json").attr("loads")(drawingMetadata(
+        drawing->store, drawing->picture, {drawing->seed, drawing->frame, drawing->frame + 1}));
+}
+
+// Draws and writes the picture as the renderer's --output does (a PNG with its metadata for a
+// name ending in .png, a BMP otherwise); returns the metadata.
+py::object save(const char *function, std::span<const py::object> keywords, const py::object &seed,
+                py::dict extras)
+{
+    const std::optional<py::object> path = take(extras, "path");
+    if (!path)
+        throw py::type_error(std::string(function) + "() needs path, the file to write");
+    const auto name = py::str(py::module_::import("os").attr("fspath")(*path)).cast<std::string>();
+    const std::optional<py::object> frames = take(extras, "frames");
+    std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
+    const std::int64_t sequence = framesOf(frames, *drawing);
+    draw(*drawing, PairStorage::Optional);
+    const std::string json = drawingMetadata(drawing->store, drawing->picture,
+                                             {drawing->seed, drawing->frame, sequence});
+    try {
+        const py::gil_scoped_release release;
+        savePicture(drawing->picture, name, isPngName(name) ? json : std::string());
+    } catch (const UserError &error) {
+        throw py::value_error(error.what());
+    }
+    return py::module_::import("json").attr("loads")(json);
+}
+
 template <class Value> py::array_t<Value> column(std::size_t size)
 {
     return py::array_t<Value>(py::ssize_t(size));
 }
 
-py::dict pairs(std::unique_ptr<Drawing> drawing)
+py::dict pairs(const char *function, std::span<const py::object> keywords, const py::object &seed,
+               py::dict extras)
 {
+    std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
     draw(*drawing, PairStorage::Kept);
     const PatternStore &store = drawing->store;
     const int columns = store.LastDrawing.columns, rows = store.LastDrawing.rows;
@@ -359,7 +464,8 @@ void defineDrawing(py::module_ &module, const char *name, Body body, const std::
         [name, body](const Keyword<I> &...values, const py::object &seed,
                      const py::kwargs &others) {
             const py::object all[] = {values...};
-            return body(drawingFor(name, all, seed, others));
+            return body(name, std::span<const py::object>(all, sizeof...(I)), seed,
+                        py::dict(others));
         },
         py::kw_only(), py::arg_v(SettingTable[I].name, defaultObject(SettingTable[I]))...,
         py::arg_v("seed", py::none()), documentation(returns));
@@ -367,18 +473,44 @@ void defineDrawing(py::module_ &module, const char *name, Body body, const std::
 
 } // namespace
 
-PYBIND11_MODULE(glasspattern, module)
+PYBIND11_MODULE(_engine, module)
 {
-    module.doc() = "Glass patterns as NumPy arrays, drawn by the engine of the glass pattern "
-                   "renderer. Settings are the renderer's long options with - written _.";
+    module.doc() = "The engine of glasspattern: Glass patterns drawn from the setting table.";
     module.attr("__version__") = GLASS_VERSION;
     const auto settings = std::make_index_sequence<SettingTable.size()>();
+    const std::string frameNote = " frame=k draws frame k of the seed's dynamic sequence, as the "
+                                  "renderer's --frames does (frame 0 is the seed's own drawing).";
     defineDrawing(module, "render", &render,
-                  "The picture as a uint8 array of shape (height, width), top row first.",
+                  "The picture as an array of shape (height, width), top row first: uint8, or "
+                  "with dtype=\"float32\" the grey levels as float32." +
+                      frameNote,
                   settings);
     defineDrawing(module, "pairs", &pairs,
-                  "The renderer's pairs table as a dict of arrays, one per column, in cell order.",
+                  "The renderer's pairs table as a dict of arrays, one per column, in cell order." +
+                      frameNote,
                   settings);
+    defineDrawing(module, "metadata", &metadata,
+                  "The drawing's metadata as a dict: what the PNG's chunk and the renderer's "
+                  "--metadata hold." +
+                      frameNote,
+                  settings);
+    defineDrawing(
+        module, "check",
+        [](const char *function, std::span<const py::object> keywords, const py::object &seed,
+           py::dict extras) {
+            drawingFor(function, keywords, seed, extras);
+            return py::none();
+        },
+        "Checks the settings as a drawing would, without drawing; raises as it would.", settings);
+    defineDrawing(module, "save", &save,
+                  "Draws and writes the picture to path as the renderer's --output does (PNG with "
+                  "its metadata, or BMP); frames=n records it as one of n frames. Returns the "
+                  "metadata." +
+                      frameNote,
+                  settings);
+    module.def(
+        "frame_seed", [](std::uint64_t seed, std::int64_t frame) { return frameSeed(seed, frame); },
+        "The field seed of frame k of a sequence: the seed itself for frame 0.");
     module.def(
         "last_seed", [] { return lastSeed; },
         "The seed of this thread's last drawing, also when it came from the clock.");

@@ -1,0 +1,65 @@
+"""Pictures with labels for training: a sequence that draws item i the same way everywhere."""
+
+import itertools
+import operator
+
+from glasspattern import _engine
+
+
+def expand_conditions(conditions):
+    """A list of settings dicts: a list is taken as it is, a dict of lists is expanded to every
+    combination of its values (a value that is not a list or tuple stands alone)."""
+    if isinstance(conditions, dict):
+        names = list(conditions)
+        values = [v if isinstance(v, (list, tuple, range)) else [v]
+                  for v in conditions.values()]
+        return [dict(zip(names, combination)) for combination in itertools.product(*values)]
+    expanded = [dict(condition) for condition in conditions]
+    if not expanded:
+        raise ValueError("conditions holds no settings")
+    return expanded
+
+
+class GlassPatterns:
+    """A map-style data set of Glass patterns: item i is (picture, labels).
+
+    Items run over the conditions, then the seeds, then the frames, so item i is the same in
+    every process and on every machine; the labels hold the condition's settings, the seed and
+    the frame. `transform`, if given, is applied to each picture (a uint8 array). Drawing
+    releases the interpreter lock, so a DataLoader's workers draw side by side.
+    """
+
+    def __init__(self, conditions, seeds, frames=1, transform=None):
+        self.conditions = expand_conditions(conditions)
+        self.seeds = [operator.index(seed) for seed in seeds]
+        self.frames = operator.index(frames)
+        if not self.seeds:
+            raise ValueError("seeds holds no seed")
+        if self.frames < 1:
+            raise ValueError(f"frames must be 1 or more, not {self.frames}")
+        for condition in self.conditions:  # refused here rather than in a worker
+            _engine.check(**condition, seed=self.seeds[0])
+        self.transform = transform
+        self._items = range(len(self.conditions) * len(self.seeds) * self.frames)
+
+    def __len__(self):
+        return len(self._items)
+
+    def key(self, index):
+        """(condition, seed, frame) of item `index` of this sequence."""
+        item = self._items[index]
+        combination, frame = divmod(item, self.frames)
+        condition, seed = divmod(combination, len(self.seeds))
+        return self.conditions[condition], self.seeds[seed], frame
+
+    def __getitem__(self, index):
+        if isinstance(index, slice):
+            part = object.__new__(GlassPatterns)
+            part.__dict__.update(self.__dict__)
+            part._items = self._items[index]
+            return part
+        condition, seed, frame = self.key(operator.index(index))
+        picture = _engine.render(**condition, seed=seed, frame=frame)
+        if self.transform is not None:
+            picture = self.transform(picture)
+        return picture, {**condition, "seed": seed, "frame": frame}

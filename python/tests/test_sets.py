@@ -1,0 +1,136 @@
+"""Data sets for training, stimulus sets on disk and on a Dask cluster, PsychoPy textures, and
+the package installed by pip."""
+
+import csv
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import glasspattern
+
+CONDITIONS = {"coherence": [0, 60], "phi": [0, 90], "width": 64, "height": 48}
+
+
+def test_items_run_over_conditions_seeds_and_frames_and_are_the_renderers_drawings():
+    patterns = glasspattern.GlassPatterns(CONDITIONS, seeds=[3, 4], frames=2)
+    assert len(patterns) == 4 * 2 * 2
+    picture, labels = patterns[13]  # condition 3, seed 4, frame 0... : 13 = (3 * 2 + 0) * 2 + 1
+    assert labels == {"coherence": 60, "phi": 90, "width": 64, "height": 48, "seed": 3,
+                      "frame": 1}
+    assert np.array_equal(picture, glasspattern.render(coherence=60, phi=90, width=64,
+                                                       height=48, seed=3, frame=1))
+    tail = patterns[-3:]
+    assert len(tail) == 3 and tail[2][1] == patterns[15][1]
+    assert np.array_equal(tail[0][0], patterns[13][0])
+    with pytest.raises(IndexError):
+        patterns[16]
+    listed = glasspattern.GlassPatterns([{"flow": "translational"}, {}], seeds=range(2),
+                                        transform=lambda p: p[:2])
+    assert len(listed) == 4 and listed[0][0].shape == (2, 600)
+
+
+def test_bad_conditions_are_refused_when_the_set_is_made():
+    with pytest.raises(ValueError, match="^coherence must be from 0 to 100, not 101$"):
+        glasspattern.GlassPatterns({"coherence": [50, 101]}, seeds=[1])
+    with pytest.raises(TypeError, match="unexpected keyword argument 'colour'"):
+        glasspattern.GlassPatterns([{"colour": 1}], seeds=[1])
+
+
+@pytest.mark.parametrize("start", ["fork", "spawn"])
+def test_a_dataloader_with_two_workers_gives_the_same_pictures(start):
+    import torch
+    patterns = glasspattern.GlassPatterns(CONDITIONS, seeds=[1, 2], frames=2)
+    loader = torch.utils.data.DataLoader(patterns, batch_size=5, num_workers=2,
+                                         multiprocessing_context=start)
+    pictures, seeds = [], []
+    for batch, labels in loader:
+        pictures += list(batch.numpy())
+        seeds += labels["seed"].tolist()
+    assert len(pictures) == len(patterns)
+    for index, picture in enumerate(pictures):
+        expected, labels = patterns[index]
+        assert np.array_equal(picture, expected) and seeds[index] == labels["seed"]
+
+
+def read_folder(folder):
+    return {os.path.relpath(os.path.join(root, name), folder):
+            open(os.path.join(root, name), "rb").read()
+            for root, _, names in os.walk(folder) for name in names}
+
+
+def test_a_set_is_the_same_bytes_on_a_dask_cluster_in_shards_and_alone(tmp_path):
+    from dask.distributed import Client, LocalCluster
+    name = "c{coherence}/{seed}_{phi}_{frame}.png"
+    alone = glasspattern.write_set(tmp_path / "alone", CONDITIONS, seeds=[1, 2, 3], frames=2,
+                                   name=name)
+    with LocalCluster(n_workers=2, processes=True, threads_per_worker=1,
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        glasspattern.write_set(tmp_path / "cluster", CONDITIONS, seeds=[1, 2, 3], frames=2,
+                               name=name, client=client)
+    for part in (1, 2, 3):
+        glasspattern.write_set(tmp_path / "shards", CONDITIONS, seeds=[1, 2, 3], frames=2,
+                               name=name, shard=(part, 3))
+    files = read_folder(tmp_path / "alone")
+    assert len(files) == 4 * 3 * 2 + 1
+    assert read_folder(tmp_path / "cluster") == files
+
+    with open(alone, newline="") as file:
+        rows = list(csv.DictReader(file))
+    assert list(rows[0]) == ["file", "index", "seed", "frame", "coherence", "phi", "cells",
+                             "pairs_drawn", "signal_pairs", "light_pairs", "sha256"]
+    row = rows[7]
+    picture = glasspattern.render(coherence=int(row["coherence"]), phi=int(row["phi"]),
+                                  width=64, height=48, seed=int(row["seed"]),
+                                  frame=int(row["frame"]))
+    assert row["file"] == f"c{row['coherence']}/{row['seed']}_{row['phi']}_{row['frame']}.png"
+    assert row["sha256"] == glasspattern.metadata(
+        coherence=int(row["coherence"]), phi=int(row["phi"]), width=64, height=48,
+        seed=int(row["seed"]), frame=int(row["frame"]))["picture"]["sha256"]
+    assert int(row["cells"]) == (64 // 10) * (48 // 10) and picture.shape == (48, 64)
+
+    sharded = read_folder(tmp_path / "shards")
+    manifests = [sharded.pop(f"manifest-{part}-of-3.csv") for part in (1, 2, 3)]
+    assert sharded == {k: v for k, v in files.items() if k != "manifest.csv"}
+    shard_rows = [r for m in manifests for r in csv.DictReader(m.decode().splitlines())]
+    assert sorted(shard_rows, key=lambda r: int(r["index"])) == rows
+
+
+def test_a_name_that_puts_two_drawings_in_one_file_is_refused(tmp_path):
+    with pytest.raises(ValueError, match="gives '1.png' for drawings 0 and 1"):
+        glasspattern.write_set(tmp_path, CONDITIONS, seeds=[1], name="{seed}.png")
+    assert os.listdir(tmp_path) == []
+
+
+def test_psychopy_textures_follow_the_definition():
+    picture = np.array([[0, 255], [51, 128]], dtype=np.uint8)
+    texture = glasspattern.psychopy_texture(picture)
+    assert texture.dtype == np.float32 and texture.flags["C_CONTIGUOUS"]
+    assert np.array_equal(texture, np.array([[51 / 127.5 - 1, 128 / 127.5 - 1], [-1, 1]],
+                                            dtype=np.float32))
+    deep = glasspattern.psychopy_texture(np.array([[0, 65535]], dtype=np.uint16))
+    assert np.array_equal(deep, np.array([[-1, 1]], dtype=np.float32))
+    with pytest.raises(TypeError):
+        glasspattern.psychopy_texture(np.zeros((2, 2), dtype=np.int64))
+
+
+def test_pip_installs_the_package_into_a_fresh_environment_without_qt(tmp_path):
+    source = os.environ["GLASS_SOURCE"]
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", tmp_path / "env"],
+                   check=True)
+    python = str(tmp_path / "env" / "bin" / "python")
+    subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-build-isolation",
+                    "--no-index", source], check=True, env=env, cwd=tmp_path)
+    shown = subprocess.run(
+        [python, "-c", "import glasspattern, sys; p = glasspattern.render(seed=1, width=40, "
+                       "height=30); print(glasspattern._engine.__file__, p.shape, p.sum())"],
+        check=True, env=env, cwd=tmp_path, capture_output=True, text=True).stdout.split(" ", 1)
+    engine, drawn = shown
+    assert engine.startswith(str(tmp_path / "env"))
+    expected = glasspattern.render(seed=1, width=40, height=30)
+    assert drawn.strip() == f"{expected.shape} {expected.sum()}"
+    linked = subprocess.run(["ldd", engine], capture_output=True, text=True, check=True).stdout
+    assert "Qt" not in linked
