@@ -195,7 +195,9 @@ A LIST is values and ranges separated by commas: 0,45,90 or 0:90:15 (both ends i
 1:3 steps by 1). Every combination of phi and seed is drawn, --frames times each on a fresh
 field; {phi}, {seed} and {frame} in the file names are replaced by the values (the frame
 zero-padded), and must be there when there is more than one value (a movie holds all frames).
-Frame 0 draws the seed itself; frame k > 0 the seed splitmix64(seed + k * 0x9e3779b97f4a7c15).
+Frame 0 draws the seed itself; frame k > 0 the seed mix(seed + k * 0x9e3779b97f4a7c15) modulo
+2^64, where mix is SplitMix64's output mixing step alone: z = (z ^ (z >> 30)) *
+0xbf58476d1ce4e5b9; z = (z ^ (z >> 27)) * 0x94d049bb133111eb; z ^ (z >> 31).
 At least one of --output, --pairs, --metadata and --video is needed. An existing file is
 replaced only once the new one is complete.
 

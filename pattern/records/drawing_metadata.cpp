@@ -15,6 +15,15 @@ namespace glass {
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+
+constexpr const char *FrameSeedRule =
+    "frame 0: the seed; frame k > 0: mix(seed + k * 0x9e3779b97f4a7c15 mod 2^64), where mix is "
+    "SplitMix64's output mixing step alone, without its own increment: z = (z ^ (z >> 30)) * "
+    "0xbf58476d1ce4e5b9; z = (z ^ (z >> 27)) * 0x94d049bb133111eb; z ^ (z >> 31), modulo 2^64";
+
+} // namespace
+
 std::uint64_t frameSeed(std::uint64_t seed, std::int64_t frame)
 {
     if (frame == 0)
@@ -116,8 +125,7 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                            "0x676c6173}"},
           {"whole_numbers", "r < n: one output x, drawn again while x < 2^32 mod n, then x mod n"},
           {"fractions", "two outputs a, b: ((a >> 5) * 2^26 + (b >> 6)) / 2^53"},
-          {"frame_seed", "frame 0: the seed; frame k > 0: splitmix64(seed + k * "
-                         "0x9e3779b97f4a7c15)"}}},
+          {"frame_seed", FrameSeedRule}}},
         {"seed", frame.seed},
         {"frame", frame.index},
         {"frames", frame.count},

@@ -16,7 +16,8 @@ struct FrameInfo {
 };
 
 // The seed of frame k's field: the sequence's seed for frame 0, so one frame is the drawing of
-// that seed, and splitmix64(seed + k * 0x9e3779b97f4a7c15) for frame k > 0.
+// that seed, and for frame k > 0 mix(seed + k * 0x9e3779b97f4a7c15), where mix is SplitMix64's
+// output mixing step alone (not its generator, which would add the constant once more).
 std::uint64_t frameSeed(std::uint64_t seed, std::int64_t frame);
 
 // How to rebuild the picture, as JSON: program and version, the generators and how their seeds

@@ -107,6 +107,14 @@ TEST_F(Outputs, FramesDrawFreshFieldsUnderPaddedNamesAndFrameZeroIsTheSeedItself
     EXPECT_EQ(frameSeed(9, 0), 9u);
 }
 
+TEST(FrameSeed, IsSplitMix64sMixingStepOfTheSeedPlusKSteps)
+{
+    // Worked out apart from the program, in Python's unbounded integers reduced modulo 2^64.
+    EXPECT_EQ(frameSeed(7, 1), 7191089600892374487u);
+    EXPECT_EQ(frameSeed(7, 2), 309689372594955804u); // what the generator's next() gives for 1
+    EXPECT_EQ(frameSeed(18446744073709551615u, 3), 4048727598324417001u);
+}
+
 TEST_F(Outputs, AnyNumberOfJobsWritesTheSameFiles)
 {
     for (const char *jobs : {"1", "2", "5"}) {
