@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,14 +36,29 @@ namespace {
 // The picture of a drawing, kept until the movie takes it in drawing order.
 using Frame = std::unique_ptr<Raster>;
 
+// Makes the folders a file's name asks for.
+void makeFolderOf(const std::string &file)
+{
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error) &&
+        !std::filesystem::create_directories(folder, error) && error)
+        throw RunFailure("cannot make the folder " + printable(folder.string()) + ": " +
+                         systemReason(error.value()));
+}
+
 class Batch
 {
 public:
     Batch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds, std::ostream &err,
           bool showProgress)
         : m_options(options), m_seeds(seeds), m_err(err), m_showProgress(showProgress),
-          m_total(seeds.size() * options.angles.size() * std::size_t(options.frames))
-    {}
+          m_combinations(options.combinations()),
+          m_total(seeds.size() * m_combinations * std::size_t(options.frames))
+    {
+        for (std::size_t n = 0; n < m_combinations && !m_stimulusGiven; ++n)
+            m_stimulusGiven = options.settingsOf(n).stimulus != Stimulus{};
+    }
 
     void run()
     {
@@ -79,9 +95,8 @@ private:
     {
         const auto frames = std::size_t(m_options.frames);
         const std::size_t combination = drawing / frames;
-        return {m_seeds[combination / m_options.angles.size()],
-                m_options.angles[combination % m_options.angles.size()],
-                std::int64_t(drawing % frames)};
+        return {m_seeds[combination / m_combinations],
+                m_options.settingsOf(combination % m_combinations), std::int64_t(drawing % frames)};
     }
 
     // Takes the next drawing to make, or nothing once the batch stops. With a movie, drawings
@@ -115,11 +130,10 @@ private:
     {
         PatternStore store;
         Raster picture(600, 600);
-        Settings settings = m_options.settings;
         while (const std::optional<std::size_t> drawing = take()) {
             try {
                 const DrawingKey key = keyOf(*drawing);
-                draw(key, settings, store, picture);
+                draw(key, store, picture);
                 write(key, store, picture);
                 finished(*drawing, key, picture);
             } catch (...) {
@@ -128,9 +142,9 @@ private:
         }
     }
 
-    void draw(const DrawingKey &key, Settings &settings, PatternStore &store, Raster &picture)
+    void draw(const DrawingKey &key, PatternStore &store, Raster &picture)
     {
-        settings.phi = key.angle;
+        const Settings &settings = key.settings;
         try {
             // The pairs clear the field away at once: it is laid, not drawn.
             drawRandomDots(settings, store, picture, frameSeed(key.seed, key.frame),
@@ -150,7 +164,9 @@ private:
     void write(const DrawingKey &key, const PatternStore &store, const Raster &picture)
     {
         auto name = [&](const std::string &pattern) {
-            return outputName(pattern, key, m_options.frames);
+            std::string file = outputName(pattern, key, m_options.frames);
+            makeFolderOf(file);
+            return file;
         };
         try {
             std::string metadata;
@@ -161,8 +177,8 @@ private:
                             isPngName(m_options.output) ? metadata : std::string());
             if (!m_options.pairs.empty())
                 savePairsCsv(store, {store.LastDrawing.columns, store.LastDrawing.rows},
-                             !m_options.settings.randomDotsOnly,
-                             m_options.settings.stimulus != Stimulus{}, name(m_options.pairs));
+                             !m_options.settings.randomDotsOnly, m_stimulusGiven,
+                             name(m_options.pairs));
             if (!m_options.metadata.empty())
                 writeFileSafely(name(m_options.metadata), [&](const ByteSink &sink) {
                     const std::string text = metadata + "\n";
@@ -186,8 +202,10 @@ private:
         if (frame)
             m_frames.emplace(drawing, std::move(frame));
         if (m_showProgress && m_total > 1) {
-            m_err << "\rrender: " << m_done << "/" << m_total << " drawn (phi " << key.angle
-                  << ", seed " << key.seed;
+            m_err << "\rrender: " << m_done << "/" << m_total << " drawn (seed " << key.seed;
+            for (const Setting &setting : SettingTable)
+                if (m_options.varies(setting))
+                    m_err << ", " << setting.name << " " << valueText(setting, key.settings);
             if (m_options.frames > 1)
                 m_err << ", frame " << key.frame;
             m_err << ")   " << std::flush;
@@ -211,15 +229,21 @@ private:
                 m_frames.erase(drawing);
             }
             try {
-                if (drawing % frames == 0)
-                    movie = std::make_unique<VideoWriter>(
-                        outputName(m_options.video, keyOf(drawing), m_options.frames),
-                        frame->width(), frame->height(), m_options.fps);
+                const std::string movieName =
+                    outputName(m_options.video, keyOf(drawing), m_options.frames);
+                if (drawing % frames == 0) {
+                    makeFolderOf(movieName);
+                    movie = std::make_unique<VideoWriter>(movieName, frame->width(),
+                                                          frame->height(), m_options.fps);
+                }
                 movie->addFrame(*frame);
                 if (drawing % frames == frames - 1)
                     std::exchange(movie, nullptr)->finish();
             } catch (const VideoError &error) {
                 fail(drawing, std::make_exception_ptr(RunFailure(error.what())));
+                return;
+            } catch (const RunFailure &) {
+                fail(drawing, std::current_exception());
                 return;
             } catch (const VideoInterrupted &) {
                 std::lock_guard lock(m_mutex);
@@ -238,7 +262,9 @@ private:
     const std::vector<std::uint64_t> &m_seeds;
     std::ostream &m_err;
     const bool m_showProgress;
+    const std::size_t m_combinations; // of the settings' values, for each seed
     const std::size_t m_total;
+    bool m_stimulusGiven = false; // a stimulus setting other than its default, in any drawing
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

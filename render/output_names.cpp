@@ -35,22 +35,39 @@ std::string fileIdentity(const std::string &name)
     return error ? name : resolved.string();
 }
 
-void requirePlaceholder(const std::string &pattern, const char *placeholder, std::size_t values,
-                        const char *option, const char *what)
+void requirePlaceholder(const std::string &pattern, const std::string &placeholder, bool several,
+                        const std::string &option, const char *what)
 {
-    if (values > 1 && pattern.find(placeholder) == std::string::npos)
+    if (several && pattern.find(placeholder) == std::string::npos)
         throw UsageError(printable(pattern) + " needs " + placeholder + ": " + option + " " + what);
 }
 
 } // namespace
 
+std::string valueText(const Setting &setting, const Settings &settings)
+{
+    const SettingValue value = setting.access.get(settings);
+    if (!value)
+        return "none";
+    if (setting.kind == SettingKind::Choice)
+        return setting.choices[std::size_t(*value)];
+    if (setting.kind == SettingKind::Switch)
+        return *value != 0 ? "yes" : "no";
+    return std::to_string(*value);
+}
+
 std::string outputName(const std::string &pattern, const DrawingKey &key, std::int64_t frames)
 {
+    if (pattern.find('{') == std::string::npos)
+        return pattern;
     std::string frame = std::to_string(key.frame);
     frame.insert(0, std::to_string(frames - 1).size() - frame.size(), '0');
-    return replaced(replaced(replaced(pattern, "{phi}", std::to_string(key.angle)), "{seed}",
-                             std::to_string(key.seed)),
-                    "{frame}", frame);
+    std::string name =
+        replaced(replaced(pattern, "{seed}", std::to_string(key.seed)), "{frame}", frame);
+    for (const Setting &setting : SettingTable)
+        name =
+            replaced(name, "{" + std::string(setting.name) + "}", valueText(setting, key.settings));
+    return name;
 }
 
 void checkOutputNames(const RenderOptions &options, const std::vector<std::uint64_t> &seeds)
@@ -65,16 +82,24 @@ void checkOutputNames(const RenderOptions &options, const std::vector<std::uint6
         if (pattern->empty())
             continue;
         const bool movie = pattern == &options.video;
-        requirePlaceholder(*pattern, "{phi}", options.angles.size(), "--phi",
-                           "lists more than one angle");
-        requirePlaceholder(*pattern, "{seed}", seeds.size(), "--seed", "lists more than one seed");
+        for (const Setting &setting : SettingTable)
+            if (options.varies(setting))
+                requirePlaceholder(*pattern, "{" + std::string(setting.name) + "}", true,
+                                   spelled(setting, Spelling::Option),
+                                   setting.name == std::string_view("phi")
+                                       ? "lists more than one angle"
+                                       : "lists more than one value");
+        requirePlaceholder(*pattern, "{seed}", seeds.size() > 1, "--seed",
+                           "lists more than one seed");
         if (!movie)
-            requirePlaceholder(*pattern, "{frame}", std::size_t(options.frames), "--frames",
+            requirePlaceholder(*pattern, "{frame}", options.frames > 1, "--frames",
                                "asks for more than one frame");
         for (std::uint64_t seed : seeds)
-            for (std::int32_t angle : options.angles)
+            for (std::size_t n = 0; n < options.combinations(); ++n) {
+                const Settings settings = options.settingsOf(n);
                 for (std::int64_t frame = 0; frame < (movie ? 1 : options.frames); ++frame)
-                    claim(outputName(*pattern, {seed, angle, frame}, options.frames));
+                    claim(outputName(*pattern, {seed, settings, frame}, options.frames));
+            }
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pattern/settings/setting_table.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,15 +10,19 @@ namespace glass {
 
 struct RenderOptions;
 
-// One drawing of a batch: its seed, angle and frame.
+// One drawing of a batch: its seed, the settings of its combination, and its frame.
 struct DrawingKey {
     std::uint64_t seed = 0;
-    std::int32_t angle = 0;
+    Settings settings;
     std::int64_t frame = 0;
 };
 
-// The name `pattern` gives a drawing: {phi}, {seed} and {frame} replaced by its values, the frame
-// zero-padded to the width of the last frame number.
+// A setting's value as names and tables show it: a number or a choice's name.
+std::string valueText(const Setting &setting, const Settings &settings);
+
+// The name `pattern` gives a drawing: {seed}, {frame} and {name} for each setting of the table
+// ({phi}, {coherence}, {flow}, ...) replaced by its values, the frame zero-padded to the width
+// of the last frame number.
 std::string outputName(const std::string &pattern, const DrawingKey &key, std::int64_t frames);
 
 // Throws UsageError unless every output of every drawing goes to a file of its own: a name

@@ -64,7 +64,7 @@ std::int64_t settingValue(const Setting &setting, const std::string &text)
     return value;
 }
 
-// The option of a table setting; a list of values for a setting drawn at each.
+// The option of a table setting: a list of values, every one of which is drawn, or a switch.
 Option settingOption(const Setting &setting)
 {
     const std::string name = spelled(setting, Spelling::Option);
@@ -73,20 +73,24 @@ Option settingOption(const Setting &setting)
         help += ": " + choiceList(setting.choices);
     if (setting.kind == SettingKind::Switch)
         return {name, nullptr, help, [&setting](RenderOptions &options, const std::string &) {
-                    setting.access.set(options.settings, 1);
+                    options.values[RenderOptions::indexOf(setting)] = {1};
                 }};
     help += rangeAndDefault(setting);
-    const char *valueName = setting.list                          ? "LIST"
-                            : setting.kind == SettingKind::Choice ? "KIND"
-                                                                  : "N";
-    if (setting.list) // phi, the one list among the settings
-        return {name, valueName, help, [&setting](RenderOptions &options, const std::string &text) {
-                    options.angles = naming("--phi", [&] { return parseAngleList(text); });
-                    for (const std::int32_t angle : options.angles)
-                        naming("--phi", [&] { checkValue(setting, angle, Spelling::Option); });
-                }};
+    const char *valueName = setting.kind == SettingKind::Choice ? "KINDS" : "LIST";
     return {name, valueName, help, [&setting](RenderOptions &options, const std::string &text) {
-                setting.access.set(options.settings, settingValue(setting, text));
+                std::vector<SettingValue> &values = options.values[RenderOptions::indexOf(setting)];
+                values.clear();
+                const std::string option = spelled(setting, Spelling::Option);
+                if (setting.kind == SettingKind::Choice) {
+                    for (const std::string &item : splitList(text))
+                        values.push_back(settingValue(setting, item));
+                    return;
+                }
+                for (const std::int32_t value :
+                     naming(option.c_str(), [&] { return parseWholeList(text); })) {
+                    naming(option.c_str(), [&] { checkValue(setting, value, Spelling::Option); });
+                    values.push_back(value);
+                }
             }};
 }
 
@@ -165,6 +169,24 @@ QString bareName(const Option &option)
 
 } // namespace
 
+std::size_t RenderOptions::combinations() const
+{
+    std::size_t count = 1;
+    for (const std::vector<SettingValue> &list : values)
+        count *= list.size();
+    return count;
+}
+
+Settings RenderOptions::settingsOf(std::size_t n) const
+{
+    Settings combination;
+    for (std::size_t row = SettingTable.size(); row-- > 0;) {
+        SettingTable[row].access.set(combination, values[row][n % values[row].size()]);
+        n /= values[row].size();
+    }
+    return combination;
+}
+
 std::string renderHelp()
 {
     std::string help = R"(Usage: render [options]
@@ -192,9 +214,12 @@ Options take their value as --name value or --name=value.
     }
     help += R"(
 A LIST is values and ranges separated by commas: 0,45,90 or 0:90:15 (both ends included;
-1:3 steps by 1). Every combination of phi and seed is drawn, --frames times each on a fresh
-field; {phi}, {seed} and {frame} in the file names are replaced by the values (the frame
-zero-padded), and must be there when there is more than one value (a movie holds all frames).
+1:3 steps by 1), KINDS names separated by commas: spiral,translational. A list holds at most
+10000 values, the combinations of all lists at most 10000, and a run at most 100000 drawings.
+Every combination of the settings' values and the seeds is drawn, --frames times each on a
+fresh field; {seed}, {frame} and {name} for any setting ({phi}, {coherence}, {flow},
+{dot_size}, ...) in the file names are replaced by the values (the frame zero-padded), and
+must be there when there is more than one value (a movie holds all frames).
 Frame 0 draws the seed itself; frame k > 0 the seed mix(seed + k * 0x9e3779b97f4a7c15) modulo
 2^64, where mix is SplitMix64's output mixing step alone: z = (z ^ (z >> 30)) *
 0xbf58476d1ce4e5b9; z = (z ^ (z >> 27)) * 0x94d049bb133111eb; z ^ (z >> 31).
@@ -235,6 +260,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
                          ": every value follows its option");
 
     RenderOptions options;
+    for (const Setting &setting : SettingTable)
+        options.values[RenderOptions::indexOf(setting)] = {setting.defaultValue()};
     options.jobs =
         std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
     options.help = parser.isSet(QStringLiteral("h"));
@@ -246,11 +273,17 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     }
     if (options.help)
         return options;
-    options.settings.phi = options.angles.front();
-    try {
-        checkRules(options.settings, Spelling::Option);
-    } catch (const UserError &error) {
-        throw UsageError(error.what());
+    options.settings = options.settingsOf(0);
+    // Every combination must make a drawing; lists are checked in full before anything is drawn.
+    if (options.combinations() > MaxValues)
+        throw UsageError("the settings' lists make " + std::to_string(options.combinations()) +
+                         " combinations; at most " + std::to_string(MaxValues));
+    for (std::size_t n = 0; n < options.combinations(); ++n) {
+        try {
+            checkRules(options.settingsOf(n), Spelling::Option);
+        } catch (const UserError &error) {
+            throw UsageError(error.what());
+        }
     }
     return options;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pattern/settings/settings.h"
+#include "pattern/settings/setting_table.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,8 +17,9 @@ struct Range {
 
 // What one run of the renderer draws and writes, as given on its command line.
 struct RenderOptions {
-    Settings settings;                               // checked; phi is each of the angles
-    std::vector<std::int32_t> angles{70};            // phi, one drawing each
+    Settings settings; // the first value of every setting
+    // The values of each setting of the table, in its order: every combination is drawn.
+    std::array<std::vector<SettingValue>, SettingTable.size()> values;
     std::optional<std::vector<std::uint64_t>> seeds; // none given: one seed from the clock
     std::int32_t frames = 1;                         // fresh fields per seed and angle
     std::string output;   // picture: PNG for .png, BMP otherwise; {phi}, {seed}, {frame} replaced
@@ -28,6 +29,16 @@ struct RenderOptions {
     std::int32_t fps = 60;
     std::int32_t jobs = 1; // drawings at once; the number of cores unless given
     bool help = false;
+
+    // How many combinations of the settings' values there are.
+    std::size_t combinations() const;
+    // The settings of combination `n`: the table's last setting changes fastest.
+    Settings settingsOf(std::size_t n) const;
+    bool varies(const Setting &setting) const { return values[indexOf(setting)].size() > 1; }
+    static std::size_t indexOf(const Setting &setting)
+    {
+        return std::size_t(&setting - SettingTable.data());
+    }
 };
 
 inline constexpr Range FramesRange{1, 100000};

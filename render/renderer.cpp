@@ -33,23 +33,25 @@ std::vector<std::uint64_t> checkedSeeds(const RenderOptions &options, std::ostre
         options.video.empty())
         throw UsageError(
             "nothing to write: give --output, --pairs, --metadata or --video with a file name");
-    if (options.settings.randomDotsOnly && options.angles.size() > 1)
+    if (options.settings.randomDotsOnly && options.varies(*findSetting("phi")))
         throw UsageError("--phi lists more than one angle, but --random-dots-only draws no pairs");
     if (!options.video.empty() && !endsWith(options.video, ".mkv"))
         throw UsageError("--video writes FFV1 in Matroska: give a name ending in .mkv, not " +
                          printable(options.video));
-    // The grid the fields give, refused here by its options rather than by the first drawing.
-    try {
-        const Settings &s = options.settings;
-        gridSize(s.width.get(), s.height.get(), s.blockX.get(), s.blockY.get(),
-                 {"--width", "--height", "--block-x", "--block-y"});
-    } catch (const UserError &error) {
-        throw UsageError(error.what());
+    // The grid and the movie of each combination, refused here by their options rather than by
+    // the first drawing.
+    for (std::size_t n = 0; n < options.combinations(); ++n) {
+        const Settings s = options.settingsOf(n);
+        try {
+            gridSize(s.width.get(), s.height.get(), s.blockX.get(), s.blockY.get(),
+                     {"--width", "--height", "--block-x", "--block-y"});
+        } catch (const UserError &error) {
+            throw UsageError(error.what());
+        }
+        if (!options.video.empty())
+            if (const auto problem = movieSizeProblem(s.width.get(), s.height.get()))
+                throw UsageError("--video: " + *problem);
     }
-    if (!options.video.empty())
-        if (const auto problem =
-                movieSizeProblem(options.settings.width.get(), options.settings.height.get()))
-            throw UsageError("--video: " + *problem);
     std::vector<std::uint64_t> seeds;
     if (options.seeds) {
         seeds = *options.seeds;
@@ -57,7 +59,8 @@ std::vector<std::uint64_t> checkedSeeds(const RenderOptions &options, std::ostre
         seeds = {RandomSource::clockSeed()};
         err << "render: seed " << seeds.front() << " (from the clock)\n";
     }
-    const std::size_t drawings = seeds.size() * options.angles.size() * std::size_t(options.frames);
+    const std::size_t drawings =
+        seeds.size() * options.combinations() * std::size_t(options.frames);
     if (drawings > MaxDrawings)
         throw UsageError("the batch holds " + std::to_string(drawings) + " drawings; at most " +
                          std::to_string(MaxDrawings));

@@ -24,7 +24,7 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     }
 }
 
-std::int64_t parseAngle(std::string_view text)
+std::int64_t parseWhole(std::string_view text)
 {
     if (const std::optional<std::int32_t> angle = toWholeNumber(text))
         return *angle;
@@ -73,12 +73,23 @@ template <class Parse> std::vector<std::int64_t> parseList(std::string_view text
 
 } // namespace
 
-std::vector<std::int32_t> parseAngleList(std::string_view text)
+std::vector<std::int32_t> parseWholeList(std::string_view text)
 {
-    std::vector<std::int32_t> angles;
-    for (std::int64_t value : parseList(text, parseAngle))
-        angles.push_back(std::int32_t(value));
-    return angles;
+    std::vector<std::int32_t> values;
+    for (std::int64_t value : parseList(text, parseWhole))
+        values.push_back(std::int32_t(value));
+    return values;
+}
+
+std::vector<std::string> splitList(std::string_view text)
+{
+    std::vector<std::string> items;
+    for (std::string_view item : split(text, ','))
+        items.emplace_back(item);
+    if (items.size() > MaxValues)
+        throw UsageError(printable(text) + " holds more than " + std::to_string(MaxValues) +
+                         " values");
+    return items;
 }
 
 std::vector<std::uint64_t> parseSeedList(std::string_view text)

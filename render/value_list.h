@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +12,10 @@ namespace glass {
 // A list may hold at most MaxValues values; anything else throws UsageError.
 constexpr std::size_t MaxValues = 10000;
 
-// Angles in degrees: whole numbers as the window reads them.
-std::vector<std::int32_t> parseAngleList(std::string_view text);
+// Whole numbers as the window reads them.
+std::vector<std::int32_t> parseWholeList(std::string_view text);
+// Names separated by commas, as they are.
+std::vector<std::string> splitList(std::string_view text);
 // Seeds: whole numbers from 0 to 2^64 - 1.
 std::vector<std::uint64_t> parseSeedList(std::string_view text);
 

@@ -240,7 +240,7 @@ TEST_F(Renderer, ABatchReportsItsProgressWhenAsked)
                     out, err, true),
         0);
     EXPECT_EQ(err.str(),
-              "\rrender: 1/2 drawn (phi 0, seed 5)   \rrender: 2/2 drawn (phi 90, seed 5)   \n");
+              "\rrender: 1/2 drawn (seed 5, phi 0)   \rrender: 2/2 drawn (seed 5, phi 90)   \n");
 }
 
 TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
@@ -254,11 +254,11 @@ TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
     // Help lines are wrapped and aligned: compare the words with every run of blanks as one.
     const std::string words = QString::fromStdString(result.out).simplified().toStdString();
     for (const char *line :
-         {"--flow KIND", "spiral, translational or hyperbolic (default spiral)", "--coherence N",
-          "from 0 to 100 (default 100)", "--noise KIND", "pairs or dots (default pairs)",
-          "--placement KIND", "grid or uniform (default grid)", "--aperture N", "--inner N",
-          "--background N", "from 0 to 255 (default 255)", "--dark N", "(default 0)", "--light N",
-          "--polarity KIND", "dark, light, mixed or opposite (default dark)", "--dot-shape KIND",
+         {"--flow KINDS", "spiral, translational or hyperbolic (default spiral)", "--coherence LIST",
+          "from 0 to 100 (default 100)", "--noise KINDS", "pairs or dots (default pairs)",
+          "--placement KINDS", "grid or uniform (default grid)", "--aperture LIST", "--inner LIST",
+          "--background LIST", "from 0 to 255 (default 255)", "--dark LIST", "(default 0)", "--light LIST",
+          "--polarity KINDS", "dark, light, mixed or opposite (default dark)", "--dot-shape KINDS",
           "square or round (default square)"})
         EXPECT_NE(words.find(line), std::string::npos) << line;
 }

@@ -22,13 +22,13 @@ TEST(ValueList, ExpandsListsAndRangesWithBothEndsIncluded)
         {"-2147483648:-2147483647", {-2147483647 - 1, -2147483647}},
     };
     for (const auto &[text, angles] : cases)
-        EXPECT_EQ(parseAngleList(text), angles) << text;
+        EXPECT_EQ(parseWholeList(text), angles) << text;
     EXPECT_EQ(parseSeedList("18446744073709551614:18446744073709551615"),
               (Seeds{18446744073709551614u, 18446744073709551615u}));
     EXPECT_EQ(parseSeedList("0,7:9:2"), (Seeds{0, 7, 9}));
     // Blanks around a number, as around every other whole number.
     EXPECT_EQ(parseSeedList(" 7,\t9 : 11 "), (Seeds{7, 9, 10, 11}));
-    EXPECT_EQ(parseAngleList(" 45 , 90"), (Angles{45, 90}));
+    EXPECT_EQ(parseWholeList(" 45 , 90"), (Angles{45, 90}));
 }
 
 TEST(ValueList, RefusesWhatIsNotAListWithAMessage)
@@ -47,7 +47,7 @@ TEST(ValueList, RefusesWhatIsNotAListWithAMessage)
     };
     for (const auto &[text, message] : angles) {
         try {
-            parseAngleList(text);
+            parseWholeList(text);
             ADD_FAILURE() << "accepted " << text;
         } catch (const UsageError &error) {
             EXPECT_EQ(std::string(error.what()), message);
