@@ -14,6 +14,7 @@
 #include "picture/raster.h"
 #include "picture/safe_file.h"
 #include "render/interruption.h"
+#include "render/manifest.h"
 #include "render/output_names.h"
 #include "render/pairs_csv.h"
 #include "render/usage_error.h"
@@ -56,6 +57,8 @@ public:
           m_combinations(options.combinations()),
           m_total(seeds.size() * m_combinations * std::size_t(options.frames))
     {
+        if (!options.manifest.empty())
+            m_manifest.resize(m_total);
         for (std::size_t n = 0; n < m_combinations && !m_stimulusGiven; ++n)
             m_stimulusGiven = options.settingsOf(n).stimulus != Stimulus{};
     }
@@ -84,6 +87,16 @@ public:
             thread.join();
         if (m_showProgress && m_total > 1)
             m_err << '\n';
+        // What was made goes into the manifest, also when a signal stopped the run early.
+        if (!m_options.manifest.empty() && !m_failure && m_done > 0) {
+            try {
+                saveManifest(outputName(m_options.manifest, {}, 1), m_options, m_manifest);
+            } catch (const FileError &error) {
+                throw RunFailure(
+                    (error.kind() == FileError::Kind::Create ? "cannot create " : "cannot write ") +
+                    printable(error.fileName()) + ": " + error.reason());
+            }
+        }
         if (m_failure)
             std::rethrow_exception(m_failure->second);
         if (m_done < m_total || m_movieInterrupted)
@@ -134,7 +147,7 @@ private:
             try {
                 const DrawingKey key = keyOf(*drawing);
                 draw(key, store, picture);
-                write(key, store, picture);
+                write(*drawing, key, store, picture);
                 finished(*drawing, key, picture);
             } catch (...) {
                 fail(*drawing, std::current_exception());
@@ -161,7 +174,8 @@ private:
         }
     }
 
-    void write(const DrawingKey &key, const PatternStore &store, const Raster &picture)
+    void write(std::size_t drawing, const DrawingKey &key, const PatternStore &store,
+               const Raster &picture)
     {
         auto name = [&](const std::string &pattern) {
             std::string file = outputName(pattern, key, m_options.frames);
@@ -169,9 +183,13 @@ private:
             return file;
         };
         try {
-            std::string metadata;
-            if (isPngName(m_options.output) || !m_options.metadata.empty())
-                metadata = drawingMetadata(store, picture, {key.seed, key.frame, m_options.frames});
+            std::string metadata, sha256;
+            const bool withMetadata = isPngName(m_options.output) || !m_options.metadata.empty();
+            if (withMetadata || !m_options.manifest.empty())
+                sha256 = pixelSha256(picture); // once for the metadata and the manifest
+            if (withMetadata)
+                metadata = drawingMetadata(store, picture, {key.seed, key.frame, m_options.frames},
+                                           sha256);
             if (!m_options.output.empty())
                 savePicture(picture, name(m_options.output),
                             isPngName(m_options.output) ? metadata : std::string());
@@ -185,6 +203,15 @@ private:
                     if (!sink(text.data(), text.size()))
                         throw UserError(WriteErrorText);
                 });
+            if (!m_options.manifest.empty()) {
+                ManifestRow row{drawing, key, {}, drawingCounts(store), sha256};
+                for (const std::string *pattern :
+                     {&m_options.output, &m_options.pairs, &m_options.metadata, &m_options.video})
+                    if (!pattern->empty())
+                        row.files.push_back(outputName(*pattern, key, m_options.frames));
+                std::lock_guard lock(m_mutex);
+                m_manifest[drawing] = std::move(row);
+            }
         } catch (const FileError &error) {
             throw RunFailure(
                 (error.kind() == FileError::Kind::Create ? "cannot create " : "cannot write ") +
@@ -265,6 +292,7 @@ private:
     const std::size_t m_combinations; // of the settings' values, for each seed
     const std::size_t m_total;
     bool m_stimulusGiven = false; // a stimulus setting other than its default, in any drawing
+    std::vector<std::optional<ManifestRow>> m_manifest; // by drawing, once it is written
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -77,6 +77,8 @@ void checkOutputNames(const RenderOptions &options, const std::vector<std::uint6
         if (!files.insert(fileIdentity(name)).second)
             throw UsageError("two outputs would be written to the same file " + printable(name));
     };
+    if (!options.manifest.empty())
+        claim(outputName(options.manifest, {}, 1));
     for (const std::string *pattern :
          {&options.output, &options.pairs, &options.metadata, &options.video}) {
         if (pattern->empty())

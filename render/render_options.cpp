@@ -145,6 +145,10 @@ const std::vector<Option> &allOptions()
             fileOption("--metadata", &RenderOptions::metadata,
                        "how to rebuild the drawing as JSON: settings, seeds, counts and a SHA-256 "
                        "of the pixels"),
+            fileOption("--manifest", &RenderOptions::manifest,
+                       "one row per drawing: its seed, frame, the settings that vary, its files, "
+                       "counts and the SHA-256 of its pixels; CSV, or JSON lines for a name "
+                       "ending in .jsonl"),
             fileOption("--video", &RenderOptions::video,
                        "the frames of each seed and angle as a lossless FFV1 movie in Matroska "
                        "(.mkv), made by ffmpeg"),

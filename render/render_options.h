@@ -26,6 +26,7 @@ struct RenderOptions {
     std::string pairs;    // CSV, likewise
     std::string metadata; // JSON, likewise
     std::string video;    // the frames as one lossless movie per seed and angle; {phi}, {seed}
+    std::string manifest; // a row per drawing: CSV, or JSON lines for a name ending in .jsonl
     std::int32_t fps = 60;
     std::int32_t jobs = 1; // drawings at once; the number of cores unless given
     bool help = false;

@@ -30,7 +30,7 @@ bool endsWith(const std::string &text, const std::string &ending)
 std::vector<std::uint64_t> checkedSeeds(const RenderOptions &options, std::ostream &err)
 {
     if (options.output.empty() && options.pairs.empty() && options.metadata.empty() &&
-        options.video.empty())
+        options.manifest.empty() && options.video.empty())
         throw UsageError(
             "nothing to write: give --output, --pairs, --metadata or --video with a file name");
     if (options.settings.randomDotsOnly && options.varies(*findSetting("phi")))

@@ -39,7 +39,7 @@ static Json valued(Json value, const char *unit)
     return {{"value", std::move(value)}, {"unit", unit}};
 }
 
-static std::string pixelHash(const Raster &picture)
+std::string pixelSha256(const Raster &picture)
 {
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                           &EVP_MD_CTX_free);
@@ -57,7 +57,7 @@ static std::string pixelHash(const Raster &picture)
     return text;
 }
 
-static Json counts(const PatternStore &store)
+DrawingCounts drawingCounts(const PatternStore &store)
 {
     const DrawingRecord &drawn = store.LastDrawing;
     const Stimulus &stimulus = drawn.settings.stimulus.get();
@@ -71,10 +71,16 @@ static Json counts(const PatternStore &store)
                 light += style.shown && stimulus.polarity != Polarity::Dark &&
                          style.level1 == stimulus.light;
             }
-    return {{"cells", std::int64_t(drawn.columns) * drawn.rows},
-            {"pairs_drawn", shown},
-            {"signal_pairs", signal},
-            {"light_pairs", light}};
+    return {std::int64_t(drawn.columns) * drawn.rows, shown, signal, light};
+}
+
+static Json counts(const PatternStore &store)
+{
+    const DrawingCounts counted = drawingCounts(store);
+    return {{"cells", counted.cells},
+            {"pairs_drawn", counted.pairsDrawn},
+            {"signal_pairs", counted.signalPairs},
+            {"light_pairs", counted.lightPairs}};
 }
 
 // Every setting the table records, in its place, with its unit.
@@ -112,6 +118,12 @@ static Json recordedSettings(const DrawingRecord &drawn)
 std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                             const FrameInfo &frame)
 {
+    return drawingMetadata(store, picture, frame, pixelSha256(picture));
+}
+
+std::string drawingMetadata(const PatternStore &store, const Raster &picture,
+                            const FrameInfo &frame, const std::string &sha256)
+{
     const DrawingRecord &drawn = store.LastDrawing;
     const Json settings = recordedSettings(drawn);
     const Json metadata = {
@@ -141,7 +153,7 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
         {"picture",
          {{"width", picture.width()},
           {"height", picture.height()},
-          {"sha256", pixelHash(picture)}}},
+          {"sha256", sha256}}},
     };
     return metadata.dump(2);
 }

@@ -25,5 +25,21 @@ std::uint64_t frameSeed(std::uint64_t seed, std::int64_t frame);
 // the picture's size and the SHA-256 of its rows (one byte per pixel, top row first).
 std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                             const FrameInfo &frame);
+// The same with the pixels' SHA-256 already worked out.
+std::string drawingMetadata(const PatternStore &store, const Raster &picture,
+                            const FrameInfo &frame, const std::string &sha256);
+
+// The SHA-256 of the picture's rows (one byte per pixel, top row first), in lower-case hex.
+std::string pixelSha256(const Raster &picture);
+
+// What the last drawing realised: its cells, the pairs it drew, those that follow the flow, and
+// those whose partner end is light.
+struct DrawingCounts {
+    std::int64_t cells = 0;
+    std::int64_t pairsDrawn = 0;
+    std::int64_t signalPairs = 0;
+    std::int64_t lightPairs = 0;
+};
+DrawingCounts drawingCounts(const PatternStore &store);
 
 } // namespace glass

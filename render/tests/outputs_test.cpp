@@ -297,3 +297,31 @@ TEST_F(Outputs, RunsThatCannotFinishAreRefusedBeforeAnythingIsWritten)
         EXPECT_EQ(files(), QStringList{}); // the dangling link, still dangling, is not listed
     }
 }
+
+TEST_F(Outputs, ACoherenceSeriesLandsInMadeFoldersAndItsManifestNamesEveryDrawing)
+{
+    render({"--coherence", "0:100:10", "--seed", "1:91", "--output",
+            path("c{coherence}/s{seed}.png"), "--manifest", path("m.csv")});
+    QFile manifest(m_dir.filePath("m.csv"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = manifest.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 1001 + 1); // the header, a row a drawing, the last line's end
+    EXPECT_EQ(lines[0], "drawing,seed,frame,coherence,output,cells,pairs_drawn,signal_pairs,"
+                        "light_pairs,sha256");
+    for (qsizetype n = 1; n <= 1001; ++n) {
+        const QList<QByteArray> row = lines[n].split(',');
+        ASSERT_EQ(row.size(), 10);
+        const int drawing = int(n - 1), seed = 1 + drawing / 11, coherence = drawing % 11 * 10;
+        EXPECT_EQ(row[0].toInt(), drawing);
+        EXPECT_EQ(row[1].toInt(), seed);
+        EXPECT_EQ(row[3].toInt(), coherence);
+        EXPECT_EQ(QString::fromUtf8(row[4]),
+                  m_dir.filePath(QString("c%1/s%2.png").arg(coherence).arg(seed)));
+        EXPECT_EQ(row[7].toInt(), 3600 * coherence / 100); // signal pairs
+        if (drawing % 97 == 0) { // the hash is that of the picture written
+            const QByteArray rows = greyRows(QImage(QString::fromUtf8(row[4])));
+            EXPECT_EQ(row[9], QCryptographicHash::hash(rows, QCryptographicHash::Sha256).toHex());
+        }
+    }
+    EXPECT_EQ(QDir(m_dir.filePath("c70")).entryList(QDir::Files).size(), 91);
+}

@@ -212,8 +212,7 @@ TEST_F(Renderer, AnUnwritableOutputGivesStatus1NamingTheFileAndTheReason)
     ASSERT_EQ(symlink("loop1", path("loop2").c_str()), 0);
     const std::string longName = path(std::string(256, 'n') + ".bmp");
     const std::pair<std::string, std::string> cases[] = {
-        {path("missing/x.bmp"),
-         "cannot create '" + path("missing/x.bmp") + "': no such file or directory"},
+        {path("pipe/x.bmp"), "cannot make the folder '" + path("pipe") + "': not a directory"},
         {"/dev/full", "cannot write '/dev/full': no space left on device"},
         {path("pipe"), "cannot create '" + path("pipe") + "': no program is reading the pipe"},
         {longName, "cannot create '" + longName.substr(0, 60) + "...': file name too long"},
@@ -254,11 +253,12 @@ TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
     // Help lines are wrapped and aligned: compare the words with every run of blanks as one.
     const std::string words = QString::fromStdString(result.out).simplified().toStdString();
     for (const char *line :
-         {"--flow KINDS", "spiral, translational or hyperbolic (default spiral)", "--coherence LIST",
-          "from 0 to 100 (default 100)", "--noise KINDS", "pairs or dots (default pairs)",
-          "--placement KINDS", "grid or uniform (default grid)", "--aperture LIST", "--inner LIST",
-          "--background LIST", "from 0 to 255 (default 255)", "--dark LIST", "(default 0)", "--light LIST",
-          "--polarity KINDS", "dark, light, mixed or opposite (default dark)", "--dot-shape KINDS",
+         {"--flow KINDS", "spiral, translational or hyperbolic (default spiral)",
+          "--coherence LIST", "from 0 to 100 (default 100)", "--noise KINDS",
+          "pairs or dots (default pairs)", "--placement KINDS", "grid or uniform (default grid)",
+          "--aperture LIST", "--inner LIST", "--background LIST", "from 0 to 255 (default 255)",
+          "--dark LIST", "(default 0)", "--light LIST", "--polarity KINDS",
+          "dark, light, mixed or opposite (default dark)", "--dot-shape KINDS",
           "square or round (default square)"})
         EXPECT_NE(words.find(line), std::string::npos) << line;
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "pattern/records/drawing_metadata.h"
+#include "render/output_names.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glass {
+
+struct RenderOptions;
+
+// What the manifest says of one drawing.
+struct ManifestRow {
+    std::size_t drawing = 0; // its place in the run
+    DrawingKey key;
+    std::vector<std::string> files; // output, pairs, metadata, video: those the run writes
+    DrawingCounts counts;
+    std::string sha256;
+};
+
+// Writes the manifest of a run safely: one row per drawing made, in drawing order. A name ending
+// in .jsonl gives a JSON object a line, any other CSV with a header. Each row holds the drawing,
+// seed and frame, every setting that varies in the run, the files, the realised counts and the
+// SHA-256 of the pixels. Throws FileError.
+void saveManifest(const std::string &fileName, const RenderOptions &options,
+                  const std::vector<std::optional<ManifestRow>> &rows);
+
+} // namespace glass
