@@ -51,10 +51,10 @@ def _umask():
 def write_set(folder, conditions, seeds, frames=1, *, name="{index:06d}.png",
               manifest="manifest.csv", shard=None, client=None):
     """Writes every drawing of GlassPatterns(conditions, seeds, frames) under `folder`, as PNG
-    pictures carrying their metadata (or BMP for a name ending otherwise), and a CSV manifest:
-    one row per drawing with its file, index, seed and frame, every setting that varies among
-    the conditions, the realised counts and the SHA-256 of its pixels. Returns the manifest's
-    path.
+    pictures carrying their metadata (or BMP for a name ending otherwise), and a CSV manifest in
+    the renderer's --manifest columns: one row per drawing with its index, seed and frame, every
+    setting that varies among the conditions, its file, the realised counts and the SHA-256 of
+    its pixels. Returns the manifest's path.
 
     `name` is formatted with index, seed, frame and the condition's settings, e.g.
     "c{coherence}/{seed}_{frame}.png"; missing folders are made, and a name that would put two
@@ -99,10 +99,11 @@ def write_set(folder, conditions, seeds, frames=1, *, name="{index:06d}.png",
 
     def write(file):
         table = csv.writer(file, lineterminator="\n")
-        table.writerow(["file", "index", "seed", "frame", *varying, *COUNTS, "sha256"])
+        # The renderer's --manifest columns, the file named relative to the folder.
+        table.writerow(["drawing", "seed", "frame", *varying, "output", *COUNTS, "sha256"])
         for row in rows:
-            table.writerow([row["file"], row["index"], row["seed"], row["frame"],
-                            *(row["settings"].get(key, "") for key in varying),
+            table.writerow([row["index"], row["seed"], row["frame"],
+                            *(row["settings"].get(key, "") for key in varying), row["file"],
                             *(row["counts"][count] for count in COUNTS), row["sha256"]])
 
     _write_safely(path, write)

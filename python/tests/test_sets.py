@@ -79,13 +79,13 @@ def test_a_set_is_the_same_bytes_on_a_dask_cluster_in_shards_and_alone(tmp_path)
 
     with open(alone, newline="") as file:
         rows = list(csv.DictReader(file))
-    assert list(rows[0]) == ["file", "index", "seed", "frame", "coherence", "phi", "cells",
+    assert list(rows[0]) == ["drawing", "seed", "frame", "coherence", "phi", "output", "cells",
                              "pairs_drawn", "signal_pairs", "light_pairs", "sha256"]
     row = rows[7]
     picture = glasspattern.render(coherence=int(row["coherence"]), phi=int(row["phi"]),
                                   width=64, height=48, seed=int(row["seed"]),
                                   frame=int(row["frame"]))
-    assert row["file"] == f"c{row['coherence']}/{row['seed']}_{row['phi']}_{row['frame']}.png"
+    assert row["output"] == f"c{row['coherence']}/{row['seed']}_{row['phi']}_{row['frame']}.png"
     assert row["sha256"] == glasspattern.metadata(
         coherence=int(row["coherence"]), phi=int(row["phi"]), width=64, height=48,
         seed=int(row["seed"]), frame=int(row["frame"]))["picture"]["sha256"]
@@ -95,7 +95,7 @@ def test_a_set_is_the_same_bytes_on_a_dask_cluster_in_shards_and_alone(tmp_path)
     manifests = [sharded.pop(f"manifest-{part}-of-3.csv") for part in (1, 2, 3)]
     assert sharded == {k: v for k, v in files.items() if k != "manifest.csv"}
     shard_rows = [r for m in manifests for r in csv.DictReader(m.decode().splitlines())]
-    assert sorted(shard_rows, key=lambda r: int(r["index"])) == rows
+    assert sorted(shard_rows, key=lambda r: int(r["drawing"])) == rows
 
 
 def test_a_name_that_puts_two_drawings_in_one_file_is_refused(tmp_path):
