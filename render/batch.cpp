@@ -21,6 +21,9 @@
 #include "render/video_writer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -61,11 +64,13 @@ public:
             m_manifest.resize(m_total);
         for (std::size_t n = 0; n < m_combinations && !m_stimulusGiven; ++n)
             m_stimulusGiven = options.settingsOf(n).stimulus != Stimulus{};
+        chooseDrawings();
     }
 
     void run()
     {
-        const std::size_t workers = std::min<std::size_t>(std::size_t(m_options.jobs), m_total);
+        const std::size_t workers =
+            std::min<std::size_t>(std::size_t(m_options.jobs), m_todo.size());
         std::vector<std::thread> threads;
         for (std::size_t n = 0; n < workers; ++n) {
             try {
@@ -79,16 +84,17 @@ public:
                 break;
             }
         }
-        if (threads.empty())
+        if (threads.empty() && !m_todo.empty())
             work();
         if (!m_options.video.empty())
             writeMovies();
         for (std::thread &thread : threads)
             thread.join();
-        if (m_showProgress && m_total > 1)
+        if (m_shownProgress)
             m_err << '\n';
         // What was made goes into the manifest, also when a signal stopped the run early.
-        if (!m_options.manifest.empty() && !m_failure && m_done > 0) {
+        if (!m_options.manifest.empty() && !m_failure &&
+            (m_done > 0 || m_kept > 0 || m_todo.empty())) {
             try {
                 saveManifest(outputName(m_options.manifest, {}, 1), m_options, m_manifest);
             } catch (const FileError &error) {
@@ -99,8 +105,8 @@ public:
         }
         if (m_failure)
             std::rethrow_exception(m_failure->second);
-        if (m_done < m_total || m_movieInterrupted)
-            throw Interrupted{int(interruptingSignal), m_done, m_total};
+        if (m_done < m_todo.size() || m_movieInterrupted)
+            throw Interrupted{int(interruptingSignal), m_done, m_todo.size()};
     }
 
 private:
@@ -110,6 +116,70 @@ private:
         const std::size_t combination = drawing / frames;
         return {m_seeds[combination / m_combinations],
                 m_options.settingsOf(combination % m_combinations), std::int64_t(drawing % frames)};
+    }
+
+    std::vector<std::string> filesOf(const DrawingKey &key) const
+    {
+        std::vector<std::string> files;
+        for (const std::string *pattern :
+             {&m_options.output, &m_options.pairs, &m_options.metadata, &m_options.video})
+            if (!pattern->empty())
+                files.push_back(outputName(*pattern, key, m_options.frames));
+        return files;
+    }
+
+    // The drawings of this run's shard, in drawing order, by unit of a seed and a combination
+    // with all its frames; with --skip-existing, less the units that an earlier run's manifest
+    // lists whole, whose rows are kept.
+    void chooseDrawings()
+    {
+        const auto frames = std::size_t(m_options.frames);
+        const RenderOptions::Shard shard = m_options.shard;
+        auto inShard = [&](std::size_t drawing) {
+            return drawing < m_total && (drawing / frames) % shard.parts == shard.part - 1;
+        };
+        std::map<std::size_t, ManifestRow> kept;
+        if (m_options.skipExisting) {
+            try {
+                kept = keptManifestRows(
+                    outputName(m_options.manifest, {}, 1), m_options,
+                    [&](std::size_t drawing) -> std::optional<ManifestRow> {
+                        if (!inShard(drawing))
+                            return std::nullopt;
+                        const DrawingKey key = keyOf(drawing);
+                        return ManifestRow{drawing, key, filesOf(key), {}, {}};
+                    });
+            } catch (const UserError &error) {
+                throw RunFailure(error.what());
+            }
+        }
+        auto complete = [&](std::size_t drawing) {
+            const auto row = kept.find(drawing);
+            if (row == kept.end())
+                return false;
+            std::error_code error;
+            for (const std::string &file : row->second.files)
+                if (!std::filesystem::is_regular_file(file, error))
+                    return false;
+            return true;
+        };
+        for (std::size_t unit = shard.part - 1; unit * frames < m_total; unit += shard.parts) {
+            bool whole = m_options.skipExisting;
+            for (std::size_t frame = 0; frame < frames && whole; ++frame)
+                whole = complete(unit * frames + frame);
+            for (std::size_t frame = 0; frame < frames; ++frame) {
+                const std::size_t drawing = unit * frames + frame;
+                if (!whole) {
+                    m_todo.push_back(drawing);
+                    continue;
+                }
+                m_manifest[drawing] = std::move(kept.at(drawing));
+                ++m_kept;
+            }
+        }
+        if (m_kept > 0 && m_options.progress != RenderOptions::Progress::Never)
+            m_err << "render: " << m_kept << " drawings are in the manifest with all their files "
+                  << "and are left as they are; " << m_todo.size() << " to draw\n";
     }
 
     // Takes the next drawing to make, or nothing once the batch stops. With a movie, drawings
@@ -125,9 +195,9 @@ private:
             m_stopping = true;
             m_changed.notify_all();
         }
-        if (m_stopping || m_next >= m_total)
+        if (m_stopping || m_next >= m_todo.size())
             return std::nullopt;
-        return m_next++;
+        return m_todo[m_next++];
     }
 
     void fail(std::size_t drawing, std::exception_ptr failure)
@@ -228,16 +298,38 @@ private:
         ++m_done;
         if (frame)
             m_frames.emplace(drawing, std::move(frame));
-        if (m_showProgress && m_total > 1) {
-            m_err << "\rrender: " << m_done << "/" << m_total << " drawn (seed " << key.seed;
-            for (const Setting &setting : SettingTable)
-                if (m_options.varies(setting))
-                    m_err << ", " << setting.name << " " << valueText(setting, key.settings);
-            if (m_options.frames > 1)
-                m_err << ", frame " << key.frame;
-            m_err << ")   " << std::flush;
-        }
+        if (m_showProgress && m_todo.size() > 1)
+            report(key);
         m_changed.notify_all();
+    }
+
+    // "render: 120/1001 drawn, 85.2 a second, 10 s left (seed 7, coherence 10)", at most ten
+    // times a second and once at the end.
+    void report(const DrawingKey &key)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_done < m_todo.size() && now - m_lastShown < std::chrono::milliseconds(100))
+            return;
+        m_lastShown = now;
+        m_shownProgress = true;
+        const double seconds = std::chrono::duration<double>(now - m_started).count();
+        const double rate = seconds > 0 ? double(m_done) / seconds : 0;
+        char figures[96];
+        if (m_done == m_todo.size())
+            std::snprintf(figures, sizeof figures, ", %.1f a second, in %.2f s", rate, seconds);
+        else if (rate > 0)
+            std::snprintf(figures, sizeof figures, ", %.1f a second, %.0f s left", rate,
+                          std::ceil(double(m_todo.size() - m_done) / rate));
+        else
+            figures[0] = '\0';
+        m_err << "\rrender: " << m_done << "/" << m_todo.size() << " drawn" << figures << " (seed "
+              << key.seed;
+        for (const Setting &setting : SettingTable)
+            if (m_options.varies(setting))
+                m_err << ", " << setting.name << " " << valueText(setting, key.settings);
+        if (m_options.frames > 1)
+            m_err << ", frame " << key.frame;
+        m_err << ")   " << std::flush;
     }
 
     // Feeds the frames to one movie per seed and angle, in drawing order.
@@ -245,7 +337,8 @@ private:
     {
         const auto frames = std::size_t(m_options.frames);
         std::unique_ptr<VideoWriter> movie;
-        for (std::size_t drawing = 0; drawing < m_total; ++drawing) {
+        for (std::size_t position = 0; position < m_todo.size(); ++position) {
+            const std::size_t drawing = m_todo[position];
             Frame frame;
             {
                 std::unique_lock lock(m_mutex);
@@ -280,7 +373,7 @@ private:
                 return;
             }
             std::lock_guard lock(m_mutex);
-            m_moviePosition = drawing + 1;
+            m_moviePosition = position + 1;
             m_changed.notify_all();
         }
     }
@@ -293,12 +386,17 @@ private:
     const std::size_t m_total;
     bool m_stimulusGiven = false; // a stimulus setting other than its default, in any drawing
     std::vector<std::optional<ManifestRow>> m_manifest; // by drawing, once it is written
+    std::vector<std::size_t> m_todo; // the drawings this run makes, in drawing order
+    std::size_t m_kept = 0;          // drawings an earlier run made, kept
+    const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_lastShown;
+    bool m_shownProgress = false;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::size_t m_next = 0;
     std::size_t m_done = 0;
-    std::size_t m_moviePosition = 0; // frames before it are in their movies
+    std::size_t m_moviePosition = 0; // drawings before it in m_todo are in their movies
     bool m_stopping = false;
     bool m_movieInterrupted = false; // a stop request came while a movie was written
     std::optional<std::pair<std::size_t, std::exception_ptr>> m_failure;

@@ -1,11 +1,18 @@
 #include "render/manifest.h"
 
 #include "base/old_texts.h"
+#include "base/printable_text.h"
+#include "base/system_reason.h"
 #include "base/user_error.h"
 #include "picture/safe_file.h"
 #include "render/render_options.h"
 
 #include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace glass {
 
@@ -28,70 +35,205 @@ std::string field(const std::string &text)
     return quoted + "\"";
 }
 
+constexpr const char *CountColumns[] = {"cells", "pairs_drawn", "signal_pairs", "light_pairs",
+                                        "sha256"};
+
+struct Layout {
+    std::vector<const Setting *> varying;
+    std::vector<std::string> columns; // every column, in order
+};
+
+Layout layoutOf(const RenderOptions &options)
+{
+    Layout layout;
+    layout.columns = {"drawing", "seed", "frame"};
+    for (const Setting &setting : SettingTable)
+        if (options.varies(setting)) {
+            layout.varying.push_back(&setting);
+            layout.columns.push_back(setting.name);
+        }
+    for (const auto &[pattern, column] :
+         {std::pair{&options.output, "output"}, std::pair{&options.pairs, "pairs"},
+          std::pair{&options.metadata, "metadata"}, std::pair{&options.video, "video"}})
+        if (!pattern->empty())
+            layout.columns.push_back(column);
+    layout.columns.insert(layout.columns.end(), std::begin(CountColumns), std::end(CountColumns));
+    return layout;
+}
+
+// A row's fields as text, in the layout's columns.
+std::vector<std::string> fieldsOf(const Layout &layout, const ManifestRow &row)
+{
+    std::vector<std::string> fields = {std::to_string(row.drawing), std::to_string(row.key.seed),
+                                       std::to_string(row.key.frame)};
+    for (const Setting *setting : layout.varying)
+        fields.push_back(valueText(*setting, row.key.settings));
+    fields.insert(fields.end(), row.files.begin(), row.files.end());
+    const DrawingCounts &c = row.counts;
+    for (const std::int64_t count : {c.cells, c.pairsDrawn, c.signalPairs, c.lightPairs})
+        fields.push_back(std::to_string(count));
+    fields.push_back(row.sha256);
+    return fields;
+}
+
+// The records of a CSV text, quoted fields and line ends in them included.
+std::vector<std::vector<std::string>> csvRecords(const std::string &text)
+{
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string current;
+    bool quoted = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (quoted) {
+            if (c != '"')
+                current += c;
+            else if (at + 1 < text.size() && text[at + 1] == '"')
+                current += text[++at];
+            else
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record.push_back(std::exchange(current, {}));
+        } else if (c == '\n') {
+            record.push_back(std::exchange(current, {}));
+            records.push_back(std::exchange(record, {}));
+        } else {
+            current += c;
+        }
+    }
+    return records; // an unfinished last line is left out: the run that wrote it stopped
+}
+
+std::vector<std::vector<std::string>> jsonRecords(const std::string &text,
+                                                  const std::vector<std::string> &columns)
+{
+    std::vector<std::vector<std::string>> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+        if (!object.is_object() || object.size() != columns.size())
+            continue;
+        std::vector<std::string> record;
+        for (const std::string &column : columns) {
+            const auto value = object.find(column);
+            if (value == object.end())
+                break;
+            record.push_back(value->is_string() ? value->get<std::string>() : value->dump());
+        }
+        if (record.size() == columns.size())
+            records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::optional<std::int64_t> count(const std::string &text)
+{
+    std::int64_t value = 0;
+    std::istringstream in(text);
+    if (!(in >> value) || !in.eof() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 void saveManifest(const std::string &fileName, const RenderOptions &options,
                   const std::vector<std::optional<ManifestRow>> &rows)
 {
-    std::vector<const Setting *> varying;
-    for (const Setting &setting : SettingTable)
-        if (options.varies(setting))
-            varying.push_back(&setting);
-    std::vector<std::string> fileColumns;
-    for (const auto &[pattern, column] :
-         {std::pair{&options.output, "output"}, std::pair{&options.pairs, "pairs"},
-          std::pair{&options.metadata, "metadata"}, std::pair{&options.video, "video"}})
-        if (!pattern->empty())
-            fileColumns.push_back(column);
+    const Layout layout = layoutOf(options);
     const bool jsonLines = endsWith(fileName, ".jsonl");
 
     std::string text;
     if (!jsonLines) {
-        text = "drawing,seed,frame";
-        for (const Setting *setting : varying)
-            text += std::string(",") + setting->name;
-        for (const std::string &column : fileColumns)
-            text += "," + column;
-        text += ",cells,pairs_drawn,signal_pairs,light_pairs,sha256\n";
+        for (const std::string &column : layout.columns)
+            text += (text.empty() ? "" : ",") + column;
+        text += "\n";
     }
     for (const std::optional<ManifestRow> &row : rows) {
         if (!row)
             continue;
-        const DrawingCounts &c = row->counts;
-        if (jsonLines) {
-            nlohmann::ordered_json line = {
-                {"drawing", row->drawing}, {"seed", row->key.seed}, {"frame", row->key.frame}};
-            for (const Setting *setting : varying) {
-                const SettingValue value = setting->access.get(row->key.settings);
-                if (setting->kind == SettingKind::Choice || !value)
-                    line[setting->name] = valueText(*setting, row->key.settings);
-                else
-                    line[setting->name] = *value;
-            }
-            for (std::size_t n = 0; n < fileColumns.size(); ++n)
-                line[fileColumns[n]] = row->files[n];
-            line.update({{"cells", c.cells},
-                         {"pairs_drawn", c.pairsDrawn},
-                         {"signal_pairs", c.signalPairs},
-                         {"light_pairs", c.lightPairs},
-                         {"sha256", row->sha256}});
-            text += line.dump() + "\n";
+        const std::vector<std::string> fields = fieldsOf(layout, *row);
+        if (!jsonLines) {
+            for (std::size_t n = 0; n < fields.size(); ++n)
+                text += (n == 0 ? "" : ",") + field(fields[n]);
+            text += "\n";
             continue;
         }
-        text += std::to_string(row->drawing) + "," + std::to_string(row->key.seed) + "," +
-                std::to_string(row->key.frame);
-        for (const Setting *setting : varying)
-            text += "," + field(valueText(*setting, row->key.settings));
-        for (const std::string &file : row->files)
-            text += "," + field(file);
-        text += "," + std::to_string(c.cells) + "," + std::to_string(c.pairsDrawn) + "," +
-                std::to_string(c.signalPairs) + "," + std::to_string(c.lightPairs) + "," +
-                row->sha256 + "\n";
+        // Numbers as numbers; choices, files, the hash and settings not given as strings.
+        const std::size_t counts = fields.size() - std::size(CountColumns);
+        nlohmann::ordered_json line;
+        for (std::size_t n = 0; n < fields.size(); ++n) {
+            const std::string &column = layout.columns[n];
+            const Setting *setting = n >= 3 && n < 3 + layout.varying.size()
+                                         ? layout.varying[n - 3]
+                                         : nullptr;
+            if (column == "seed")
+                line[column] = row->key.seed;
+            else if (setting ? setting->kind == SettingKind::Whole &&
+                                   setting->access.get(row->key.settings).has_value()
+                             : n < 3 || (n >= counts && n + 1 < fields.size()))
+                line[column] = std::stoll(fields[n]);
+            else
+                line[column] = fields[n];
+        }
+        text += line.dump() + "\n";
     }
     writeFileSafely(fileName, [&](const ByteSink &sink) {
         if (!sink(text.data(), text.size()))
             throw UserError(WriteErrorText);
     });
+}
+
+std::map<std::size_t, ManifestRow>
+keptManifestRows(const std::string &fileName, const RenderOptions &options,
+                 const std::function<std::optional<ManifestRow>(std::size_t)> &named)
+{
+    std::error_code missing;
+    if (!std::filesystem::exists(fileName, missing))
+        return {};
+    std::ifstream file(fileName, std::ios::binary);
+    std::ostringstream contents;
+    if (!file || !(contents << file.rdbuf()) || file.bad())
+        throw UserError("cannot read the manifest " + printable(fileName) + ": " +
+                        systemReason(errno));
+    const Layout layout = layoutOf(options);
+    std::vector<std::vector<std::string>> records;
+    if (endsWith(fileName, ".jsonl")) {
+        records = jsonRecords(contents.str(), layout.columns);
+    } else {
+        records = csvRecords(contents.str());
+        if (records.empty() || records.front() != layout.columns)
+            return {}; // another run's columns: nothing in it names a drawing of this one
+        records.erase(records.begin());
+    }
+
+    std::map<std::size_t, ManifestRow> kept;
+    const std::size_t named_fields = layout.columns.size() - std::size(CountColumns);
+    for (const std::vector<std::string> &record : records) {
+        const std::optional<std::int64_t> drawing = count(record.front());
+        if (record.size() != layout.columns.size() || !drawing)
+            continue;
+        std::optional<ManifestRow> row = named(std::size_t(*drawing));
+        if (!row)
+            continue;
+        const std::vector<std::string> fields = fieldsOf(layout, *row);
+        if (!std::equal(fields.begin(), fields.begin() + std::ptrdiff_t(named_fields),
+                        record.begin()))
+            continue;
+        const auto cells = count(record[named_fields]), drawn = count(record[named_fields + 1]),
+                   signal = count(record[named_fields + 2]),
+                   light = count(record[named_fields + 3]);
+        const std::string &sha256 = record[named_fields + 4];
+        if (!cells || !drawn || !signal || !light || sha256.size() != 64 ||
+            sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
+            continue;
+        row->counts = {*cells, *drawn, *signal, *light};
+        row->sha256 = sha256;
+        kept.emplace(row->drawing, std::move(*row));
+    }
+    return kept;
 }
 
 } // namespace glass

@@ -119,6 +119,18 @@ Option fileOption(const char *name, std::string RenderOptions::*member, const ch
             }};
 }
 
+RenderOptions::Shard parseShard(const std::string &text)
+{
+    const std::size_t slash = text.find('/');
+    const std::optional<std::int32_t> part = toWholeNumber(text.substr(0, slash));
+    const std::optional<std::int32_t> parts =
+        slash == std::string::npos ? std::nullopt : toWholeNumber(text.substr(slash + 1));
+    if (!part || !parts || *parts < 1 || *part < 1 || *part > *parts)
+        throw UsageError("--shard takes K/N, the part K of N parts with 1 <= K <= N, not " +
+                         printable(text));
+    return {std::size_t(*part), std::size_t(*parts)};
+}
+
 const std::vector<Option> &allOptions()
 {
     static const std::vector<Option> table = [] {
@@ -157,6 +169,27 @@ const std::vector<Option> &allOptions()
             rangeOption("--jobs", &RenderOptions::jobs, JobsRange,
                         "drawings made at once; the files are the same for any number",
                         "the number of cores"),
+            {"--shard", "K/N",
+             "draw only the K-th of N interleaved parts of the seeds and combinations (each "
+             "with all its frames), with its own manifest: N runs together write the files of "
+             "one (default 1/1)",
+             [](RenderOptions &options, const std::string &text) {
+                 options.shard = parseShard(text);
+             }},
+            {"--skip-existing", nullptr,
+             "leave the drawings that --manifest lists from an earlier run with the same "
+             "options and whose files all exist, and keep their rows: a stopped run resumes",
+             [](RenderOptions &options, const std::string &) { options.skipExisting = true; }},
+            {"--progress", nullptr,
+             "show the progress line (drawn, rate, time left) even when standard error is not "
+             "a terminal",
+             [](RenderOptions &options, const std::string &) {
+                 options.progress = RenderOptions::Progress::Always;
+             }},
+            {"--quiet", nullptr, "show no progress line, even on a terminal",
+             [](RenderOptions &options, const std::string &) {
+                 options.progress = RenderOptions::Progress::Never;
+             }},
             {"--help", nullptr, "this text",
              [](RenderOptions &options, const std::string &) { options.help = true; }},
         };
@@ -277,6 +310,11 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     }
     if (options.help)
         return options;
+    if (options.skipExisting && options.manifest.empty())
+        throw UsageError("--skip-existing needs --manifest: the manifest of the earlier run says "
+                         "which drawings are complete");
+    if (parser.isSet(QStringLiteral("progress")) && parser.isSet(QStringLiteral("quiet")))
+        throw UsageError("--progress and --quiet ask for opposite things: give one");
     options.settings = options.settingsOf(0);
     // Every combination must make a drawing; lists are checked in full before anything is drawn.
     if (options.combinations() > MaxValues)

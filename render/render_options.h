@@ -29,6 +29,13 @@ struct RenderOptions {
     std::string manifest; // a row per drawing: CSV, or JSON lines for a name ending in .jsonl
     std::int32_t fps = 60;
     std::int32_t jobs = 1; // drawings at once; the number of cores unless given
+    // This run draws the seed-and-combination units u with u % parts == part - 1.
+    struct Shard {
+        std::size_t part = 1;
+        std::size_t parts = 1;
+    } shard;
+    bool skipExisting = false; // leave drawings whose files exist and match the manifest
+    enum class Progress { OnATerminal, Always, Never } progress = Progress::OnATerminal;
     bool help = false;
 
     // How many combinations of the settings' values there are.

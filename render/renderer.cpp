@@ -71,7 +71,7 @@ std::vector<std::uint64_t> checkedSeeds(const RenderOptions &options, std::ostre
 } // namespace
 
 int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
-                bool showProgress)
+                bool onATerminal)
 {
     try {
         const RenderOptions options = parseRenderOptions(arguments);
@@ -79,7 +79,10 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
             out << renderHelp();
             return 0;
         }
-        runBatch(options, checkedSeeds(options, err), err, showProgress);
+        const bool progress =
+            options.progress == RenderOptions::Progress::Always ||
+            (options.progress == RenderOptions::Progress::OnATerminal && onATerminal);
+        runBatch(options, checkedSeeds(options, err), err, progress);
         return 0;
     } catch (const UsageError &error) {
         err << "render: " << error.what() << "\nTry 'render --help' for the options.\n";

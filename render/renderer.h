@@ -8,8 +8,9 @@ namespace glass {
 
 // Runs the renderer on its command-line arguments (without the program name): 0 when every
 // file was written, 2 for a bad option or value, 1 when a file could not be written. A progress
-// line goes to `err` while a batch runs when showProgress is set.
+// line goes to `err` while a batch runs when `err` is a terminal (onATerminal), unless --quiet, or
+// when --progress asks for it.
 int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
-                bool showProgress);
+                bool onATerminal);
 
 } // namespace glass

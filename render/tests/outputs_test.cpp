@@ -325,3 +325,85 @@ TEST_F(Outputs, ACoherenceSeriesLandsInMadeFoldersAndItsManifestNamesEveryDrawin
     }
     EXPECT_EQ(QDir(m_dir.filePath("c70")).entryList(QDir::Files).size(), 91);
 }
+
+TEST_F(Outputs, ShardsTogetherWriteTheFilesAndManifestRowsOfOneRun)
+{
+    const std::vector<std::string> run = {"--seed",   "1:4",  "--coherence", "0,60", "--frames",
+                                          "2",        "--width", "64",       "--height", "48"};
+    auto with = [&](const std::string &folder, const std::string &manifest,
+                    std::vector<std::string> more) {
+        more.insert(more.end(), run.begin(), run.end());
+        more.insert(more.end(), {"--output", path(QString::fromStdString(folder)) +
+                                                 "/c{coherence}_s{seed}_{frame}.png",
+                                 "--manifest", path(QString::fromStdString(manifest))});
+        return more;
+    };
+    render(with("one", "one.jsonl", {}));
+    QByteArrayList shardRows;
+    for (const char *shard : {"1/3", "2/3", "3/3"}) {
+        const std::string manifest = std::string("part") + shard[0] + ".jsonl";
+        render(with("parts", manifest, {"--shard", shard}));
+        shardRows += contents(QString::fromStdString(manifest)).split('\n');
+    }
+    const QStringList made = QDir(m_dir.filePath("one")).entryList(QDir::Files);
+    ASSERT_EQ(made.size(), 4 * 2 * 2);
+    EXPECT_EQ(QDir(m_dir.filePath("parts")).entryList(QDir::Files), made);
+    for (const QString &file : made)
+        EXPECT_EQ(contents("parts/" + file), contents("one/" + file)) << file.toStdString();
+
+    // Each shard holds whole seeds and combinations, frames together; merged in drawing order,
+    // the rows are those of the single run.
+    shardRows.removeAll(QByteArray());
+    std::sort(shardRows.begin(), shardRows.end(), [](const QByteArray &a, const QByteArray &b) {
+        return QJsonDocument::fromJson(a)["drawing"].toInt() <
+               QJsonDocument::fromJson(b)["drawing"].toInt();
+    });
+    QByteArrayList oneRows = contents("one.jsonl").split('\n');
+    oneRows.removeAll(QByteArray());
+    ASSERT_EQ(shardRows.size(), oneRows.size());
+    for (qsizetype n = 0; n < oneRows.size(); ++n)
+        EXPECT_EQ(shardRows[n].replace("/parts/", "/one/"), oneRows[n]);
+    EXPECT_EQ(QJsonDocument::fromJson(contents("part2.jsonl").split('\n')[1])["frame"].toInt(), 1);
+}
+
+TEST_F(Outputs, SkipExistingDrawsOnlyWhatTheManifestDoesNotListWhole)
+{
+    const std::vector<std::string> run = {"--seed",   "1:3",
+                                          "--phi",    "0,90",
+                                          "--output", path("p{phi}_{seed}.png"),
+                                          "--pairs",  path("p{phi}_{seed}.csv"),
+                                          "--manifest", path("m.csv")};
+    render(run);
+    const QByteArray manifest = contents("m.csv");
+    const QByteArray redrawn = contents("p90_2.png");
+    // Mark the pictures, so a kept one is told from one drawn again.
+    for (const QString &file : QDir(m_dir.path()).entryList({"*.png"})) {
+        QFile marked(m_dir.filePath(file));
+        ASSERT_TRUE(marked.open(QIODevice::WriteOnly));
+        marked.write("kept");
+    }
+    // p0_1 loses its pairs table; p90_2's row names other settings; p0_3's row is cut short.
+    QFile::remove(m_dir.filePath("p0_1.csv"));
+    QByteArrayList rows = manifest.split('\n');
+    rows[4].replace(",0,", ",5,");  // drawing 3: seed 2, phi 90
+    rows[5].chop(10);              // drawing 4: seed 3, phi 0
+    {
+        QFile edited(m_dir.filePath("m.csv"));
+        ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+        edited.write(rows.join('\n'));
+    }
+    std::vector<std::string> again = run;
+    again.push_back("--skip-existing");
+    render(again);
+    EXPECT_EQ(contents("m.csv"), manifest);
+    for (const char *file : {"p90_1.png", "p0_2.png", "p90_3.png"})
+        EXPECT_EQ(contents(file), "kept") << file;
+    for (const char *file : {"p0_1.png", "p90_2.png", "p0_3.png"})
+        EXPECT_NE(contents(file), "kept") << file;
+    EXPECT_EQ(contents("p90_2.png"), redrawn);
+
+    // A manifest of other columns keeps nothing.
+    render({"--seed", "1:3", "--phi", "0,90", "--output", path("p{phi}_{seed}.png"), "--manifest",
+            path("m.csv"), "--skip-existing"});
+    EXPECT_NE(contents("p90_1.png"), "kept");
+}

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <regex>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -161,6 +162,15 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--frames", "0", "--output", out}, "--frames must be from 1 to 100000, not 0"},
         {{"--fps", "1001", "--output", out}, "--fps must be from 1 to 1000, not 1001"},
         {{"--jobs", "0", "--output", out}, "--jobs must be from 1 to 256, not 0"},
+        {{"--shard", "4/3", "--output", out},
+         "--shard takes K/N, the part K of N parts with 1 <= K <= N, not '4/3'"},
+        {{"--shard", "1", "--output", out},
+         "--shard takes K/N, the part K of N parts with 1 <= K <= N, not '1'"},
+        {{"--skip-existing", "--output", out},
+         "--skip-existing needs --manifest: the manifest of the earlier run says which drawings "
+         "are complete"},
+        {{"--progress", "--quiet", "--output", out},
+         "--progress and --quiet ask for opposite things: give one"},
         {{"--video", path("m.mp4"), "--seed", "1"},
          "--video writes FFV1 in Matroska: give a name ending in .mkv, not '" + path("m.mp4") +
              "'"},
@@ -231,15 +241,23 @@ TEST_F(Renderer, AnUnwritableOutputGivesStatus1NamingTheFileAndTheReason)
               QString::fromStdString(path("loop2")));
 }
 
-TEST_F(Renderer, ABatchReportsItsProgressWhenAsked)
+TEST_F(Renderer, ABatchReportsItsProgressOnATerminalOrWhenAsked)
 {
-    std::ostringstream out, err;
-    ASSERT_EQ(
-        runRenderer({"--phi", "0,90", "--seed", "5", "--jobs", "1", "--output", path("{phi}.bmp")},
-                    out, err, true),
-        0);
-    EXPECT_EQ(err.str(),
-              "\rrender: 1/2 drawn (seed 5, phi 0)   \rrender: 2/2 drawn (seed 5, phi 90)   \n");
+    const std::vector<std::string> batch = {"--phi",  "0,90",           "--seed", "5", "--jobs",
+                                            "1",      "--output",       path("{phi}.bmp")};
+    auto progress = [&](std::vector<std::string> more, bool terminal) {
+        more.insert(more.begin(), batch.begin(), batch.end());
+        std::ostringstream out, err;
+        EXPECT_EQ(runRenderer(more, out, err, terminal), 0);
+        return err.str();
+    };
+    const std::regex line("\rrender: 1/2 drawn, [0-9.]+ a second, [0-9]+ s left \\(seed 5, phi "
+                          "0\\)   \rrender: 2/2 drawn, [0-9.]+ a second, in [0-9.]+ s \\(seed 5, "
+                          "phi 90\\)   \n");
+    EXPECT_TRUE(std::regex_match(progress({}, true), line)) << progress({}, true);
+    EXPECT_TRUE(std::regex_match(progress({"--progress"}, false), line));
+    EXPECT_EQ(progress({}, false), "");
+    EXPECT_EQ(progress({"--quiet"}, true), "");
 }
 
 TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
