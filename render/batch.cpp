@@ -259,7 +259,7 @@ private:
                 sha256 = pixelSha256(picture); // once for the metadata and the manifest
             if (withMetadata)
                 metadata = drawingMetadata(store, picture, {key.seed, key.frame, m_options.frames},
-                                           sha256);
+                                           sha256, m_options.display);
             if (!m_options.output.empty())
                 savePicture(picture, name(m_options.output),
                             isPngName(m_options.output) ? metadata : std::string());

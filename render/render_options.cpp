@@ -10,7 +10,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <thread>
 
 namespace glass {
@@ -25,6 +29,7 @@ struct Option {
     const char *valueName; // nullptr for a switch
     std::string help;
     Apply apply;
+    bool first = false; // read before the settings, which it tells how to read
 };
 
 // Runs `parse`, naming the option in any message it gives.
@@ -64,6 +69,77 @@ std::int64_t settingValue(const Setting &setting, const std::string &text)
     return value;
 }
 
+// "12.5", "0.333333": up to six significant digits.
+std::string decimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// Length units and how many of them make a degree of visual angle; none for pixels.
+struct LengthUnit {
+    const char *suffix;
+    double perDegree;
+};
+constexpr LengthUnit LengthUnits[] = {{"px", 0}, {"deg", 1}, {"arcmin", 60}};
+
+// The values of a length setting's list: items are whole pixels as the window reads them, or
+// decimals with a unit (10px, 0.5deg, 15arcmin, 0:1:0.25deg), which must come to whole pixels.
+std::vector<std::int64_t> lengthList(const Setting &setting, const std::string &text,
+                                     const std::optional<Display> &display)
+{
+    const std::string option = spelled(setting, Spelling::Option);
+    std::vector<std::int64_t> values;
+    for (const std::string &item : splitList(text)) {
+        const LengthUnit *unit = nullptr;
+        for (const LengthUnit &candidate : LengthUnits) {
+            const std::string_view suffix = candidate.suffix;
+            if (item.size() > suffix.size() &&
+                item.compare(item.size() - suffix.size(), suffix.size(), suffix) == 0)
+                unit = &candidate;
+        }
+        if (!unit) {
+            for (const std::int32_t value : naming(option.c_str(), [&] { return parseWholeList(item); }))
+                values.push_back(value);
+            continue;
+        }
+        if (unit->perDegree != 0 && !display)
+            throw UsageError(option + ": " + printable(item) +
+                             " is in degrees of visual angle: give --ppd, or "
+                             "--viewing-distance-cm, --screen-width-cm and --screen-width-px");
+        const std::string number = item.substr(0, item.size() - std::strlen(unit->suffix));
+        for (const double value :
+             naming(option.c_str(), [&] { return parseDecimalList(number); })) {
+            const double pixels =
+                unit->perDegree == 0 ? value : value * display->pixelsPerDegree / unit->perDegree;
+            const double whole = std::nearbyint(pixels);
+            if (std::abs(pixels - whole) > 1e-6 * std::max(1.0, std::abs(pixels))) {
+                const double nearest =
+                    unit->perDegree == 0 ? whole
+                                         : whole * unit->perDegree / display->pixelsPerDegree;
+                throw UsageError(option + ": " + decimal(value) + unit->suffix + " comes to " +
+                                 decimal(pixels) + " pixels" +
+                                 (unit->perDegree == 0
+                                      ? std::string()
+                                      : " at " + decimal(display->pixelsPerDegree) +
+                                            " pixels per degree") +
+                                 ", and lengths are whole pixels: the nearest is " +
+                                 decimal(nearest) + unit->suffix + " (" + decimal(whole) +
+                                 " pixels)");
+            }
+            if (std::abs(whole) > double(std::numeric_limits<std::int32_t>::max()))
+                throw UsageError(option + ": " + printable(item) + " comes to " +
+                                 decimal(pixels) + " pixels, beyond any canvas");
+            values.push_back(std::int64_t(whole));
+        }
+    }
+    if (values.size() > MaxValues)
+        throw UsageError(option + ": " + printable(text) + " holds more than " +
+                         std::to_string(MaxValues) + " values");
+    return values;
+}
+
 // The option of a table setting: a list of values, every one of which is drawn, or a switch.
 Option settingOption(const Setting &setting)
 {
@@ -84,6 +160,14 @@ Option settingOption(const Setting &setting)
                 if (setting.kind == SettingKind::Choice) {
                     for (const std::string &item : splitList(text))
                         values.push_back(settingValue(setting, item));
+                    return;
+                }
+                if (setting.isLength()) {
+                    for (const std::int64_t value : lengthList(setting, text, options.display)) {
+                        naming(option.c_str(),
+                               [&] { checkValue(setting, value, Spelling::Option); });
+                        values.push_back(value);
+                    }
                     return;
                 }
                 for (const std::int32_t value :
@@ -108,6 +192,54 @@ Option rangeOption(const char *name, std::int32_t RenderOptions::*member, Range 
                                      std::to_string(range.max) + ", not " + std::to_string(value));
                 options.*member = value;
             }};
+}
+
+// A decimal above 0, for the display.
+double positiveDecimal(const char *option, const std::string &text)
+{
+    const std::vector<double> values = naming(option, [&] { return parseDecimalList(text); });
+    if (values.size() != 1 || !(values.front() > 0))
+        throw UsageError(std::string(option) + " takes one number above 0, not " +
+                         printable(text));
+    return values.front();
+}
+
+// The display's options fill in what they give; the display is worked out once all are read.
+template <class Member>
+Option displayOption(const char *name, Member Display::*member, const std::string &what)
+{
+    return {name, "X", what,
+            [name, member](RenderOptions &options, const std::string &text) {
+                if (!options.display)
+                    options.display.emplace();
+                options.display.value().*member = positiveDecimal(name, text);
+            },
+            true};
+}
+
+// Pixels per degree as given, or from the screen; throws UsageError for a part of the display.
+std::optional<Display> displayOf(const std::optional<Display> &given)
+{
+    if (!given)
+        return std::nullopt;
+    const bool screen = given->viewingDistanceCm || given->screenWidthCm || given->screenWidthPx;
+    if (given->pixelsPerDegree > 0 && screen)
+        throw UsageError("give --ppd or the screen (--viewing-distance-cm, --screen-width-cm, "
+                         "--screen-width-px), not both");
+    if (given->pixelsPerDegree > 0)
+        return given;
+    std::string missing;
+    for (const auto &[value, name] :
+         {std::pair{&given->viewingDistanceCm, "--viewing-distance-cm"},
+          std::pair{&given->screenWidthCm, "--screen-width-cm"},
+          std::pair{&given->screenWidthPx, "--screen-width-px"}})
+        if (!*value)
+            missing += std::string(missing.empty() ? "" : " and ") + name;
+    if (!missing.empty())
+        throw UsageError("the screen needs " + missing +
+                         " as well, to work out the pixels per degree");
+    return glass::displayOf(*given->viewingDistanceCm, *given->screenWidthCm,
+                            *given->screenWidthPx);
 }
 
 Option fileOption(const char *name, std::string RenderOptions::*member, const char *what)
@@ -145,6 +277,17 @@ const std::vector<Option> &allOptions()
                      }});
         }
         const Option runOptions[] = {
+            displayOption("--ppd", &Display::pixelsPerDegree,
+                          "pixels per degree of visual angle, for lengths given in deg or arcmin "
+                          "(--distance 15arcmin, --aperture 5deg); or give the screen:"),
+            displayOption("--viewing-distance-cm", &Display::viewingDistanceCm,
+                          "the eye's distance from the screen in cm"),
+            displayOption("--screen-width-cm", &Display::screenWidthCm,
+                          "the width of the screen's picture in cm"),
+            displayOption("--screen-width-px", &Display::screenWidthPx,
+                          std::string("the width of the screen in pixels; pixels per degree are "
+                                      "then worked out ") +
+                              PixelsPerDegreeRule),
             rangeOption("--frames", &RenderOptions::frames, FramesRange,
                         "drawings of each seed and angle, each on a fresh field", "1"),
             fileOption("--output", &RenderOptions::output,
@@ -253,6 +396,9 @@ Options take their value as --name value or --name=value.
 A LIST is values and ranges separated by commas: 0,45,90 or 0:90:15 (both ends included;
 1:3 steps by 1), KINDS names separated by commas: spiral,translational. A list holds at most
 10000 values, the combinations of all lists at most 10000, and a run at most 100000 drawings.
+A length (in pixels: the block sizes, --distance, --dot-size, --width, --height, --aperture,
+--inner and the centre) may carry a unit on each item: 10px, 0.25deg, 15arcmin, 0:1:0.25deg;
+degrees need --ppd or the screen, and a length must come to a whole number of pixels.
 Every combination of the settings' values and the seeds is drawn, --frames times each on a
 fresh field; {seed}, {frame} and {name} for any setting ({phi}, {coherence}, {flow},
 {dot_size}, ...) in the file names are replaced by the values (the frame zero-padded), and
@@ -302,11 +448,15 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     options.jobs =
         std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
     options.help = parser.isSet(QStringLiteral("h"));
-    for (const Option &option : allOptions()) {
-        const QString name = bareName(option);
-        if (parser.isSet(name))
-            option.apply(options, option.valueName ? parser.values(name).last().toStdString()
-                                                   : std::string());
+    for (const bool first : {true, false}) {
+        for (const Option &option : allOptions()) {
+            const QString name = bareName(option);
+            if (option.first == first && parser.isSet(name))
+                option.apply(options, option.valueName ? parser.values(name).last().toStdString()
+                                                       : std::string());
+        }
+        if (first)
+            options.display = displayOf(options.display);
     }
     if (options.help)
         return options;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pattern/settings/display.h"
 #include "pattern/settings/setting_table.h"
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct RenderOptions {
     std::string metadata; // JSON, likewise
     std::string video;    // the frames as one lossless movie per seed and angle; {phi}, {seed}
     std::string manifest; // a row per drawing: CSV, or JSON lines for a name ending in .jsonl
+    std::optional<Display> display; // for lengths given in degrees of visual angle
     std::int32_t fps = 60;
     std::int32_t jobs = 1; // drawings at once; the number of cores unless given
     // This run draws the seed-and-combination units u with u % parts == part - 1.

@@ -6,6 +6,7 @@
 #include "render/usage_error.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace glass {
@@ -78,6 +79,39 @@ std::vector<std::int32_t> parseWholeList(std::string_view text)
     std::vector<std::int32_t> values;
     for (std::int64_t value : parseList(text, parseWhole))
         values.push_back(std::int32_t(value));
+    return values;
+}
+
+std::vector<double> parseDecimalList(std::string_view text)
+{
+    auto number = [](std::string_view part) {
+        double value = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || error != std::errc{} || end != part.data() + part.size() ||
+            !std::isfinite(value))
+            throw UsageError(printable(part) + " is not a number");
+        return value;
+    };
+    std::vector<double> values;
+    for (std::string_view item : split(text, ',')) {
+        const std::vector<std::string_view> bounds = split(item, ':');
+        if (bounds.size() > 3)
+            throw UsageError(printable(item) + " is not a value or a range start:end[:step]");
+        const double start = number(bounds[0]);
+        const double end = bounds.size() > 1 ? number(bounds[1]) : start;
+        const double step = bounds.size() == 3 ? number(bounds[2]) : 1;
+        if (!(step > 0))
+            throw UsageError(printable(bounds[2]) + " is not a step: a number above 0");
+        if (end < start)
+            throw UsageError("the range " + printable(item) + " ends before it starts");
+        // The end counts when a step lands on it within rounding: 0:1:0.1 ends at 1.
+        const double steps = std::floor((end - start) / step * (1 + 1e-12) + 1e-9);
+        if (steps >= double(MaxValues - values.size()))
+            throw UsageError(printable(text) + " holds more than " + std::to_string(MaxValues) +
+                             " values");
+        for (std::size_t n = 0; n <= std::size_t(steps); ++n)
+            values.push_back(start + double(n) * step);
+    }
     return values;
 }
 

@@ -14,6 +14,8 @@ constexpr std::size_t MaxValues = 10000;
 
 // Whole numbers as the window reads them.
 std::vector<std::int32_t> parseWholeList(std::string_view text);
+// Decimal numbers, ranges stepping by a decimal (0:1:0.25), both ends included within rounding.
+std::vector<double> parseDecimalList(std::string_view text);
 // Names separated by commas, as they are.
 std::vector<std::string> splitList(std::string_view text);
 // Seeds: whole numbers from 0 to 2^64 - 1.

@@ -122,11 +122,17 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
 }
 
 std::string drawingMetadata(const PatternStore &store, const Raster &picture,
-                            const FrameInfo &frame, const std::string &sha256)
+                            const FrameInfo &frame, const std::string &sha256,
+                            const std::optional<Display> &display)
 {
     const DrawingRecord &drawn = store.LastDrawing;
-    const Json settings = recordedSettings(drawn);
-    const Json metadata = {
+    Json settings = recordedSettings(drawn);
+    if (display)
+        for (const Setting &setting : SettingTable)
+            if (setting.isLength() && settings.contains(setting.name))
+                settings[setting.name]["degrees"] =
+                    settings[setting.name]["value"].get<double>() / display->pixelsPerDegree;
+    Json metadata = {
         {"program", {{"name", "glasspattern"}, {"version", GLASS_VERSION}}},
         {"random",
          {{"generator", "mt19937, the 32-bit Mersenne Twister of C++"},
@@ -155,6 +161,15 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
           {"height", picture.height()},
           {"sha256", sha256}}},
     };
+    if (display) {
+        Json shown = {{"pixels_per_degree", display->pixelsPerDegree}};
+        if (display->viewingDistanceCm)
+            shown.update({{"viewing_distance_cm", *display->viewingDistanceCm},
+                          {"screen_width_cm", *display->screenWidthCm},
+                          {"screen_width_px", *display->screenWidthPx},
+                          {"pixels_per_degree_rule", PixelsPerDegreeRule}});
+        metadata["display"] = shown;
+    }
     return metadata.dump(2);
 }
 

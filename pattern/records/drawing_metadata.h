@@ -1,6 +1,9 @@
 #pragma once
 
+#include "pattern/settings/display.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace glass {
@@ -25,9 +28,11 @@ std::uint64_t frameSeed(std::uint64_t seed, std::int64_t frame);
 // the picture's size and the SHA-256 of its rows (one byte per pixel, top row first).
 std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                             const FrameInfo &frame);
-// The same with the pixels' SHA-256 already worked out.
+// The same with the pixels' SHA-256 already worked out; with a display, every length also in
+// degrees of visual angle, and the display.
 std::string drawingMetadata(const PatternStore &store, const Raster &picture,
-                            const FrameInfo &frame, const std::string &sha256);
+                            const FrameInfo &frame, const std::string &sha256,
+                            const std::optional<Display> &display = std::nullopt);
 
 // The SHA-256 of the picture's rows (one byte per pixel, top row first), in lower-case hex.
 std::string pixelSha256(const Raster &picture);

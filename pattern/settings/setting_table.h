@@ -55,6 +55,8 @@ struct Setting {
     void (*check)(const Settings &, Spelling) = nullptr;
 
     bool isOptional() const { return whenNotGiven != nullptr; }
+    // A length: in pixels, and given in degrees of visual angle where a display is known.
+    bool isLength() const { return std::string_view(unit) == "pixel"; }
     SettingValue defaultValue() const { return access.get(Settings{}); }
 };
 

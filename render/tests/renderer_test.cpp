@@ -12,9 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <regex>
+#include <tuple>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -169,6 +173,24 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--skip-existing", "--output", out},
          "--skip-existing needs --manifest: the manifest of the earlier run says which drawings "
          "are complete"},
+        {{"--distance", "15arcmin", "--output", out},
+         "--distance: '15arcmin' is in degrees of visual angle: give --ppd, or "
+         "--viewing-distance-cm, --screen-width-cm and --screen-width-px"},
+        {{"--ppd", "40", "--distance", "12.5arcmin", "--output", out},
+         "--distance: 12.5arcmin comes to 8.33333 pixels at 40 pixels per degree, and lengths "
+         "are whole pixels: the nearest is 12arcmin (8 pixels)"},
+        {{"--dot-size", "2.5px", "--output", out},
+         "--dot-size: 2.5px comes to 2.5 pixels, and lengths are whole pixels: the nearest is "
+         "2px (2 pixels)"},
+        {{"--ppd", "40", "--aperture", "-1deg", "--output", out},
+         "--aperture must be from 0 to 2147483647, not -40"},
+        {{"--viewing-distance-cm", "57", "--output", out},
+         "the screen needs --screen-width-cm and --screen-width-px as well, to work out the "
+         "pixels per degree"},
+        {{"--ppd", "40", "--screen-width-px", "1920", "--output", out},
+         "give --ppd or the screen (--viewing-distance-cm, --screen-width-cm, --screen-width-px), "
+         "not both"},
+        {{"--ppd", "0", "--output", out}, "--ppd takes one number above 0, not '0'"},
         {{"--progress", "--quiet", "--output", out},
          "--progress and --quiet ask for opposite things: give one"},
         {{"--video", path("m.mp4"), "--seed", "1"},
@@ -258,6 +280,40 @@ TEST_F(Renderer, ABatchReportsItsProgressOnATerminalOrWhenAsked)
     EXPECT_TRUE(std::regex_match(progress({"--progress"}, false), line));
     EXPECT_EQ(progress({}, false), "");
     EXPECT_EQ(progress({"--quiet"}, true), "");
+}
+
+TEST_F(Renderer, LengthsInDegreesDrawWhatTheirPixelsDrawAndAreRecordedInBoth)
+{
+    auto draw = [&](const std::string &name, std::vector<std::string> more) {
+        more.insert(more.end(), {"--seed", "4", "--output", path(name + ".bmp"), "--pairs",
+                                 path(name + ".csv"), "--metadata", path(name + ".json")});
+        std::ostringstream out, err;
+        EXPECT_EQ(runRenderer(more, out, err, false), 0) << err.str();
+        QFile bmp(QString::fromStdString(path(name + ".bmp"))),
+            csv(QString::fromStdString(path(name + ".csv"))),
+            json(QString::fromStdString(path(name + ".json")));
+        EXPECT_TRUE(bmp.open(QIODevice::ReadOnly) && csv.open(QIODevice::ReadOnly) &&
+                    json.open(QIODevice::ReadOnly));
+        return std::tuple{bmp.readAll() + csv.readAll(), QJsonDocument::fromJson(json.readAll())};
+    };
+    const auto [pixels, plain] = draw("px", {"--distance", "10", "--aperture", "200"});
+    const auto [degrees, recorded] =
+        draw("deg", {"--ppd", "40", "--distance", "15arcmin", "--aperture", "5deg"});
+    EXPECT_EQ(degrees, pixels);
+    EXPECT_FALSE(plain.object().contains("display"));
+    EXPECT_EQ(recorded["display"]["pixels_per_degree"].toDouble(), 40);
+    EXPECT_EQ(recorded["settings"]["distance"]["value"].toInt(), 10);
+    EXPECT_DOUBLE_EQ(recorded["settings"]["distance"]["degrees"].toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(recorded["settings"]["aperture"]["degrees"].toDouble(), 5);
+
+    // From the screen: 1920 px over 53 cm seen from 57 cm.
+    const auto [screen, fromScreen] =
+        draw("screen", {"--viewing-distance-cm", "57", "--screen-width-cm", "53",
+                        "--screen-width-px", "1920"});
+    const double ppd = 1920 / 53.0 * 2 * 57 * std::tan(M_PI / 360);
+    EXPECT_NEAR(fromScreen["display"]["pixels_per_degree"].toDouble(), ppd, 1e-9);
+    EXPECT_NEAR(fromScreen["display"]["pixels_per_degree"].toDouble(), 36.0403, 1e-4);
+    EXPECT_EQ(fromScreen["display"]["screen_width_px"].toDouble(), 1920);
 }
 
 TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)

@@ -29,6 +29,12 @@ TEST(ValueList, ExpandsListsAndRangesWithBothEndsIncluded)
     // Blanks around a number, as around every other whole number.
     EXPECT_EQ(parseSeedList(" 7,\t9 : 11 "), (Seeds{7, 9, 10, 11}));
     EXPECT_EQ(parseWholeList(" 45 , 90"), (Angles{45, 90}));
+    // Decimal steps reach the end despite rounding; a step past it stops short.
+    EXPECT_EQ(parseDecimalList("0:1:0.1").size(), 11u);
+    EXPECT_DOUBLE_EQ(parseDecimalList("0:1:0.1").back(), 1.0);
+    EXPECT_EQ(parseDecimalList("0.5,2:3:0.4"), (std::vector<double>{0.5, 2, 2.4, 2.8}));
+    for (const char *bad : {"1e400", "nan", "1:2:0", "2:1", "x", ""})
+        EXPECT_THROW(parseDecimalList(bad), UsageError) << bad;
 }
 
 TEST(ValueList, RefusesWhatIsNotAListWithAMessage)

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace glass {
+
+// The display that turns degrees of visual angle into pixels: given as pixels per degree, or
+// worked out from the viewing distance and the screen's width in centimetres and pixels.
+struct Display {
+    double pixelsPerDegree = 0;
+    std::optional<double> viewingDistanceCm;
+    std::optional<double> screenWidthCm;
+    std::optional<double> screenWidthPx;
+};
+
+// How pixels per degree follow from the screen, as the help, the README and the metadata say it.
+inline constexpr const char *PixelsPerDegreeRule =
+    "at the centre of the screen: screen_width_px / screen_width_cm * 2 * viewing_distance_cm * "
+    "tan(0.5 degree), the pixels that one degree centred on the line of sight covers";
+
+Display displayOf(double viewingDistanceCm, double screenWidthCm, double screenWidthPx);
+
+} // namespace glass
