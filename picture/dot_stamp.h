@@ -6,7 +6,8 @@
 
 namespace glass {
 
-enum class DotShape { Square, Round };
+// Gaussian dots are drawn by the subpixel geometry alone; the stamps here are squares and discs.
+enum class DotShape { Square, Round, Gaussian };
 
 // The pixels one dot of a size and shape sets, as a span of columns per row of its s x s square.
 // A round dot keeps the pixels whose centres lie in the square's inscribed circle:

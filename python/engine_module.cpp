@@ -125,16 +125,29 @@ SettingValue keywordValue(const Setting &setting, py::handle value)
     case SettingKind::Whole:
         break;
     }
+    // Decimals are for subpixel geometry; the rules refuse them in pixel geometry by name.
+    if (setting.decimals && (py::isinstance<py::float_>(value) || isNumpy(value, "floating"))) {
+        const double number = value.cast<double>();
+        if (!std::isfinite(number))
+            throw py::value_error(name + " takes a finite number, not " +
+                                  std::string(py::repr(value)));
+        try {
+            checkValue(setting, number, Spelling::Keyword);
+        } catch (const UserError &error) {
+            throw py::value_error(error.what());
+        }
+        return number;
+    }
     const py::int_ number = wholeNumber(name, value);
     if (below(number, setting.min) || py::int_(setting.max) < number)
         throw py::value_error(name + " must be from " + std::to_string(setting.min) + " to " +
                               std::to_string(setting.max) + ", not " + text(number));
     try {
-        checkValue(setting, number.cast<std::int64_t>(), Spelling::Keyword);
+        checkValue(setting, double(number.cast<std::int32_t>()), Spelling::Keyword);
     } catch (const UserError &error) {
         throw py::value_error(error.what());
     }
-    return number.cast<std::int64_t>();
+    return double(number.cast<std::int32_t>());
 }
 
 std::uint64_t seedValue(py::handle value)
@@ -431,7 +444,7 @@ py::object defaultObject(const Setting &setting)
         return py::str(setting.choices[std::size_t(*value)]);
     if (setting.kind == SettingKind::Switch)
         return py::bool_(*value != 0);
-    return py::int_(*value);
+    return py::int_(std::int64_t(*value));
 }
 
 // The function's help: what it returns, then every setting with its range and default.

@@ -53,7 +53,7 @@ std::string valueText(const Setting &setting, const Settings &settings)
         return setting.choices[std::size_t(*value)];
     if (setting.kind == SettingKind::Switch)
         return *value != 0 ? "yes" : "no";
-    return std::to_string(*value);
+    return numberText(*value);
 }
 
 std::string outputName(const std::string &pattern, const DrawingKey &key, std::int64_t frames)

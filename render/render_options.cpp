@@ -55,18 +55,23 @@ std::int32_t wholeNumber(const char *option, const std::string &text)
     throw UsageError(std::string(option) + ": " + notWholeNumber(text));
 }
 
-// A table setting's value from its text, in its range.
-std::int64_t settingValue(const Setting &setting, const std::string &text)
+// The numbers of one list: whole numbers as the window reads them, or for a setting that takes
+// decimals (in subpixel geometry) decimals too; a message naming the option otherwise.
+std::vector<double> numberList(const Setting &setting, const std::string &text)
 {
     const std::string option = spelled(setting, Spelling::Option);
-    std::int64_t value = 1;
-    if (setting.kind == SettingKind::Choice)
-        value =
-            naming(option.c_str(), [&] { return parseChoice(setting, text, Spelling::Option); });
-    else if (setting.kind == SettingKind::Whole)
-        value = wholeNumber(option.c_str(), text);
-    naming(option.c_str(), [&] { checkValue(setting, value, Spelling::Option); });
-    return value;
+    try {
+        const std::vector<std::int32_t> whole = parseWholeList(text);
+        return {whole.begin(), whole.end()};
+    } catch (const UsageError &error) {
+        if (setting.decimals && text.find('.') != std::string::npos) {
+            try {
+                return parseDecimalList(text);
+            } catch (const UsageError &) {
+            }
+        }
+        throw UsageError(option + ": " + error.what());
+    }
 }
 
 // "12.5", "0.333333": up to six significant digits.
@@ -84,13 +89,19 @@ struct LengthUnit {
 };
 constexpr LengthUnit LengthUnits[] = {{"px", 0}, {"deg", 1}, {"arcmin", 60}};
 
-// The values of a length setting's list: items are whole pixels as the window reads them, or
-// decimals with a unit (10px, 0.5deg, 15arcmin, 0:1:0.25deg), which must come to whole pixels.
-std::vector<std::int64_t> lengthList(const Setting &setting, const std::string &text,
-                                     const std::optional<Display> &display)
+// The values of a length setting's list: items are numbers of pixels, or numbers with a unit
+// (10px, 0.5deg, 15arcmin, 0:1:0.25deg); in pixel geometry they must come to whole pixels.
+std::vector<double> lengthList(const Setting &setting, const std::string &text,
+                               const RenderOptions &options)
 {
     const std::string option = spelled(setting, Spelling::Option);
-    std::vector<std::int64_t> values;
+    const std::optional<Display> &display = options.display;
+    const std::vector<SettingValue> &geometries =
+        options.values[RenderOptions::indexOf(*findSetting("geometry"))];
+    const bool whole = setting.decimals == false ||
+                       std::count(geometries.begin(), geometries.end(),
+                                  double(Geometry::Pixel)) > 0;
+    std::vector<double> values;
     for (const std::string &item : splitList(text)) {
         const LengthUnit *unit = nullptr;
         for (const LengthUnit &candidate : LengthUnits) {
@@ -100,7 +111,7 @@ std::vector<std::int64_t> lengthList(const Setting &setting, const std::string &
                 unit = &candidate;
         }
         if (!unit) {
-            for (const std::int32_t value : naming(option.c_str(), [&] { return parseWholeList(item); }))
+            for (const double value : numberList(setting, item))
                 values.push_back(value);
             continue;
         }
@@ -113,25 +124,23 @@ std::vector<std::int64_t> lengthList(const Setting &setting, const std::string &
              naming(option.c_str(), [&] { return parseDecimalList(number); })) {
             const double pixels =
                 unit->perDegree == 0 ? value : value * display->pixelsPerDegree / unit->perDegree;
-            const double whole = std::nearbyint(pixels);
-            if (std::abs(pixels - whole) > 1e-6 * std::max(1.0, std::abs(pixels))) {
-                const double nearest =
-                    unit->perDegree == 0 ? whole
-                                         : whole * unit->perDegree / display->pixelsPerDegree;
+            const double nearest = std::nearbyint(pixels);
+            if (whole && std::abs(pixels - nearest) > 1e-6 * std::max(1.0, std::abs(pixels))) {
+                const double inUnit =
+                    unit->perDegree == 0 ? nearest
+                                         : nearest * unit->perDegree / display->pixelsPerDegree;
                 throw UsageError(option + ": " + decimal(value) + unit->suffix + " comes to " +
                                  decimal(pixels) + " pixels" +
                                  (unit->perDegree == 0
                                       ? std::string()
                                       : " at " + decimal(display->pixelsPerDegree) +
                                             " pixels per degree") +
-                                 ", and lengths are whole pixels: the nearest is " +
-                                 decimal(nearest) + unit->suffix + " (" + decimal(whole) +
-                                 " pixels)");
+                                 ", and lengths are whole pixels" +
+                                 (setting.decimals ? " in pixel geometry" : "") +
+                                 ": the nearest is " + decimal(inUnit) + unit->suffix + " (" +
+                                 decimal(nearest) + " pixels)");
             }
-            if (std::abs(whole) > double(std::numeric_limits<std::int32_t>::max()))
-                throw UsageError(option + ": " + printable(item) + " comes to " +
-                                 decimal(pixels) + " pixels, beyond any canvas");
-            values.push_back(std::int64_t(whole));
+            values.push_back(whole ? nearest : pixels);
         }
     }
     if (values.size() > MaxValues)
@@ -159,23 +168,20 @@ Option settingOption(const Setting &setting)
                 const std::string option = spelled(setting, Spelling::Option);
                 if (setting.kind == SettingKind::Choice) {
                     for (const std::string &item : splitList(text))
-                        values.push_back(settingValue(setting, item));
+                        values.push_back(double(naming(option.c_str(), [&] {
+                            return parseChoice(setting, item, Spelling::Option);
+                        })));
                     return;
                 }
-                if (setting.isLength()) {
-                    for (const std::int64_t value : lengthList(setting, text, options.display)) {
-                        naming(option.c_str(),
-                               [&] { checkValue(setting, value, Spelling::Option); });
-                        values.push_back(value);
-                    }
-                    return;
-                }
-                for (const std::int32_t value :
-                     naming(option.c_str(), [&] { return parseWholeList(text); })) {
+                for (const double value : setting.isLength()
+                                              ? lengthList(setting, text, options)
+                                              : numberList(setting, text)) {
                     naming(option.c_str(), [&] { checkValue(setting, value, Spelling::Option); });
                     values.push_back(value);
                 }
-            }};
+            },
+            // The geometry says whether lengths must come to whole pixels.
+            setting.name == std::string_view("geometry")};
 }
 
 Option rangeOption(const char *name, std::int32_t RenderOptions::*member, Range range,

@@ -34,7 +34,7 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     picture.setBrushColour(background);
     const std::int32_t blockX = settings.blockX.get();
     const std::int32_t blockY = settings.blockY.get();
-    const std::int32_t dotSize = settings.dotSize.get();
+    const auto dotSize = std::int32_t(settings.dotSize.get());
     picture.clear(picture.width(), picture.height());
     picture.setPenColour(level);
     const std::int32_t width = settings.width.get();
@@ -52,7 +52,7 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     Settings read;
     read.blockX = blockX;
     read.blockY = blockY;
-    read.dotSize = dotSize;
+    read.dotSize = double(dotSize);
     read.width = width;
     read.height = height;
     read.type = settings.type;

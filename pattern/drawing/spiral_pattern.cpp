@@ -148,15 +148,16 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     picture.setPenColour(grey(stimulus.background));
     picture.setBrushColour(grey(stimulus.background));
     picture.clear(picture.width(), picture.height());
-    const std::int32_t dotSize = settings.dotSize.get();
+    // Pixel geometry holds whole numbers only (the setting table's rules).
+    const auto dotSize = std::int32_t(settings.dotSize.get());
     const std::int32_t blockX = settings.blockX.get();
     const std::int32_t blockY = settings.blockY.get();
     const std::int32_t width = settings.width.get();
     const std::int32_t height = settings.height.get();
     const GridSize grid = gridSize(width, height, blockX, blockY);
-    const std::int32_t distanceField = settings.distance.get();
+    const auto distanceField = std::int32_t(settings.distance.get());
     const auto distance = static_cast<double>(distanceField);
-    const std::int32_t phi = settings.phi.get();
+    const auto phi = std::int32_t(settings.phi.get());
     const PairTurn turn(phi);
     Stimulus recorded = stimulus;
     // As the field was laid.
@@ -176,8 +177,8 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     for (Grid *g : {&store.DotX, &store.DotY})
         g->ensure(grid.columns, grid.rows);
     store.PairStyles.ensure(grid.columns, grid.rows);
-    const Point centre{stimulus.centreX.value_or(store.CenterX),
-                       stimulus.centreY.value_or(store.CenterY)};
+    const Point centre{std::int32_t(stimulus.centreX.value_or(store.CenterX)),
+                       std::int32_t(stimulus.centreY.value_or(store.CenterY))};
     const std::int64_t shown = markShownCells(store, grid, Aperture(stimulus, centre));
     const DotStamp stamp(dotSize, stimulus.dotShape);
     const bool oneLevel = PolarityLevels::isOneLevel(stimulus);

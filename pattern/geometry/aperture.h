@@ -13,7 +13,8 @@ class Aperture
 {
 public:
     Aperture(const Stimulus &stimulus, Point centre)
-        : m_outer(stimulus.aperture), m_inner(stimulus.inner), m_centre(centre)
+        : m_outer(std::int64_t(stimulus.aperture)), m_inner(std::int64_t(stimulus.inner)),
+          m_centre(centre)
     {}
 
     bool shows(Point dot) const

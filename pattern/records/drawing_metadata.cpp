@@ -101,8 +101,12 @@ static Json recordedSettings(const DrawingRecord &drawn)
         const SettingValue value = setting->access.get(drawn.settings);
         if (!value)
             continue; // an optional setting not given
+        if (setting->recorded == Recorded::WhenGiven && value == setting->defaultValue())
+            continue;
         Json json;
-        if (setting->kind == SettingKind::Whole)
+        if (setting->kind == SettingKind::Whole && *value == std::trunc(*value))
+            json = std::int64_t(*value);
+        else if (setting->kind == SettingKind::Whole)
             json = *value;
         else if (setting->kind == SettingKind::Switch)
             json = *value != 0;

@@ -4,6 +4,8 @@
 #include "base/user_error.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace glass {
 
@@ -29,14 +31,23 @@ std::string spelled(const Setting &setting, Spelling spelling)
     return spelled(setting.name, spelling);
 }
 
-void checkValue(const Setting &setting, std::int64_t value, Spelling spelling)
+std::string numberText(double value)
+{
+    if (value == std::trunc(value) && std::abs(value) < 9.2e18)
+        return std::to_string(std::int64_t(value));
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+void checkValue(const Setting &setting, double value, Spelling spelling)
 {
     if (setting.kind != SettingKind::Whole)
         return;
-    if (value < setting.min || value > setting.max)
+    if (!(value >= double(setting.min) && value <= double(setting.max)))
         throw UserError(spelled(setting, spelling) + " must be from " +
                         std::to_string(setting.min) + " to " + std::to_string(setting.max) +
-                        ", not " + std::to_string(value));
+                        ", not " + numberText(value));
     if (setting.nonZero && value == 0)
         throw UserError(spelled(setting, spelling) + " must not be 0");
 }
@@ -93,7 +104,7 @@ std::string rangeAndDefault(const Setting &setting)
     else if (setting.kind == SettingKind::Switch)
         text += *value != 0 ? "on" : "off";
     else
-        text += std::to_string(*value);
+        text += numberText(*value);
     return text + ")";
 }
 
@@ -107,9 +118,68 @@ void checkInner(const Settings &settings, Spelling spelling)
     if (stimulus.aperture == 0 && stimulus.inner != 0)
         throw UserError(inner + " needs " + aperture + ": with " + aperture +
                         " 0 there is no aperture");
+    const bool subpixel = stimulus.geometry == Geometry::Subpixel;
     if (stimulus.aperture > 0 && (stimulus.inner < 0 || stimulus.inner >= stimulus.aperture))
-        throw UserError(inner + " must be from 0 to " + std::to_string(stimulus.aperture - 1) +
-                        ", not " + std::to_string(stimulus.inner));
+        throw UserError(inner + " must be from 0 to " +
+                        (subpixel ? "below " + numberText(stimulus.aperture)
+                                  : numberText(stimulus.aperture - 1)) +
+                        ", not " + numberText(stimulus.inner));
+}
+
+void checkGeometry(const Settings &settings, Spelling spelling)
+{
+    const Stimulus &stimulus = settings.stimulus.get();
+    const std::string subpixel = spelling == Spelling::Option ? "--geometry subpixel"
+                                                              : "geometry='subpixel'";
+    if (stimulus.geometry == Geometry::Pixel) {
+        // What only real points can draw.
+        for (const Setting &setting : SettingTable) {
+            if (!setting.decimals)
+                continue;
+            SettingValue given;
+            try {
+                given = setting.access.get(settings);
+            } catch (const UserError &) {
+                continue; // a window field without a number: the drawing's step that reads it says so
+            }
+            if (!given)
+                continue;
+            const double value = *given;
+            if (value != std::trunc(value))
+                throw UserError(spelled(setting, spelling) + " " + numberText(value) +
+                                ": decimals need " + subpixel +
+                                "; pixel geometry takes whole numbers");
+        }
+        const auto needs = [&](bool given, const std::string &what) {
+            if (given)
+                throw UserError(what + " needs " + subpixel);
+        };
+        needs(stimulus.dotShape == DotShape::Gaussian, spelled("dot_shape", spelling) + " gaussian");
+        needs(stimulus.blend == Blend::Add, spelled("blend", spelling) + " add");
+        needs(stimulus.dotSigma.has_value(), spelled("dot_sigma", spelling));
+        needs(stimulus.apertureEdge != 0, spelled("aperture_edge", spelling));
+        return;
+    }
+    if (settings.type == 1)
+        throw UserError(spelled("type", spelling) + " lines is drawn in pixel geometry only: " +
+                        subpixel + " draws dots");
+    if (settings.dotSize.hasValue() && !(settings.dotSize.get() > 0))
+        throw UserError(spelled("dot_size", spelling) + " must be above 0 in subpixel geometry, not " +
+                        numberText(settings.dotSize.get()));
+    if (settings.distance.hasValue() && !(settings.distance.get() >= 0))
+        throw UserError(spelled("distance", spelling) +
+                        " must be 0 or more in subpixel geometry, not " +
+                        numberText(settings.distance.get()));
+    if (stimulus.dotSigma && !(*stimulus.dotSigma > 0))
+        throw UserError(spelled("dot_sigma", spelling) + " must be above 0, not " +
+                        numberText(*stimulus.dotSigma));
+}
+
+void checkDepth(const Settings &settings, Spelling spelling)
+{
+    const std::int32_t depth = settings.stimulus.get().depth;
+    if (depth != 8 && depth != 16)
+        throw UserError(spelled("depth", spelling) + " is 8 or 16, not " + std::to_string(depth));
 }
 
 void checkPolarity(const Settings &settings, Spelling spelling)

@@ -15,16 +15,16 @@ namespace glass {
 
 enum class SettingKind { Whole, Choice, Switch };
 
-// Whether the drawing's metadata records a setting: always, when pairs were drawn, only when it
-// is given (settings added after the record's form was fixed), or never.
+// Whether the drawing's metadata records a setting: always, when pairs were drawn, or (settings
+// added after the record's form was fixed) only when it is given or not its default.
 enum class Recorded { Always, WithPairs, WhenGiven };
 
 // How a message names a setting: the renderer's --coherence or the module's coherence.
 enum class Spelling { Option, Keyword };
 
-// Every value passes through the table as a 64-bit whole number: a number, a choice's index or a
-// switch's 0 or 1; nothing for an optional setting that is not given.
-using SettingValue = std::optional<std::int64_t>;
+// Every value passes through the table as a double: a number (whole numbers of 32 bits exactly),
+// a choice's index or a switch's 0 or 1; nothing for an optional setting that is not given.
+using SettingValue = std::optional<double>;
 
 struct SettingAccess {
     SettingValue (*get)(const Settings &); // throws the error of a window entry that has none
@@ -47,6 +47,7 @@ struct Setting {
     bool firstField = false;            // one of the window's own first fields
     bool list = false;                  // the renderer draws each of a list of values
     bool laysTheField = false;          // read only when the field is laid, not by the pairs
+    bool decimals = false;              // takes decimals in subpixel geometry
     const char *label = nullptr;        // its row in the window's stimulus group, if any
     const char *labelUnit = "";         // the text after that row's input
     Recorded recorded = Recorded::Always;
@@ -64,16 +65,16 @@ namespace detail {
 
 template <class T> constexpr SettingValue toValue(const T &value)
 {
-    if constexpr (std::is_same_v<T, std::optional<std::int32_t>>)
-        return value ? SettingValue(*value) : std::nullopt;
+    if constexpr (std::is_same_v<T, std::optional<double>>)
+        return value;
     else
-        return std::int64_t(value);
+        return double(value);
 }
 
 template <class T> constexpr T fromValue(SettingValue value)
 {
-    if constexpr (std::is_same_v<T, std::optional<std::int32_t>>)
-        return value ? T(std::int32_t(*value)) : std::nullopt;
+    if constexpr (std::is_same_v<T, std::optional<double>>)
+        return value;
     else if constexpr (std::is_same_v<T, bool>)
         return value.value_or(0) != 0;
     else
@@ -82,8 +83,9 @@ template <class T> constexpr T fromValue(SettingValue value)
 
 template <auto Member> constexpr SettingAccess entryMember()
 {
-    return {[](const Settings &s) -> SettingValue { return (s.*Member).get(); },
-            [](Settings &s, SettingValue v) { s.*Member = std::int32_t(v.value_or(0)); }};
+    using T = std::remove_cvref_t<decltype((Settings{}.*Member).get())>;
+    return {[](const Settings &s) -> SettingValue { return double((s.*Member).get()); },
+            [](Settings &s, SettingValue v) { s.*Member = T(v.value_or(0)); }};
 }
 
 template <auto Member> constexpr SettingAccess plainMember()
@@ -102,6 +104,8 @@ template <auto Member> constexpr SettingAccess stimulusMember()
 
 void checkInner(const Settings &settings, Spelling spelling);
 void checkPolarity(const Settings &settings, Spelling spelling);
+void checkGeometry(const Settings &settings, Spelling spelling);
+void checkDepth(const Settings &settings, Spelling spelling);
 
 inline constexpr const char *TypeNames[] = {"dots", "lines"};
 
@@ -131,6 +135,7 @@ inline constexpr std::array SettingTable{
             .access = detail::entryMember<&Settings::distance>(),
             .unit = "pixel",
             .firstField = true,
+            .decimals = true,
             .recorded = Recorded::WithPairs,
             .recordedAt = 8},
     Setting{.name = "phi",
@@ -140,6 +145,7 @@ inline constexpr std::array SettingTable{
             .unit = "degree",
             .firstField = true,
             .list = true,
+            .decimals = true,
             .recorded = Recorded::WithPairs,
             .recordedAt = 9},
     Setting{.name = "dot_size",
@@ -148,6 +154,7 @@ inline constexpr std::array SettingTable{
             .access = detail::entryMember<&Settings::dotSize>(),
             .unit = "pixel",
             .firstField = true,
+            .decimals = true,
             .recordedAt = 3},
     Setting{.name = "width",
             .kind = SettingKind::Whole,
@@ -222,6 +229,7 @@ inline constexpr std::array SettingTable{
             .access = detail::stimulusMember<&Stimulus::aperture>(),
             .unit = "pixel",
             .min = 0,
+            .decimals = true,
             .label = "aperture",
             .labelUnit = "pixel",
             .recorded = Recorded::WithPairs,
@@ -232,6 +240,7 @@ inline constexpr std::array SettingTable{
                     "--aperture",
             .access = detail::stimulusMember<&Stimulus::inner>(),
             .unit = "pixel",
+            .decimals = true,
             .label = "inner radius",
             .labelUnit = "pixel",
             .recorded = Recorded::WithPairs,
@@ -294,6 +303,7 @@ inline constexpr std::array SettingTable{
             .access = detail::stimulusMember<&Stimulus::centreX>(),
             .unit = "pixel",
             .whenNotGiven = "the canvas centre",
+            .decimals = true,
             .label = "centre x",
             .labelUnit = "pixel",
             .recorded = Recorded::WhenGiven,
@@ -304,10 +314,69 @@ inline constexpr std::array SettingTable{
             .access = detail::stimulusMember<&Stimulus::centreY>(),
             .unit = "pixel",
             .whenNotGiven = "the canvas centre",
+            .decimals = true,
             .label = "centre y",
             .labelUnit = "pixel",
             .recorded = Recorded::WhenGiven,
             .recordedAt = 22},
+    Setting{.name = "geometry",
+            .kind = SettingKind::Choice,
+            .help = "pixel: the partner found on the pixel grid and every end rounded to a "
+                    "pixel; subpixel: each dipole centred on a real point, its ends at exactly "
+                    "the distance and angle, dots covering pixels in part, every dot inside the "
+                    "canvas and the aperture",
+            .access = detail::stimulusMember<&Stimulus::geometry>(),
+            .unit = "kind",
+            .choices = GeometryNames,
+            .label = "geometry",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 23,
+            .check = detail::checkGeometry},
+    Setting{.name = "dot_sigma",
+            .kind = SettingKind::Whole,
+            .help = "sigma of Gaussian dots in pixels (subpixel geometry)",
+            .access = detail::stimulusMember<&Stimulus::dotSigma>(),
+            .unit = "pixel",
+            .min = 0,
+            .whenNotGiven = "half the dot size",
+            .decimals = true,
+            .label = "dot sigma",
+            .labelUnit = "pixel",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 24},
+    Setting{.name = "blend",
+            .kind = SettingKind::Choice,
+            .help = "how dots meet (subpixel geometry): over, each dot painted over those "
+                    "before it; add, every dot's contrast added to the background, so the mean "
+                    "grey does not depend on where the dots lie",
+            .access = detail::stimulusMember<&Stimulus::blend>(),
+            .unit = "kind",
+            .choices = BlendNames,
+            .label = "blend",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 25},
+    Setting{.name = "aperture_edge",
+            .kind = SettingKind::Whole,
+            .help = "pixels over which the contrast fades by a raised cosine inside the "
+                    "aperture's edges (subpixel geometry)",
+            .access = detail::stimulusMember<&Stimulus::apertureEdge>(),
+            .unit = "pixel",
+            .min = 0,
+            .decimals = true,
+            .label = "aperture edge",
+            .labelUnit = "pixel",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 26},
+    Setting{.name = "depth",
+            .kind = SettingKind::Whole,
+            .help = "bits of a PNG's grey levels: 8, or 16 holding round(v * 257)",
+            .access = detail::stimulusMember<&Stimulus::depth>(),
+            .unit = "bit",
+            .min = 8,
+            .max = 16,
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 27,
+            .check = detail::checkDepth},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",
@@ -325,7 +394,11 @@ std::string spelled(std::string_view name, Spelling spelling);
 
 // Throws UserError naming the setting when `value` is out of its range: "<name> must be from
 // <min> to <max>, not <value>", or "<name> must not be 0".
-void checkValue(const Setting &setting, std::int64_t value, Spelling spelling);
+void checkValue(const Setting &setting, double value, Spelling spelling);
+
+// A number as names, tables and messages show it: "10", "-3", "12.5", "0.1" (whole numbers
+// without a point, others in the shortest form that reads back to the same double).
+std::string numberText(double value);
 
 // The index of `text` among the setting's choices; throws UserError "<name> is a, b or c, not
 // '<text>'".

@@ -5,6 +5,7 @@
 #include "base/user_error.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace glass {
@@ -90,14 +91,42 @@ Entry<std::int32_t> wholeNumberEntry(std::string_view text)
     return Entry<std::int32_t>::failing(notAWholeNumberText(text));
 }
 
+std::optional<double> toDecimalNumber(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+Entry<double> numberEntry(std::string_view text, bool decimals)
+{
+    if (const std::optional<std::int32_t> number = toWholeNumber(text))
+        return double(*number);
+    if (decimals)
+        if (const std::optional<double> number = toDecimalNumber(text))
+            return *number;
+    return Entry<double>::failing(notAWholeNumberText(text));
+}
+
 Settings TextSettings::typed() const
 {
     Settings settings;
     settings.blockX = wholeNumberEntry(text(Field::BlockSizeX));
     settings.blockY = wholeNumberEntry(text(Field::BlockSizeY));
-    settings.distance = wholeNumberEntry(text(Field::Distance));
-    settings.phi = wholeNumberEntry(text(Field::Phi));
-    settings.dotSize = wholeNumberEntry(text(Field::DotSize));
+    const bool decimals = m_stimulus.geometry == Geometry::Subpixel;
+    settings.distance = numberEntry(text(Field::Distance), decimals);
+    settings.phi = numberEntry(text(Field::Phi), decimals);
+    settings.dotSize = numberEntry(text(Field::DotSize), decimals);
     settings.width = wholeNumberEntry(text(Field::CanvasWidth));
     settings.height = wholeNumberEntry(text(Field::CanvasHeight));
     settings.type = m_typeIndex;

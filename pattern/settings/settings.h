@@ -17,9 +17,10 @@ namespace glass {
 struct Settings {
     Entry<std::int32_t> blockX = 10;
     Entry<std::int32_t> blockY = 10;
-    Entry<std::int32_t> distance = 10;
-    Entry<std::int32_t> phi = 70;
-    Entry<std::int32_t> dotSize = 2;
+    // Whole in pixel geometry; decimals in subpixel geometry.
+    Entry<double> distance = 10.0;
+    Entry<double> phi = 70.0;
+    Entry<double> dotSize = 2.0;
     Entry<std::int32_t> width = 600;
     Entry<std::int32_t> height = 600;
     int type = 0; // 0 = dots, 1 = lines
@@ -71,6 +72,11 @@ std::optional<std::int32_t> toWholeNumber(std::string_view text);
 std::int32_t parseWholeNumber(std::string_view text);
 // The window's reading of a field's text: the number, or that error when it is read.
 Entry<std::int32_t> wholeNumberEntry(std::string_view text);
+// The same for a field that takes decimals: a whole number as above, or with `decimals` a
+// finite decimal number.
+Entry<double> numberEntry(std::string_view text, bool decimals);
+// A finite decimal number with optional blanks around it, or nothing.
+std::optional<double> toDecimalNumber(std::string_view text);
 // The message of the renderer and the stimulus settings for a text that is not a whole number:
 // "'<text>' is not a whole number from -2147483648 to 2147483647".
 std::string notWholeNumber(std::string_view text);

@@ -11,12 +11,16 @@ enum class Flow { Spiral, Translational, Hyperbolic };
 enum class Noise { Pairs, Dots };
 enum class Placement { JitteredGrid, Uniform };
 enum class Polarity { Dark, Light, Mixed, Opposite };
+enum class Geometry { Pixel, Subpixel };
+enum class Blend { Over, Add };
 
 inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbolic"};
 inline constexpr const char *NoiseNames[] = {"pairs", "dots"};
 inline constexpr const char *PlacementNames[] = {"grid", "uniform"};
 inline constexpr const char *PolarityNames[] = {"dark", "light", "mixed", "opposite"};
-inline constexpr const char *DotShapeNames[] = {"square", "round"};
+inline constexpr const char *DotShapeNames[] = {"square", "round", "gaussian"};
+inline constexpr const char *GeometryNames[] = {"pixel", "subpixel"};
+inline constexpr const char *BlendNames[] = {"over", "add"};
 
 // The settings experiments add to the window's: which pairs carry the pattern, where the dots
 // lie, which cells take part, and the grey levels and shape they are drawn in. Each default
@@ -26,16 +30,23 @@ struct Stimulus {
     std::int32_t coherence = 100; // percent of the drawn pairs that follow the flow
     Noise noise = Noise::Pairs;
     Placement placement = Placement::JitteredGrid;
-    std::int32_t aperture = 0; // outer radius in pixels; 0: every cell takes part
-    std::int32_t inner = 0;    // inner radius in pixels
+    double aperture = 0; // outer radius in pixels; 0: every cell takes part
+    double inner = 0;    // inner radius in pixels
     Polarity polarity = Polarity::Dark;
     std::int32_t background = 255;
     std::int32_t dark = 0;
     std::int32_t light = 255;
     DotShape dotShape = DotShape::Square;
     // The centre of the flow and the aperture; none: the canvas centre.
-    std::optional<std::int32_t> centreX;
-    std::optional<std::int32_t> centreY;
+    std::optional<double> centreX;
+    std::optional<double> centreY;
+    // How dipoles are built and drawn: on the pixel grid as the window always has, or centred on
+    // real points with dots that cover pixels in part.
+    Geometry geometry = Geometry::Pixel;
+    std::optional<double> dotSigma; // Gaussian dots; none: half the dot size
+    Blend blend = Blend::Over;
+    double apertureEdge = 0; // pixels over which the contrast fades at the aperture's edges
+    std::int32_t depth = 8;  // bits of a PNG's grey levels
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

@@ -178,10 +178,10 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
          "--viewing-distance-cm, --screen-width-cm and --screen-width-px"},
         {{"--ppd", "40", "--distance", "12.5arcmin", "--output", out},
          "--distance: 12.5arcmin comes to 8.33333 pixels at 40 pixels per degree, and lengths "
-         "are whole pixels: the nearest is 12arcmin (8 pixels)"},
+         "are whole pixels in pixel geometry: the nearest is 12arcmin (8 pixels)"},
         {{"--dot-size", "2.5px", "--output", out},
-         "--dot-size: 2.5px comes to 2.5 pixels, and lengths are whole pixels: the nearest is "
-         "2px (2 pixels)"},
+         "--dot-size: 2.5px comes to 2.5 pixels, and lengths are whole pixels in pixel geometry: "
+         "the nearest is 2px (2 pixels)"},
         {{"--ppd", "40", "--aperture", "-1deg", "--output", out},
          "--aperture must be from 0 to 2147483647, not -40"},
         {{"--viewing-distance-cm", "57", "--output", out},
@@ -223,7 +223,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--background", "256", "--output", out}, "--background must be from 0 to 255, not 256"},
         {{"--polarity", "opposite", "--type", "lines", "--output", out},
          "--polarity opposite needs --type dots: a line has only one level"},
-        {{"--dot-shape", "star", "--output", out}, "--dot-shape is square or round, not 'star'"},
+        {{"--dot-shape", "star", "--output", out}, "--dot-shape is square, round or gaussian, not 'star'"},
         {{"--dot-shape", "round", "--dot-size", "100000", "--width", "2000", "--height", "2000",
           "--block-x", "2", "--block-y", "2", "--seed", "1", "--output", out},
          "--dot-size 100000 is too large for this grid: its 1000000 round dots would set more "
@@ -333,7 +333,7 @@ TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
           "--aperture LIST", "--inner LIST", "--background LIST", "from 0 to 255 (default 255)",
           "--dark LIST", "(default 0)", "--light LIST", "--polarity KINDS",
           "dark, light, mixed or opposite (default dark)", "--dot-shape KINDS",
-          "square or round (default square)"})
+          "square, round or gaussian (default square)"})
         EXPECT_NE(words.find(line), std::string::npos) << line;
 }
 
