@@ -28,4 +28,12 @@ void savePicture(const Raster &raster, const std::string &fileName, const std::s
     });
 }
 
+void saveDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
+                 const std::string &fileName, const std::string &metadata)
+{
+    writeFileSafely(fileName, [&](const ByteSink &sink) {
+        encodeDeepPng(levels, width, height, metadata, sink);
+    });
+}
+
 } // namespace glass

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace glass {
 
@@ -15,5 +17,9 @@ bool isPngName(const std::string &fileName);
 // Throws FileError with the creation or the write message.
 void savePicture(const Raster &raster, const std::string &fileName,
                  const std::string &metadata = {});
+
+// Saves 16-bit grey levels as a 16-bit greyscale PNG carrying `metadata`, as safely.
+void saveDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
+                 const std::string &fileName, const std::string &metadata);
 
 } // namespace glass

@@ -8,6 +8,7 @@
 
 #include <csetjmp>
 #include <exception>
+#include <vector>
 
 namespace glass {
 
@@ -43,7 +44,12 @@ void warnNothing(png_structp, png_const_charp) {}
 
 } // namespace
 
-void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink)
+namespace {
+
+// An unfiltered grey PNG of `depth` bits, rows(y) giving each row's bytes as PNG holds them.
+template <class Rows>
+void encodeGreyPng(int width, int height, int depth, Rows rows, const std::string &metadata,
+                   const ByteSink &sink)
 {
     Output output{&sink, nullptr};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stop, warnNothing);
@@ -63,9 +69,8 @@ void encodePng(const Raster &raster, const std::string &metadata, const ByteSink
     // fraction of the default's time.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, png_uint_32(raster.width()), png_uint_32(raster.height()), 8,
-                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_text text{};
     if (!metadata.empty()) {
         text.compression = PNG_ITXT_COMPRESSION_NONE;
@@ -75,10 +80,35 @@ void encodePng(const Raster &raster, const std::string &metadata, const ByteSink
         png_set_text(png, info, &text, 1);
     }
     png_write_info(png, info);
-    for (int y = 0; y < raster.height(); ++y)
-        png_write_row(png, raster.row(y));
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rows(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+}
+
+} // namespace
+
+void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink)
+{
+    encodeGreyPng(
+        raster.width(), raster.height(), 8, [&](int y) { return raster.row(y); }, metadata, sink);
+}
+
+void encodeDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
+                   const std::string &metadata, const ByteSink &sink)
+{
+    std::vector<png_byte> row(2 * std::size_t(width));
+    encodeGreyPng(
+        width, height, 16,
+        [&](int y) {
+            const std::uint16_t *level = levels.data() + std::size_t(y) * std::size_t(width);
+            for (std::size_t x = 0; x < std::size_t(width); ++x) {
+                row[2 * x] = png_byte(level[x] >> 8); // PNG holds the high byte first
+                row[2 * x + 1] = png_byte(level[x] & 0xff);
+            }
+            return row.data();
+        },
+        metadata, sink);
 }
 
 } // namespace glass

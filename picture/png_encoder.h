@@ -2,7 +2,9 @@
 
 #include "picture/bmp_encoder.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace glass {
 
@@ -12,5 +14,8 @@ class Raster;
 // `metadata` as UTF-8 text in an iTXt chunk under the keyword "glasspattern" (none when empty).
 // Throws UserError with the stream write message when the sink falls short.
 void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink);
+// The same as a 16-bit greyscale PNG of `levels`, row by row.
+void encodeDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
+                   const std::string &metadata, const ByteSink &sink);
 
 } // namespace glass

@@ -36,6 +36,7 @@ public:
     // would share the same few cache sets, one cache line more.
     std::size_t stride() const { return m_stride; }
     const std::uint8_t *row(int y) const { return m_pixels.get() + rowOffset(y); }
+    std::uint8_t *rowToSet(int y) { return m_pixels.get() + rowOffset(y); }
     Colour pixel(int x, int y) const { return Colour{m_pixels[rowOffset(y) + std::size_t(x)]}; }
 
     // Keeps what the picture held where old and new overlap; the new part takes `newPart`.

@@ -7,9 +7,11 @@
 #include "base/user_error.h"
 #include "pattern/drawing/random_dot_field.h"
 #include "pattern/drawing/spiral_pattern.h"
+#include "pattern/drawing/subpixel_pattern.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/file_error.h"
+#include "picture/grey_field.h"
 #include "picture/picture_file.h"
 #include "picture/raster.h"
 #include "picture/safe_file.h"
@@ -213,11 +215,12 @@ private:
     {
         PatternStore store;
         Raster picture(600, 600);
+        GreyField field; // subpixel geometry's levels before rounding
         while (const std::optional<std::size_t> drawing = take()) {
             try {
                 const DrawingKey key = keyOf(*drawing);
-                draw(key, store, picture);
-                write(*drawing, key, store, picture);
+                draw(key, store, picture, field);
+                write(*drawing, key, store, picture, field);
                 finished(*drawing, key, picture);
             } catch (...) {
                 fail(*drawing, std::current_exception());
@@ -225,10 +228,15 @@ private:
         }
     }
 
-    void draw(const DrawingKey &key, PatternStore &store, Raster &picture)
+    void draw(const DrawingKey &key, PatternStore &store, Raster &picture, GreyField &field)
     {
         const Settings &settings = key.settings;
         try {
+            if (settings.stimulus.get().geometry == Geometry::Subpixel) {
+                drawSubpixelPattern(settings, store, field, frameSeed(key.seed, key.frame));
+                field.roundInto(picture);
+                return;
+            }
             // The pairs clear the field away at once: it is laid, not drawn.
             drawRandomDots(settings, store, picture, frameSeed(key.seed, key.frame),
                            m_options.settings.randomDotsOnly);
@@ -245,8 +253,9 @@ private:
     }
 
     void write(std::size_t drawing, const DrawingKey &key, const PatternStore &store,
-               const Raster &picture)
+               const Raster &picture, const GreyField &field)
     {
+        const bool deep = key.settings.stimulus.get().depth == 16;
         auto name = [&](const std::string &pattern) {
             std::string file = outputName(pattern, key, m_options.frames);
             makeFolderOf(file);
@@ -255,12 +264,25 @@ private:
         try {
             std::string metadata, sha256;
             const bool withMetadata = isPngName(m_options.output) || !m_options.metadata.empty();
-            if (withMetadata || !m_options.manifest.empty())
-                sha256 = pixelSha256(picture); // once for the metadata and the manifest
+            // 16-bit levels come from the subpixel field, or from the 8-bit picture times 257.
+            std::vector<std::uint16_t> deepLevels;
+            if (deep && field.width() == picture.width() && field.height() == picture.height() &&
+                key.settings.stimulus.get().geometry == Geometry::Subpixel)
+                deepLevels = field.deepLevels();
+            else if (deep)
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        deepLevels.push_back(std::uint16_t(picture.row(y)[x] * 257));
+            if (withMetadata || !m_options.manifest.empty()) // once for the metadata and manifest
+                sha256 = deep ? deepPixelSha256(deepLevels, picture.width(), picture.height())
+                              : pixelSha256(picture);
             if (withMetadata)
                 metadata = drawingMetadata(store, picture, {key.seed, key.frame, m_options.frames},
                                            sha256, m_options.display);
-            if (!m_options.output.empty())
+            if (!m_options.output.empty() && deep)
+                saveDeepPng(deepLevels, picture.width(), picture.height(),
+                            name(m_options.output), metadata);
+            else if (!m_options.output.empty())
                 savePicture(picture, name(m_options.output),
                             isPngName(m_options.output) ? metadata : std::string());
             if (!m_options.pairs.empty())

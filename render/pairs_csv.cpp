@@ -25,6 +25,13 @@ public:
         const auto result = std::to_chars(digits, digits + sizeof digits, value);
         m_buffer.append(digits, result.ptr);
     }
+    // The shortest decimal that reads back to the same double.
+    void decimal(double value)
+    {
+        char digits[32];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        m_buffer.append(digits, result.ptr);
+    }
     void endRow()
     {
         m_buffer += '\n';
@@ -56,6 +63,29 @@ void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, bool
         if (withStyles)
             csv.text(",shown,role,level1,level2");
         csv.endRow();
+        if (withPairs && store.LastDrawing.settings.stimulus.get().geometry == Geometry::Subpixel) {
+            // A row per dipole: cells whose point did not fit hold none.
+            for (const Dipole &dipole : store.Dipoles) {
+                csv.number(dipole.i);
+                csv.text(",");
+                csv.number(dipole.j);
+                for (const Position &at : {dipole.middle, dipole.end1, dipole.end2}) {
+                    csv.text(",");
+                    csv.decimal(at.x);
+                    csv.text(",");
+                    csv.decimal(at.y);
+                }
+                if (withStyles) {
+                    csv.text(dipole.noise ? ",1,noise," : ",1,signal,");
+                    csv.number(dipole.level1);
+                    csv.text(",");
+                    csv.number(dipole.level2);
+                }
+                csv.endRow();
+            }
+            csv.flush();
+            return;
+        }
         for (int i = 0; i < grid.columns; ++i)
             for (int j = 0; j < grid.rows; ++j) {
                 for (std::int64_t value :

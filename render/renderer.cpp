@@ -9,6 +9,9 @@
 #include "render/render_options.h"
 #include "render/usage_error.h"
 #include "render/video_writer.h"
+#include "picture/picture_file.h"
+
+#include <algorithm>
 
 #include <csignal>
 #include <ostream>
@@ -35,6 +38,15 @@ std::vector<std::uint64_t> checkedSeeds(const RenderOptions &options, std::ostre
             "nothing to write: give --output, --pairs, --metadata or --video with a file name");
     if (options.settings.randomDotsOnly && options.varies(*findSetting("phi")))
         throw UsageError("--phi lists more than one angle, but --random-dots-only draws no pairs");
+    const std::vector<SettingValue> &depths =
+        options.values[RenderOptions::indexOf(*findSetting("depth"))];
+    if (std::count(depths.begin(), depths.end(), 16.0) > 0) {
+        if (!options.output.empty() && !isPngName(options.output))
+            throw UsageError("--depth 16 is written as PNG: give --output a name ending in .png, "
+                             "not " + printable(options.output));
+        if (!options.video.empty())
+            throw UsageError("--depth 16 is for PNG: a movie holds 8-bit frames");
+    }
     if (!options.video.empty() && !endsWith(options.video, ".mkv"))
         throw UsageError("--video writes FFV1 in Matroska: give a name ending in .mkv, not " +
                          printable(options.video));

@@ -39,15 +39,20 @@ static Json valued(Json value, const char *unit)
     return {{"value", std::move(value)}, {"unit", unit}};
 }
 
-std::string pixelSha256(const Raster &picture)
+namespace {
+
+// The SHA-256 of rows(y) for every row, in lower-case hex.
+template <class Row> std::string sha256OfRows(int rows, Row row)
 {
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                           &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     bool hashed = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    for (int y = 0; hashed && y < picture.height(); ++y)
-        hashed = EVP_DigestUpdate(context.get(), picture.row(y), std::size_t(picture.width())) == 1;
+    for (int y = 0; hashed && y < rows; ++y) {
+        const auto [bytes, length] = row(y);
+        hashed = EVP_DigestUpdate(context.get(), bytes, length) == 1;
+    }
     if (!hashed || EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
         throw std::bad_alloc(); // the digest fails only when it cannot have memory
     static constexpr char Hex[] = "0123456789abcdef";
@@ -57,12 +62,40 @@ std::string pixelSha256(const Raster &picture)
     return text;
 }
 
+} // namespace
+
+std::string pixelSha256(const Raster &picture)
+{
+    return sha256OfRows(picture.height(), [&](int y) {
+        return std::pair{picture.row(y), std::size_t(picture.width())};
+    });
+}
+
+std::string deepPixelSha256(const std::vector<std::uint16_t> &levels, int width, int height)
+{
+    std::vector<unsigned char> row(2 * std::size_t(width));
+    return sha256OfRows(height, [&](int y) {
+        const std::uint16_t *level = levels.data() + std::size_t(y) * std::size_t(width);
+        for (std::size_t x = 0; x < std::size_t(width); ++x) {
+            row[2 * x] = static_cast<unsigned char>(level[x] >> 8);
+            row[2 * x + 1] = static_cast<unsigned char>(level[x] & 0xff);
+        }
+        return std::pair{row.data(), row.size()};
+    });
+}
+
 DrawingCounts drawingCounts(const PatternStore &store)
 {
     const DrawingRecord &drawn = store.LastDrawing;
     const Stimulus &stimulus = drawn.settings.stimulus.get();
     std::int64_t shown = 0, signal = 0, light = 0;
-    if (drawn.hasPairs)
+    if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel)
+        for (const Dipole &dipole : store.Dipoles) {
+            ++shown;
+            signal += !dipole.noise;
+            light += stimulus.polarity != Polarity::Dark && dipole.level1 == stimulus.light;
+        }
+    else if (drawn.hasPairs)
         for (int i = 0; i < drawn.columns; ++i)
             for (int j = 0; j < drawn.rows; ++j) {
                 const PairStyle &style = store.PairStyles(i, j);
@@ -77,10 +110,13 @@ DrawingCounts drawingCounts(const PatternStore &store)
 static Json counts(const PatternStore &store)
 {
     const DrawingCounts counted = drawingCounts(store);
-    return {{"cells", counted.cells},
-            {"pairs_drawn", counted.pairsDrawn},
-            {"signal_pairs", counted.signalPairs},
-            {"light_pairs", counted.lightPairs}};
+    Json json = {{"cells", counted.cells},
+                 {"pairs_drawn", counted.pairsDrawn},
+                 {"signal_pairs", counted.signalPairs},
+                 {"light_pairs", counted.lightPairs}};
+    if (store.LastDrawing.settings.stimulus.get().blend == Blend::Add)
+        json["clipped_pixels"] = store.ClippedPixels;
+    return json;
 }
 
 // Every setting the table records, in its place, with its unit.
@@ -165,6 +201,23 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
           {"height", picture.height()},
           {"sha256", sha256}}},
     };
+    const Stimulus &stimulus = drawn.settings.stimulus.get();
+    if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel) {
+        Json &conventions = metadata["conventions"];
+        conventions.erase("rounding");
+        conventions.update(
+            {{"pixels", "pixel (i, j) covers [i, i + 1) x [j, j + 1); positions are real"},
+             {"centre", "(width / 2, height / 2) unless given"},
+             {"dipoles", "end 1 = midpoint + d/2 u, end 2 = midpoint - d/2 u, u the flow's "
+                         "direction turned by phi: (x cos phi + y sin phi, -x sin phi + y cos phi)"},
+             {"levels", stimulus.depth == 16
+                            ? "round(v * 257), halves to even"
+                            : "v rounded to the nearest level, halves to even"}});
+    }
+    if (stimulus.depth == 16) {
+        metadata["picture"]["depth"] = 16;
+        metadata["picture"]["sha256_of"] = "the rows, two bytes a pixel, most significant first";
+    }
     if (display) {
         Json shown = {{"pixels_per_degree", display->pixelsPerDegree}};
         if (display->viewingDistanceCm)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glass {
 
@@ -36,6 +37,8 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
 
 // The SHA-256 of the picture's rows (one byte per pixel, top row first), in lower-case hex.
 std::string pixelSha256(const Raster &picture);
+// The same for 16-bit levels as a PNG holds them: two bytes a pixel, most significant first.
+std::string deepPixelSha256(const std::vector<std::uint16_t> &levels, int width, int height);
 
 // What the last drawing realised: its cells, the pairs it drew, those that follow the flow, and
 // those whose partner end is light.

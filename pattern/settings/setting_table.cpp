@@ -163,6 +163,13 @@ void checkGeometry(const Settings &settings, Spelling spelling)
     if (settings.type == 1)
         throw UserError(spelled("type", spelling) + " lines is drawn in pixel geometry only: " +
                         subpixel + " draws dots");
+    if (settings.randomDotsOnly)
+        throw UserError(spelled("random_dots_only", spelling) +
+                        " draws the pixel geometry's field: it has no subpixel form");
+    if (stimulus.apertureEdge > 0 && stimulus.aperture == 0)
+        throw UserError(spelled("aperture_edge", spelling) + " needs " +
+                        spelled("aperture", spelling) + ": with " + spelled("aperture", spelling) +
+                        " 0 there is no edge to fade");
     if (settings.dotSize.hasValue() && !(settings.dotSize.get() > 0))
         throw UserError(spelled("dot_size", spelling) + " must be above 0 in subpixel geometry, not " +
                         numberText(settings.dotSize.get()));

@@ -2,11 +2,13 @@
 
 #include "base/user_error.h"
 #include "base/zeroed_buffer.h"
+#include "pattern/geometry/dipoles.h"
 #include "pattern/settings/settings.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -122,6 +124,10 @@ struct PatternStore {
     std::int32_t CenterY = 0;
     std::uint64_t Seed = 0; // of the last random dot field; the pairs' own choices derive from it
     DrawingRecord LastDrawing;
+    // Subpixel geometry: the dipoles in drawing order, and the pixels added dots took beyond
+    // 0..255.
+    std::vector<Dipole> Dipoles;
+    std::int64_t ClippedPixels = 0;
 };
 
 } // namespace glass

@@ -1,0 +1,251 @@
+#include "pattern/drawing/subpixel_pattern.h"
+
+#include "base/split_among_cores.h"
+#include "base/user_error.h"
+#include "pattern/drawing/coherence.h"
+#include "pattern/drawing/polarity.h"
+#include "pattern/geometry/dipoles.h"
+#include "pattern/geometry/grid_size.h"
+#include "pattern/random/random_source.h"
+#include "pattern/settings/setting_table.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/grey_field.h"
+#include "picture/soft_dot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace glass {
+
+namespace {
+
+// Uniform points of the region need this many draws at most, so a sliver of a region cannot
+// hold a drawing up for long.
+constexpr int MostDrawsForAPoint = 1 << 20;
+
+Position uniformPoint(const DipoleRegion &region, RandomSource &random)
+{
+    for (int draw = 0; draw < MostDrawsForAPoint; ++draw) {
+        const double x = region.left() + random.fraction() * (region.right() - region.left());
+        const Position m{x, region.top() + random.fraction() * (region.bottom() - region.top())};
+        if (region.contains(m))
+            return m;
+    }
+    throw UserError("the region where dipoles fit whole is too small to place points in: "
+                    "use a larger aperture, a smaller inner radius, distance or dot");
+}
+
+// One point per cell from the field's generator, x then y, cell by cell as the pairs table
+// lists them; the cells whose point does not fit hold no dipole.
+std::vector<Dipole> layMidpoints(const Settings &settings, GridSize grid,
+                                 const DipoleRegion &region, std::uint64_t seed)
+{
+    std::vector<Dipole> dipoles;
+    if (grid.isEmpty() || region.isEmpty())
+        return dipoles;
+    RandomSource random(seed);
+    const bool uniform = settings.stimulus.get().placement == Placement::Uniform;
+    const double blockX = settings.blockX.get(), blockY = settings.blockY.get();
+    // The grid centred, the leftover split on both sides.
+    const double left = (settings.width.get() - grid.columns * blockX) / 2;
+    const double top = (settings.height.get() - grid.rows * blockY) / 2;
+    dipoles.reserve(std::size_t(grid.columns) * std::size_t(grid.rows));
+    for (int i = 0; i < grid.columns; ++i)
+        for (int j = 0; j < grid.rows; ++j) {
+            Dipole dipole;
+            dipole.i = i;
+            dipole.j = j;
+            if (uniform) {
+                dipole.middle = uniformPoint(region, random);
+            } else {
+                const double x = left + (i + random.fraction()) * blockX;
+                dipole.middle = {x, top + (j + random.fraction()) * blockY};
+                if (!region.contains(dipole.middle))
+                    continue;
+            }
+            dipoles.push_back(dipole);
+        }
+    return dipoles;
+}
+
+void chooseNoise(std::vector<Dipole> &dipoles, std::int32_t coherence, RandomSource &choices)
+{
+    const auto shown = std::int64_t(dipoles.size());
+    Selection noise(choices, shown - signalCount(shown, coherence), shown);
+    for (Dipole &dipole : dipoles)
+        dipole.noise = noise.next();
+}
+
+// Signal dipoles along the flow turned by phi; noise ones in a direction uniform on the circle,
+// or unpaired, their second end a point of the region.
+void placeEnds(std::vector<Dipole> &dipoles, const Stimulus &stimulus, double distance,
+               double phi, Position centre, const DipoleRegion &region, RandomSource &choices)
+{
+    const double radians = phi * std::numbers::pi / 180;
+    const double cosPhi = std::cos(radians), sinPhi = std::sin(radians);
+    const double half = distance / 2;
+    for (Dipole &dipole : dipoles) {
+        const Position m = dipole.middle;
+        Position u;
+        if (!dipole.noise) {
+            u = turned(flowDirection(stimulus.flow, m, centre), cosPhi, sinPhi);
+        } else if (stimulus.noise == Noise::Dots) {
+            dipole.end1 = m;
+            dipole.end2 = uniformPoint(region, choices);
+            continue;
+        } else {
+            const double angle = 2 * std::numbers::pi * choices.fraction();
+            u = {std::cos(angle), -std::sin(angle)};
+        }
+        dipole.end1 = {m.x + half * u.x, m.y + half * u.y};
+        dipole.end2 = {m.x - half * u.x, m.y - half * u.y};
+    }
+}
+
+void assignLevels(std::vector<Dipole> &dipoles, const Stimulus &stimulus, RandomSource &choices)
+{
+    PolarityLevels levels(stimulus, choices, std::int64_t(dipoles.size()));
+    for (Dipole &dipole : dipoles) {
+        const PolarityLevels::Ends ends = levels.next();
+        dipole.level1 = ends.partner;
+        dipole.level2 = ends.dot;
+    }
+}
+
+// The dots, end 1 then end 2 of each dipole in order. Over: v <- v + a (L - v), paint on paint;
+// add: v <- v + a (L - B), so the mean grey does not depend on where the dots lie. The cores
+// take bands of rows, each pixel's dots in the same order, so the sums are the same on any
+// number of cores.
+void drawDots(const std::vector<Dipole> &dipoles, const SoftDot &dot, Blend blend,
+              float background, GreyField &field, const StopFlag &stop)
+{
+    constexpr int BandRows = 32;
+    const int bands = (field.height() + BandRows - 1) / BandRows;
+    // The ends whose dots reach into each band, in drawing order.
+    std::vector<std::vector<std::uint32_t>> ends(std::size_t(std::max(bands, 0)));
+    const double reach = dot.reach();
+    for (std::size_t n = 0; n < 2 * dipoles.size(); ++n) {
+        const Dipole &dipole = dipoles[n / 2];
+        const double y = (n % 2 == 0 ? dipole.end1 : dipole.end2).y;
+        const int first = std::clamp(int(std::floor(y - reach)) - 1, 0, field.height() - 1);
+        const int last = std::clamp(int(std::floor(y + reach)) + 1, 0, field.height() - 1);
+        for (int band = first / BandRows; band <= last / BandRows; ++band)
+            ends[std::size_t(band)].push_back(std::uint32_t(n));
+    }
+    splitAmongCores(bands, 2 * dipoles.size() * 16, [&](int firstBand, int lastBand) {
+        SoftDot::Patch patch;
+        for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
+            const int top = band * BandRows, bottom = std::min(top + BandRows, field.height());
+            for (const std::uint32_t n : ends[std::size_t(band)]) {
+                const Dipole &dipole = dipoles[n / 2];
+                const Position at = n % 2 == 0 ? dipole.end1 : dipole.end2;
+                const auto level = float(n % 2 == 0 ? dipole.level1 : dipole.level2);
+                dot.cover(at.x, at.y, patch);
+                const int x0 = std::max(patch.left, 0);
+                const int x1 = std::min(patch.left + patch.columns, field.width());
+                const int y0 = std::max(patch.top, top);
+                const int y1 = std::min(patch.top + patch.rows, bottom);
+                for (int y = y0; y < y1; ++y) {
+                    float *row = field.row(y);
+                    const float *weights =
+                        patch.weights.data() + std::size_t(y - patch.top) * std::size_t(patch.columns) -
+                        patch.left;
+                    if (blend == Blend::Add)
+                        for (int x = x0; x < x1; ++x)
+                            row[x] += weights[x] * (level - background);
+                    else
+                        for (int x = x0; x < x1; ++x)
+                            row[x] += weights[x] * (level - row[x]);
+                }
+            }
+        }
+    });
+    throwIfStopped(stop);
+}
+
+// The contrast fades by a raised cosine over the last `edge` pixels inside the aperture and the
+// first outside the inner radius, by the distance from the centre to each pixel's centre.
+void fadeAtApertureEdges(GreyField &field, const Stimulus &stimulus, Position centre,
+                         float background)
+{
+    const double edge = stimulus.apertureEdge;
+    if (edge <= 0 || stimulus.aperture <= 0)
+        return;
+    const auto weight = [&](double r) {
+        double w = 1;
+        if (r > stimulus.aperture - edge)
+            w = r >= stimulus.aperture
+                    ? 0
+                    : 0.5 * (1 + std::cos(std::numbers::pi * (r - (stimulus.aperture - edge)) / edge));
+        if (stimulus.inner > 0 && r < stimulus.inner + edge)
+            w *= r <= stimulus.inner
+                     ? 0
+                     : 0.5 * (1 - std::cos(std::numbers::pi * (r - stimulus.inner) / edge));
+        return w;
+    };
+    for (int y = 0; y < field.height(); ++y) {
+        float *row = field.row(y);
+        for (int x = 0; x < field.width(); ++x) {
+            const double r = std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y);
+            row[x] = background + float(weight(r)) * (row[x] - background);
+        }
+    }
+}
+
+// Levels beyond 0..255, which only added dots reach, are clipped; returns how many.
+std::int64_t clipLevels(GreyField &field)
+{
+    std::int64_t clipped = 0;
+    for (int y = 0; y < field.height(); ++y) {
+        float *row = field.row(y);
+        for (int x = 0; x < field.width(); ++x) {
+            clipped += row[x] < 0 || row[x] > 255 ? 1 : 0;
+            row[x] = std::clamp(row[x], 0.0F, 255.0F);
+        }
+    }
+    return clipped;
+}
+
+} // namespace
+
+void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
+                         std::uint64_t seed, const StopFlag &stop)
+{
+    checkStimulus(settings);
+    const Stimulus &stimulus = settings.stimulus.get();
+    const std::int32_t width = settings.width.get(), height = settings.height.get();
+    const GridSize grid = gridSize(width, height, settings.blockX.get(), settings.blockY.get());
+    const double distance = settings.distance.get(), phi = settings.phi.get();
+    const double size = settings.dotSize.get();
+    const SoftDot dot(stimulus.dotShape, size, stimulus.dotSigma.value_or(size / 2));
+    const Position centre{stimulus.centreX.value_or(width / 2.0),
+                          stimulus.centreY.value_or(height / 2.0)};
+    const DipoleRegion region(width, height, centre, stimulus.aperture, stimulus.inner,
+                              distance / 2 + dot.reach());
+    const auto background = float(stimulus.background);
+
+    std::vector<Dipole> &dipoles = store.Dipoles;
+    dipoles = layMidpoints(settings, grid, region, seed);
+    RandomSource choices = RandomSource::forChoices(seed);
+    chooseNoise(dipoles, stimulus.coherence, choices);
+    placeEnds(dipoles, stimulus, distance, phi, centre, region, choices);
+    assignLevels(dipoles, stimulus, choices);
+    field = GreyField(width, height, background);
+    drawDots(dipoles, dot, stimulus.blend, background, field, stop);
+    fadeAtApertureEdges(field, stimulus, centre, background);
+    store.ClippedPixels = clipLevels(field);
+
+    store.Seed = seed;
+    Settings read = settings;
+    read.randomDotsOnly = false;
+    store.LastDrawing = {.hasPairs = true,
+                         .pairsStored = true,
+                         .seed = seed,
+                         .settings = read,
+                         .columns = std::max(grid.columns, 0),
+                         .rows = std::max(grid.rows, 0)};
+}
+
+} // namespace glass

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/stop_flag.h"
+
+#include <cstdint>
+
+namespace glass {
+
+struct Settings;
+struct PatternStore;
+class GreyField;
+
+// The pattern in subpixel geometry, from the field's seed: one real point per cell (a grid's
+// uniform in its block, the grid centred on the canvas; uniform placement's anywhere), each the
+// midpoint of a dipole whose dots fit whole inside the canvas and the aperture; signal dipoles
+// of length d along the flow turned by phi, noise ones in a random direction (or, unpaired, with
+// a random second end); levels by the polarity; the dots drawn in the order of the pairs table
+// on a field of the background's level. Leaves the dipoles in store.Dipoles.
+// A stop request ends it early with Stopped.
+void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
+                         std::uint64_t seed, const StopFlag &stop = StopFlag::never());
+
+} // namespace glass

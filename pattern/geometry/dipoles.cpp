@@ -1,0 +1,51 @@
+#include "pattern/geometry/dipoles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace glass {
+
+DipoleRegion::DipoleRegion(double width, double height, Position centre, double aperture,
+                           double inner, double margin)
+    : m_left(margin), m_top(margin), m_right(width - margin), m_bottom(height - margin),
+      m_centre(centre), m_outer(aperture > 0)
+{
+    if (m_outer) {
+        const double outer = aperture - margin;
+        m_outerSquared = outer * outer;
+        m_empty = outer < 0;
+        // The annulus's box is all that uniform points need to be drawn in.
+        m_left = std::max(m_left, centre.x - outer);
+        m_right = std::min(m_right, centre.x + outer);
+        m_top = std::max(m_top, centre.y - outer);
+        m_bottom = std::min(m_bottom, centre.y + outer);
+    }
+    if (inner > 0) {
+        const double least = inner + margin;
+        m_innerSquared = least * least;
+        m_empty = m_empty || (m_outer && least > aperture - margin);
+    }
+    m_empty = m_empty || m_right < m_left || m_bottom < m_top;
+    if (!m_empty) { // an annulus may lie off the box although both are there
+        const double nearX = std::clamp(centre.x, m_left, m_right) - centre.x;
+        const double nearY = std::clamp(centre.y, m_top, m_bottom) - centre.y;
+        const double farX = std::max(std::abs(m_left - centre.x), std::abs(m_right - centre.x));
+        const double farY = std::max(std::abs(m_top - centre.y), std::abs(m_bottom - centre.y));
+        m_empty = (m_outer && nearX * nearX + nearY * nearY > m_outerSquared) ||
+                  farX * farX + farY * farY < m_innerSquared;
+    }
+}
+
+Position flowDirection(Flow flow, Position m, Position centre)
+{
+    if (flow == Flow::Translational)
+        return {1, 0};
+    const double dx = m.x - centre.x;
+    const double dy = flow == Flow::Hyperbolic ? centre.y - m.y : m.y - centre.y;
+    const double length = std::hypot(dx, dy);
+    if (length == 0)
+        return {1, 0};
+    return {dx / length, dy / length};
+}
+
+} // namespace glass

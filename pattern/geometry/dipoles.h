@@ -1,0 +1,74 @@
+#pragma once
+
+#include "pattern/settings/stimulus.h"
+
+#include <cstdint>
+
+namespace glass {
+
+// A real point: pixel (i, j) covers [i, i + 1) x [j, j + 1), y grows downwards.
+struct Position {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const Position &, const Position &) = default;
+};
+
+// A pair of dots about a real midpoint, as the subpixel geometry builds it.
+struct Dipole {
+    std::int32_t i = 0; // the cell whose point is its midpoint
+    std::int32_t j = 0;
+    Position middle;
+    Position end1; // middle + d/2 u; the partner end of the pixel geometry's pairs
+    Position end2; // middle - d/2 u; for unpaired noise a point of its own
+    bool noise = false;
+    std::uint8_t level1 = 0;
+    std::uint8_t level2 = 0;
+};
+
+// Where midpoints may lie so that both dots of a dipole, at any orientation, lie whole inside
+// the canvas and the annulus: at least `margin` (half the distance plus the dot's reach) from
+// the canvas's edges, at most aperture - margin from the centre when there is an aperture, and
+// at least inner + margin when there is an inner radius.
+class DipoleRegion
+{
+public:
+    DipoleRegion(double width, double height, Position centre, double aperture, double inner,
+                 double margin);
+
+    bool contains(Position m) const
+    {
+        if (m.x < m_left || m.x > m_right || m.y < m_top || m.y > m_bottom)
+            return false;
+        const double dx = m.x - m_centre.x, dy = m.y - m_centre.y;
+        const double squared = dx * dx + dy * dy;
+        return (!m_outer || squared <= m_outerSquared) && squared >= m_innerSquared;
+    }
+    // Nothing fits: a box or annulus turned inside out, or an annulus wholly off the box.
+    bool isEmpty() const { return m_empty; }
+    // The box that holds the region, to draw uniform points in.
+    double left() const { return m_left; }
+    double top() const { return m_top; }
+    double right() const { return m_right; }
+    double bottom() const { return m_bottom; }
+
+private:
+    double m_left, m_top, m_right, m_bottom;
+    Position m_centre;
+    bool m_outer;
+    double m_outerSquared = 0;
+    double m_innerSquared = 0;
+    bool m_empty = false;
+};
+
+// The flow's unit direction at m, before the turn: spiral from the centre to m, translational
+// (1, 0), hyperbolic (m - centre) mirrored in the horizontal axis; (1, 0) where m is the centre.
+Position flowDirection(Flow flow, Position m, Position centre);
+
+// A direction turned by phi as the pairs are, counter-clockwise on screen:
+// (x cos phi + y sin phi, -x sin phi + y cos phi).
+inline Position turned(Position u, double cosPhi, double sinPhi)
+{
+    return {u.x * cosPhi + u.y * sinPhi, -u.x * sinPhi + u.y * cosPhi};
+}
+
+} // namespace glass

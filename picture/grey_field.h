@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace glass {
+
+class Raster;
+
+// Grey levels as real numbers before they are rounded, 0 black to 255 white: what dots that
+// cover pixels in part are drawn on.
+class GreyField
+{
+public:
+    GreyField() = default;
+    GreyField(int width, int height, float level)
+        : m_width(width), m_height(height),
+          m_levels(std::size_t(width) * std::size_t(height), level)
+    {}
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    float *row(int y) { return m_levels.data() + std::size_t(y) * std::size_t(m_width); }
+    const float *row(int y) const
+    {
+        return m_levels.data() + std::size_t(y) * std::size_t(m_width);
+    }
+
+    // Each level rounded to the nearest whole one, halves to even, within 0..255.
+    void roundInto(Raster &picture) const;
+    // round(v * 257), halves to even, within 0..65535, row by row.
+    std::vector<std::uint16_t> deepLevels() const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<float> m_levels;
+};
+
+} // namespace glass

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "picture/dot_stamp.h"
+
+#include <vector>
+
+namespace glass {
+
+// A dot centred on a real point. Squares (axis-aligned, side `size`) and discs (diameter `size`)
+// give each pixel the area of the dot inside it; a Gaussian gives exp(-r^2 / 2 sigma^2) at the
+// pixel's centre, 0 beyond 4 sigma. Pixel (i, j) covers [i, i + 1) x [j, j + 1).
+class SoftDot
+{
+public:
+    SoftDot(DotShape shape, double size, double sigma);
+
+    // The distance from the centre beyond which the dot sets no pixel.
+    double reach() const { return m_reach; }
+
+    // The weights of the pixels [left, left + columns) x [top, top + rows) around (x, y), row by
+    // row, each from 0 to 1.
+    struct Patch {
+        int left = 0;
+        int top = 0;
+        int columns = 0;
+        int rows = 0;
+        std::vector<float> weights;
+    };
+    void cover(double x, double y, Patch &patch) const;
+
+private:
+    DotShape m_shape;
+    double m_half;  // half the size
+    double m_sigma; // Gaussian dots
+    double m_reach;
+};
+
+} // namespace glass
