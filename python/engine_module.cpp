@@ -4,19 +4,21 @@
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
-#include "pattern/drawing/random_dot_field.h"
-#include "pattern/drawing/spiral_pattern.h"
+#include "pattern/drawing/pattern_drawing.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
+#include "pattern/records/drawing_file.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
+#include "picture/grey_field.h"
 #include "picture/picture_file.h"
 #include "picture/raster.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -44,6 +46,7 @@ struct Drawing {
     std::int64_t frame = 0;
     PatternStore store;
     Raster picture{600, 600};
+    GreyField field; // subpixel geometry's levels before rounding
 };
 
 // What the renderer's options that write files become here.
@@ -238,11 +241,8 @@ void draw(Drawing &drawing, PairStorage storage)
     bool finished = false;
     auto work = [&] {
         try {
-            drawRandomDots(drawing.settings, drawing.store, drawing.picture,
-                           frameSeed(drawing.seed, drawing.frame), drawing.settings.randomDotsOnly,
-                           stop);
-            if (!drawing.settings.randomDotsOnly)
-                drawSpiral(drawing.settings, drawing.store, drawing.picture, storage, stop);
+            drawPattern(drawing.settings, drawing.store, drawing.picture, drawing.field,
+                        frameSeed(drawing.seed, drawing.frame), storage, stop);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -289,15 +289,20 @@ void draw(Drawing &drawing, PairStorage storage)
     }
 }
 
-// The picture's grey levels as float32, 0 to 255.
-py::array_t<float> floats(const Raster &picture)
+// The grey levels as float32, 0 to 255: in subpixel geometry before they are rounded.
+py::array_t<float> floats(const Drawing &drawing)
 {
+    const Raster &picture = drawing.picture;
     py::array_t<float> levels({py::ssize_t(picture.height()), py::ssize_t(picture.width())});
     float *to = levels.mutable_data();
     const py::gil_scoped_release release;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            *to++ = float(picture.row(y)[x]);
+    const bool subpixel = drawing.settings.stimulus.get().geometry == Geometry::Subpixel;
+    for (int y = 0; y < picture.height(); ++y, to += picture.width())
+        if (subpixel)
+            std::memcpy(to, drawing.field.row(y), std::size_t(picture.width()) * sizeof(float));
+        else
+            std::transform(picture.row(y), picture.row(y) + picture.width(), to,
+                           [](std::uint8_t level) { return float(level); });
     return levels;
 }
 
@@ -312,7 +317,7 @@ py::array render(const char *function, std::span<const py::object> keywords, con
     std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
     draw(*drawing, PairStorage::Optional);
     if (dtype == "float32")
-        return floats(drawing->picture);
+        return floats(*drawing);
     const auto width = py::ssize_t(drawing->picture.width());
     const auto height = py::ssize_t(drawing->picture.height());
     if (drawing->picture.stride() != std::size_t(width)) {
@@ -352,7 +357,8 @@ py::object metadata(const char *function, std::span<const py::object> keywords,
     std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
     draw(*drawing, PairStorage::Optional);
     return py::module_::import("json").attr("loads")(drawingMetadata(
-        drawing->store, drawing->picture, {drawing->seed, drawing->frame, drawing->frame + 1}));
+        drawing->store, drawing->picture, {drawing->seed, drawing->frame, drawing->frame + 1},
+        drawingSha256(drawing->settings, drawing->picture, drawing->field)));
 }
 
 // Draws and writes the picture as the renderer's --output does (a PNG with its metadata for a
@@ -368,11 +374,12 @@ py::object save(const char *function, std::span<const py::object> keywords, cons
     std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
     const std::int64_t sequence = framesOf(frames, *drawing);
     draw(*drawing, PairStorage::Optional);
-    const std::string json = drawingMetadata(drawing->store, drawing->picture,
-                                             {drawing->seed, drawing->frame, sequence});
+    const std::string json = drawingMetadata(
+        drawing->store, drawing->picture, {drawing->seed, drawing->frame, sequence},
+        drawingSha256(drawing->settings, drawing->picture, drawing->field));
     try {
         const py::gil_scoped_release release;
-        savePicture(drawing->picture, name, isPngName(name) ? json : std::string());
+        saveDrawing(drawing->settings, drawing->picture, drawing->field, name, json);
     } catch (const UserError &error) {
         throw py::value_error(error.what());
     }
@@ -396,6 +403,42 @@ py::dict pairs(const char *function, std::span<const py::object> keywords, const
 
     const char *const names[] = {"i",       "j",       "dot_x",   "dot_y",
                                  "pair_x1", "pair_y1", "pair_x2", "pair_y2"};
+    if (drawing->settings.stimulus.get().geometry == Geometry::Subpixel) {
+        // A row per dipole, positions as doubles: cells whose point did not fit hold none.
+        const std::vector<Dipole> &dipoles = store.Dipoles;
+        auto i = column<std::int32_t>(dipoles.size()), j = column<std::int32_t>(dipoles.size());
+        std::vector<py::array_t<double>> positions;
+        for (int n = 0; n < 6; ++n)
+            positions.push_back(column<double>(dipoles.size()));
+        auto level1 = column<std::uint8_t>(dipoles.size()),
+             level2 = column<std::uint8_t>(dipoles.size());
+        py::list role;
+        for (std::size_t n = 0; n < dipoles.size(); ++n) {
+            const Dipole &dipole = dipoles[n];
+            const auto at = py::ssize_t(n);
+            i.mutable_at(at) = dipole.i;
+            j.mutable_at(at) = dipole.j;
+            const double values[] = {dipole.middle.x, dipole.middle.y, dipole.end1.x,
+                                     dipole.end1.y,   dipole.end2.x,   dipole.end2.y};
+            for (std::size_t k = 0; k < 6; ++k)
+                positions[k].mutable_at(at) = values[k];
+            level1.mutable_at(at) = dipole.level1;
+            level2.mutable_at(at) = dipole.level2;
+            role.append(dipole.noise ? "noise" : "signal");
+        }
+        py::dict table;
+        table["i"] = i;
+        table["j"] = j;
+        for (std::size_t k = 0; k < 6; ++k)
+            table[names[k + 2]] = positions[k];
+        auto shown = column<std::uint8_t>(dipoles.size());
+        std::fill_n(shown.mutable_data(), dipoles.size(), std::uint8_t{1});
+        table["shown"] = shown;
+        table["role"] = py::module_::import("numpy").attr("array")(role);
+        table["level1"] = level1;
+        table["level2"] = level2;
+        return table;
+    }
     std::vector<py::array_t<std::int32_t>> numbers;
     for (std::size_t n = 0; n < (withPairs ? 8u : 4u); ++n)
         numbers.push_back(column<std::int32_t>(cells));

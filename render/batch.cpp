@@ -5,9 +5,8 @@
 #include "base/old_texts.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
-#include "pattern/drawing/random_dot_field.h"
-#include "pattern/drawing/spiral_pattern.h"
-#include "pattern/drawing/subpixel_pattern.h"
+#include "pattern/drawing/pattern_drawing.h"
+#include "pattern/records/drawing_file.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/file_error.h"
@@ -232,17 +231,8 @@ private:
     {
         const Settings &settings = key.settings;
         try {
-            if (settings.stimulus.get().geometry == Geometry::Subpixel) {
-                drawSubpixelPattern(settings, store, field, frameSeed(key.seed, key.frame));
-                field.roundInto(picture);
-                return;
-            }
-            // The pairs clear the field away at once: it is laid, not drawn.
-            drawRandomDots(settings, store, picture, frameSeed(key.seed, key.frame),
-                           m_options.settings.randomDotsOnly);
-            if (!m_options.settings.randomDotsOnly)
-                drawSpiral(settings, store, picture,
-                           m_options.pairs.empty() ? PairStorage::Optional : PairStorage::Kept);
+            drawPattern(settings, store, picture, field, frameSeed(key.seed, key.frame),
+                        m_options.pairs.empty() ? PairStorage::Optional : PairStorage::Kept);
         } catch (const MemoryError &error) {
             throw RunFailure(error.what());
         } catch (const UserError &error) {
@@ -255,7 +245,6 @@ private:
     void write(std::size_t drawing, const DrawingKey &key, const PatternStore &store,
                const Raster &picture, const GreyField &field)
     {
-        const bool deep = key.settings.stimulus.get().depth == 16;
         auto name = [&](const std::string &pattern) {
             std::string file = outputName(pattern, key, m_options.frames);
             makeFolderOf(file);
@@ -264,27 +253,13 @@ private:
         try {
             std::string metadata, sha256;
             const bool withMetadata = isPngName(m_options.output) || !m_options.metadata.empty();
-            // 16-bit levels come from the subpixel field, or from the 8-bit picture times 257.
-            std::vector<std::uint16_t> deepLevels;
-            if (deep && field.width() == picture.width() && field.height() == picture.height() &&
-                key.settings.stimulus.get().geometry == Geometry::Subpixel)
-                deepLevels = field.deepLevels();
-            else if (deep)
-                for (int y = 0; y < picture.height(); ++y)
-                    for (int x = 0; x < picture.width(); ++x)
-                        deepLevels.push_back(std::uint16_t(picture.row(y)[x] * 257));
             if (withMetadata || !m_options.manifest.empty()) // once for the metadata and manifest
-                sha256 = deep ? deepPixelSha256(deepLevels, picture.width(), picture.height())
-                              : pixelSha256(picture);
+                sha256 = drawingSha256(key.settings, picture, field);
             if (withMetadata)
                 metadata = drawingMetadata(store, picture, {key.seed, key.frame, m_options.frames},
                                            sha256, m_options.display);
-            if (!m_options.output.empty() && deep)
-                saveDeepPng(deepLevels, picture.width(), picture.height(),
-                            name(m_options.output), metadata);
-            else if (!m_options.output.empty())
-                savePicture(picture, name(m_options.output),
-                            isPngName(m_options.output) ? metadata : std::string());
+            if (!m_options.output.empty())
+                saveDrawing(key.settings, picture, field, name(m_options.output), metadata);
             if (!m_options.pairs.empty())
                 savePairsCsv(store, {store.LastDrawing.columns, store.LastDrawing.rows},
                              !m_options.settings.randomDotsOnly, m_stimulusGiven,

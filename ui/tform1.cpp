@@ -2,6 +2,7 @@
 
 #include "pattern/drawing/random_dot_field.h"
 #include "pattern/drawing/spiral_pattern.h"
+#include "pattern/drawing/subpixel_pattern.h"
 #include "pattern/random/random_source.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/settings.h"
@@ -181,8 +182,11 @@ Settings TForm1::settings() const
         .set(Field::CanvasWidth, Edit7->text().toStdString())
         .set(Field::CanvasHeight, Edit8->text().toStdString())
         .setTypeIndex(m_type->checkedId());
+    const Entry<Stimulus> stimulus = stimulusGroup->stimulus();
+    if (stimulus.hasValue()) // its geometry says whether the first fields take decimals
+        texts.stimulus() = stimulus.get();
     Settings settings = texts.typed();
-    settings.stimulus = stimulusGroup->stimulus();
+    settings.stimulus = stimulus;
     return settings;
 }
 
@@ -195,7 +199,14 @@ void TForm1::Button2Click()
 
 void TForm1::Button1Click()
 {
-    drawSpiral(settings(), m_store, Image1->picture());
+    const Settings now = settings();
+    // Subpixel geometry builds its dipoles from the seed of the field last laid.
+    if (now.stimulus.hasValue() && now.stimulus.get().geometry == Geometry::Subpixel) {
+        drawSubpixelPattern(now, m_store, m_field, m_store.Seed);
+        m_field.roundInto(Image1->picture());
+        return;
+    }
+    drawSpiral(now, m_store, Image1->picture());
 }
 
 void TForm1::Button3Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pattern/store/pattern_store.h"
+#include "picture/grey_field.h"
 
 #include <QWidget>
 
@@ -88,6 +89,7 @@ private:
 
     QButtonGroup *m_type = nullptr;
     PatternStore m_store;
+    GreyField m_field; // subpixel geometry's levels before rounding
     bool m_sized = false;
 };
 
