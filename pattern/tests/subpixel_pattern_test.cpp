@@ -1,0 +1,216 @@
+// Dipoles about real midpoints: exact lengths and angles, no hole at the centre, nothing
+// outside the aperture, and a mean grey that does not give the signal away.
+
+#include "pattern/drawing/subpixel_pattern.h"
+#include "pattern/settings/settings.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/grey_field.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+using namespace glass;
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+Settings subpixel(double phi = 70, double distance = 10)
+{
+    Settings settings;
+    settings.phi = phi;
+    settings.distance = distance;
+    settings.stimulus.value().geometry = Geometry::Subpixel;
+    return settings;
+}
+
+struct Drawn {
+    PatternStore store;
+    GreyField field;
+};
+
+Drawn draw(const Settings &settings, std::uint64_t seed = 5)
+{
+    Drawn drawn;
+    drawSubpixelPattern(settings, drawn.store, drawn.field, seed);
+    return drawn;
+}
+
+// The angle from a to b in degrees, in (-180, 180].
+double degreesBetween(double a, double b)
+{
+    double difference = std::remainder(b - a, 2 * Pi);
+    return difference * 180 / Pi;
+}
+
+TEST(SubpixelPattern, SignalDipolesHaveTheExactLengthAndAngleForAnyPhi)
+{
+    for (const Flow flow : {Flow::Spiral, Flow::Translational, Flow::Hyperbolic})
+        for (const double phi : {0.0, 1.0, 12.5, 45.0, 90.0, 137.25, -30.0})
+            for (const double distance : {10.0, 7.3}) {
+                Settings settings = subpixel(phi, distance);
+                settings.stimulus.value().flow = flow;
+                settings.stimulus.value().centreX = 250.5; // off the canvas's middle
+                const Drawn drawn = draw(settings);
+                ASSERT_GT(drawn.store.Dipoles.size(), 3000u);
+                for (const Dipole &d : drawn.store.Dipoles) {
+                    const double dx = d.end1.x - d.end2.x, dy = d.end1.y - d.end2.y;
+                    ASSERT_NEAR(std::hypot(dx, dy), distance, 1e-9);
+                    ASSERT_NEAR((d.end1.x + d.end2.x) / 2, d.middle.x, 1e-9);
+                    ASSERT_NEAR((d.end1.y + d.end2.y) / 2, d.middle.y, 1e-9);
+                    // The flow's angle on the screen (y down), turned counter-clockwise by phi.
+                    const double rx = d.middle.x - 250.5, ry = d.middle.y - 300;
+                    const double flowAngle = flow == Flow::Translational ? 0
+                                             : flow == Flow::Spiral      ? std::atan2(ry, rx)
+                                                                         : std::atan2(-ry, rx);
+                    const double expected = flowAngle - phi * Pi / 180;
+                    ASSERT_NEAR(degreesBetween(expected, std::atan2(dy, dx)), 0, 1e-6)
+                        << "flow " << int(flow) << " phi " << phi;
+                }
+            }
+}
+
+TEST(SubpixelPattern, NoiseDipolesPointEveryWayAlike)
+{
+    Settings settings = subpixel(0, 10);
+    settings.blockX = 4;
+    settings.blockY = 4;
+    settings.stimulus.value().coherence = 0;
+    const Drawn drawn = draw(settings);
+    const std::vector<Dipole> &dipoles = drawn.store.Dipoles;
+    ASSERT_GT(dipoles.size(), 20000u);
+    constexpr int Bins = 12;
+    std::vector<double> bins(Bins);
+    double sumCos = 0, sumSin = 0;
+    for (const Dipole &d : dipoles) {
+        ASSERT_TRUE(d.noise);
+        const double angle = std::atan2(d.end1.y - d.end2.y, d.end1.x - d.end2.x);
+        ASSERT_NEAR(std::hypot(d.end1.x - d.end2.x, d.end1.y - d.end2.y), 10, 1e-9);
+        sumCos += std::cos(angle);
+        sumSin += std::sin(angle);
+        bins[std::size_t(std::min(Bins - 1, int((angle + Pi) / (2 * Pi) * Bins)))] += 1;
+    }
+    const auto n = double(dipoles.size());
+    EXPECT_LT(std::hypot(sumCos, sumSin) / n, 0.03); // no preferred direction
+    double chiSquare = 0;
+    for (const double count : bins)
+        chiSquare += (count - n / Bins) * (count - n / Bins) / (n / Bins);
+    EXPECT_LT(chiSquare, 31.3); // 11 degrees of freedom, p = 0.001
+}
+
+TEST(SubpixelPattern, EndsAreAsDenseNearTheCentreAsFurtherOut)
+{
+    for (const double phi : {0.0, 45.0, 90.0}) {
+        Settings settings = subpixel(phi, 10);
+        settings.width = 200;
+        settings.height = 200;
+        settings.blockX = 4;
+        settings.blockY = 4;
+        double near = 0, further = 0;
+        for (std::uint64_t seed = 1; seed <= 40; ++seed)
+            for (const Dipole &d : draw(settings, seed).store.Dipoles)
+                for (const Position &end : {d.end1, d.end2}) {
+                    const double r = std::hypot(end.x - 100, end.y - 100);
+                    near += r < 30 ? 1 : 0;
+                    further += r >= 30 && r < 60 ? 1 : 0;
+                }
+        // Per unit area: the disc within 3d against the ring from 3d to 6d.
+        const double ratio = (near / (Pi * 30 * 30)) / (further / (Pi * (60 * 60 - 30 * 30)));
+        EXPECT_NEAR(ratio, 1, 0.06) << "phi " << phi;
+    }
+}
+
+TEST(SubpixelPattern, NothingIsDrawnOutsideTheApertureOrInsideTheInnerRadius)
+{
+    for (const DotShape shape : {DotShape::Square, DotShape::Round, DotShape::Gaussian})
+        for (const Noise noise : {Noise::Pairs, Noise::Dots}) {
+            Settings settings = subpixel(30, 12.5);
+            settings.dotSize = 3.5;
+            Stimulus &stimulus = settings.stimulus.value();
+            stimulus.dotShape = shape;
+            stimulus.noise = noise;
+            stimulus.coherence = 50;
+            stimulus.aperture = 150.5;
+            stimulus.inner = 40;
+            const Drawn drawn = draw(settings);
+            ASSERT_GT(drawn.store.Dipoles.size(), 400u);
+            int inked = 0;
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 600; ++x) {
+                    // The pixel's nearest and farthest points from the centre.
+                    const double nx = std::clamp(300.0, double(x), x + 1.0) - 300;
+                    const double ny = std::clamp(300.0, double(y), y + 1.0) - 300;
+                    const double fx = std::max(std::abs(x - 300.0), std::abs(x + 1 - 300.0));
+                    const double fy = std::max(std::abs(y - 300.0), std::abs(y + 1 - 300.0));
+                    const bool outside = std::hypot(nx, ny) > 150.5 || std::hypot(fx, fy) < 40;
+                    const float level = drawn.field.row(y)[x];
+                    inked += level != 255 ? 1 : 0;
+                    if (outside) {
+                        ASSERT_EQ(level, 255) << x << "," << y;
+                    }
+                }
+            EXPECT_GT(inked, 5000);
+        }
+}
+
+TEST(SubpixelPattern, AddedDotsKeepTheMeanGreyWhateverTheSignal)
+{
+    for (const DotShape shape : {DotShape::Square, DotShape::Gaussian}) {
+        double first = -1;
+        std::vector<Position> midpoints;
+        for (const Flow flow : {Flow::Spiral, Flow::Translational, Flow::Hyperbolic})
+            for (const std::int32_t coherence : {0, 100})
+                for (const double phi : {0.0, 45.0, 90.0}) {
+                    Settings settings = subpixel(phi, 10);
+                    Stimulus &stimulus = settings.stimulus.value();
+                    stimulus.flow = flow;
+                    stimulus.coherence = coherence;
+                    stimulus.dotShape = shape;
+                    stimulus.blend = Blend::Add;
+                    stimulus.background = 128;
+                    stimulus.dark = 100;
+                    const Drawn drawn = draw(settings);
+                    ASSERT_EQ(drawn.store.ClippedPixels, 0);
+                    double sum = 0;
+                    for (int y = 0; y < 600; ++y)
+                        for (int x = 0; x < 600; ++x)
+                            sum += drawn.field.row(y)[x];
+                    const double mean = sum / (600.0 * 600.0);
+                    if (first < 0)
+                        first = mean;
+                    EXPECT_NEAR(mean, first, 0.02);
+                    EXPECT_LT(mean, 127.5); // the dots are there
+                    // The midpoints do not depend on the flow, phi or coherence.
+                    std::vector<Position> now;
+                    for (const Dipole &d : drawn.store.Dipoles)
+                        now.push_back(d.middle);
+                    if (midpoints.empty())
+                        midpoints = now;
+                    EXPECT_EQ(now, midpoints);
+                }
+    }
+}
+
+TEST(SubpixelPattern, OverlappingDotsPaintOverOrAddAndClip)
+{
+    Settings settings = subpixel(0, 0); // both dots of each dipole on one point
+    settings.dotSize = 4;
+    Stimulus &stimulus = settings.stimulus.value();
+    const float overLevel = draw(settings).field.row(0)[0];
+    EXPECT_EQ(overLevel, 255);
+    // Over: two whole covers leave the dark level; add: twice the contrast, clipped at 0.
+    const Drawn over = draw(settings);
+    stimulus.blend = Blend::Add;
+    const Drawn added = draw(settings);
+    const Dipole &d = over.store.Dipoles.front();
+    const int x = int(d.middle.x), y = int(d.middle.y);
+    EXPECT_EQ(over.field.row(y)[x], 0);
+    EXPECT_EQ(added.field.row(y)[x], 0);
+    EXPECT_GT(added.store.ClippedPixels, 0);
+    EXPECT_EQ(over.store.ClippedPixels, 0);
+}
+
+} // namespace

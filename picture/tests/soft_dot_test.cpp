@@ -1,0 +1,103 @@
+// Dots that cover pixels in part: their ink, where it lies, and the exact share of a pixel.
+
+#include "picture/soft_dot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace glass;
+
+namespace {
+
+struct Moments {
+    double ink = 0;
+    double x = 0; // centroid, by pixel centres
+    double y = 0;
+    double farthest = 0; // of a pixel centre with ink, from the dot's centre
+};
+
+Moments momentsOf(const SoftDot &dot, double x, double y)
+{
+    SoftDot::Patch patch;
+    dot.cover(x, y, patch);
+    Moments m;
+    for (int j = 0; j < patch.rows; ++j)
+        for (int i = 0; i < patch.columns; ++i) {
+            const double w = patch.weights[std::size_t(j * patch.columns + i)];
+            EXPECT_GE(w, 0);
+            EXPECT_LE(w, 1);
+            const double cx = patch.left + i + 0.5, cy = patch.top + j + 0.5;
+            m.ink += w;
+            m.x += w * cx;
+            m.y += w * cy;
+            if (w > 0)
+                m.farthest = std::max(m.farthest, std::hypot(cx - x, cy - y));
+        }
+    m.x /= m.ink;
+    m.y /= m.ink;
+    return m;
+}
+
+TEST(SoftDot, InkIsTheDotsAreaAndItsCentroidIsItsCentre)
+{
+    struct Case {
+        DotShape shape;
+        double size, sigma, area, tolerance;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        // Weights are floats: exact areas within their rounding.
+        {DotShape::Square, 2, 0, 4, 1e-6},
+        {DotShape::Square, 3.3, 0, 3.3 * 3.3, 1e-5},
+        {DotShape::Round, 2, 0, pi, 1e-6},
+        {DotShape::Round, 5.5, 0, pi * 5.5 * 5.5 / 4, 1e-5},
+        {DotShape::Gaussian, 2, 1, 2 * pi, 0.01 * 2 * pi},
+        {DotShape::Gaussian, 0, 1.7, 2 * pi * 1.7 * 1.7, 0.01 * 2 * pi * 1.7 * 1.7},
+    };
+    const double offsets[][2] = {{100, 100}, {100.5, 100.5}, {100.25, 99.9}, {57.123, 31.77}};
+    for (const Case &c : cases) {
+        const SoftDot dot(c.shape, c.size, c.sigma);
+        for (const auto &at : offsets) {
+            const Moments m = momentsOf(dot, at[0], at[1]);
+            EXPECT_NEAR(m.ink, c.area, c.tolerance) << int(c.shape) << " " << c.size;
+            EXPECT_NEAR(m.x, at[0], 0.05);
+            EXPECT_NEAR(m.y, at[1], 0.05);
+            // No ink beyond the reach, by more than a pixel's half diagonal.
+            EXPECT_LE(m.farthest, dot.reach() + std::numbers::sqrt2 / 2);
+        }
+    }
+}
+
+TEST(SoftDot, APixelTakesTheShareOfTheDiscInsideIt)
+{
+    SoftDot::Patch patch;
+    auto weightAt = [&](int x, int y) {
+        const int i = x - patch.left, j = y - patch.top;
+        if (i < 0 || j < 0 || i >= patch.columns || j >= patch.rows)
+            return 0.0;
+        return double(patch.weights[std::size_t(j * patch.columns + i)]);
+    };
+    const double quarter = std::numbers::pi / 4;
+    // A disc of diameter 1 in the middle of a pixel lies wholly in it.
+    SoftDot(DotShape::Round, 1, 0).cover(10.5, 20.5, patch);
+    EXPECT_NEAR(weightAt(10, 20), quarter, 1e-6);
+    EXPECT_EQ(weightAt(9, 20) + weightAt(11, 20) + weightAt(10, 19) + weightAt(10, 21), 0);
+    // A disc of diameter 2 on a pixel corner gives each of the four a quarter of itself.
+    SoftDot(DotShape::Round, 2, 0).cover(10, 20, patch);
+    for (const auto &[x, y] : {std::pair{9, 19}, {10, 19}, {9, 20}, {10, 20}})
+        EXPECT_NEAR(weightAt(x, y), quarter, 1e-6);
+    // A large disc fills the pixels well inside it and leaves those outside.
+    SoftDot(DotShape::Round, 20, 0).cover(50, 50, patch);
+    EXPECT_NEAR(weightAt(50, 50), 1, 1e-6);
+    EXPECT_NEAR(weightAt(56, 56), 1, 1e-6);
+    EXPECT_EQ(weightAt(58, 58), 0);
+    // A square's share is the overlap of the intervals.
+    SoftDot(DotShape::Square, 2, 0).cover(10.25, 20.5, patch);
+    EXPECT_NEAR(weightAt(9, 19), 0.75 * 0.5, 1e-7);
+    EXPECT_NEAR(weightAt(10, 20), 1, 1e-7);
+    EXPECT_NEAR(weightAt(11, 21), 0.25 * 0.5, 1e-7);
+}
+
+} // namespace
