@@ -3,12 +3,14 @@
 //       --benchmark_report_aggregates_only=true
 #include "pattern/drawing/random_dot_field.h"
 #include "pattern/drawing/spiral_pattern.h"
+#include "pattern/drawing/subpixel_pattern.h"
 #include "pattern/geometry/literal_partner_walk.h"
 #include "pattern/geometry/pair_turn.h"
 #include "pattern/geometry/partner_search.h"
 #include "pattern/settings/settings.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/bmp_encoder.h"
+#include "picture/grey_field.h"
 #include "picture/picture_file.h"
 #include "picture/raster.h"
 
@@ -289,5 +291,37 @@ BENCHMARK_CAPTURE(savePictureBenchmark, side_16384, 16384)
     ->Iterations(2);
 
 } // namespace
+
+// Subpixel geometry: a 1920 x 1080 frame of 8-pixel blocks with the default dots, and a million
+// Gaussian dipoles added on 4096 x 4096; the levels rounded as the module returns them.
+void drawSubpixelBenchmark(benchmark::State &state, int width, int height, int block,
+                           DotShape shape, Blend blend)
+{
+    Settings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.blockX = block;
+    settings.blockY = block;
+    Stimulus &stimulus = settings.stimulus.value();
+    stimulus.geometry = Geometry::Subpixel;
+    stimulus.dotShape = shape;
+    stimulus.blend = blend;
+    if (shape == DotShape::Gaussian)
+        stimulus.dotSigma = 1.0;
+    PatternStore store;
+    GreyField field;
+    Raster picture(width, height);
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        drawSubpixelPattern(settings, store, field, seed++, StopFlag::never(), &picture);
+        benchmark::DoNotOptimize(picture.row(0));
+    }
+}
+BENCHMARK_CAPTURE(drawSubpixelBenchmark, frame_1920x1080_blocks_8, 1920, 1080, 8,
+                  DotShape::Square, Blend::Over)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(drawSubpixelBenchmark, gaussian_add_4096_blocks_4, 4096, 4096, 4,
+                  DotShape::Gaussian, Blend::Add)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,19 @@ public:
           m_levels(std::size_t(width) * std::size_t(height), level)
     {}
 
+    // This size, the levels left to be set; the memory is kept for the next drawing.
+    void reset(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+        m_levels.resize(std::size_t(width) * std::size_t(height));
+    }
+    // Rows [top, bottom) all `level`.
+    void fill(int top, int bottom, float level)
+    {
+        std::fill(row(top), row(top) + std::ptrdiff_t(bottom - top) * m_width, level);
+    }
+
     int width() const { return m_width; }
     int height() const { return m_height; }
     float *row(int y) { return m_levels.data() + std::size_t(y) * std::size_t(m_width); }
@@ -27,8 +41,11 @@ public:
         return m_levels.data() + std::size_t(y) * std::size_t(m_width);
     }
 
-    // Each level rounded to the nearest whole one, halves to even, within 0..255.
+    // Each level rounded to the nearest whole one, halves to even, within 0..255; the picture
+    // takes the field's size.
     void roundInto(Raster &picture) const;
+    // The same for rows [top, bottom) of a picture of the field's size.
+    void roundInto(Raster &picture, int top, int bottom) const;
     // round(v * 257), halves to even, within 0..65535, row by row.
     std::vector<std::uint16_t> deepLevels() const;
 

@@ -34,6 +34,20 @@ double discBelow(double r, double x, double y)
     return area;
 }
 
+// floor and ceil for values well inside int's range, without the library calls that baseline
+// x86-64 makes of std::floor and std::ceil.
+int floorOf(double value)
+{
+    const int whole = int(value);
+    return whole - (value < whole ? 1 : 0);
+}
+
+int ceilOf(double value)
+{
+    const int whole = int(value);
+    return whole + (value > whole ? 1 : 0);
+}
+
 } // namespace
 
 SoftDot::SoftDot(DotShape shape, double size, double sigma)
@@ -50,19 +64,23 @@ void SoftDot::cover(double x, double y, Patch &patch) const
     // within 4 sigma.
     const double extent = gaussian ? 4 * m_sigma : m_half;
     const double shift = gaussian ? 0.5 : 0.0;
-    const auto first = [&](double at) { return int(std::ceil(at - extent - shift - (gaussian ? 0 : 1))); };
-    const auto last = [&](double at) { return int(std::floor(at + extent - shift)); };
+    const auto first = [&](double at) { return ceilOf(at - extent - shift - (gaussian ? 0 : 1)); };
+    const auto last = [&](double at) { return floorOf(at + extent - shift); };
     patch.left = first(x);
     patch.top = first(y);
     patch.columns = std::max(0, last(x) - patch.left + 1);
     patch.rows = std::max(0, last(y) - patch.top + 1);
-    patch.weights.assign(std::size_t(patch.columns) * std::size_t(patch.rows), 0.0F);
+    patch.weights.resize(std::size_t(patch.columns) * std::size_t(patch.rows)); // all set below
     float *weight = patch.weights.data();
 
+    std::vector<double> &across = patch.across, &down = patch.down;
+    across.resize(std::size_t(patch.columns + 1));
+    down.resize(std::size_t(patch.rows + 1));
     if (m_shape == DotShape::Round) {
+        // Each pixel's share by inclusion and exclusion of the disc's area below its corners.
+        std::vector<double> &above = across, &below = down;
+        below.resize(above.size());
         const double r = m_half;
-        std::vector<double> below(std::size_t(patch.columns + 1));
-        std::vector<double> above(std::size_t(patch.columns + 1));
         for (int i = 0; i <= patch.columns; ++i)
             above[std::size_t(i)] = discBelow(r, patch.left + i - x, patch.top - y);
         for (int j = 0; j < patch.rows; ++j) {
@@ -78,26 +96,56 @@ void SoftDot::cover(double x, double y, Patch &patch) const
         return;
     }
     // Squares and Gaussians are separable.
-    const auto along = [&](double at, int start, int count, std::vector<double> &out) {
-        out.resize(std::size_t(count));
-        for (int n = 0; n < count; ++n) {
-            const double low = start + n, high = low + 1;
-            out[std::size_t(n)] =
-                gaussian ? std::exp(-(low + 0.5 - at) * (low + 0.5 - at) / (2 * m_sigma * m_sigma))
-                         : std::max(0.0, std::min(high, at + m_half) - std::max(low, at - m_half));
+    if (gaussian) {
+        // exp(-(t + k)^2 s) by products: each step multiplies by exp(-(2 (t + k) + 1) s), whose
+        // own steps multiply by exp(-2 s); three exponentials an axis instead of one a pixel.
+        const double scale = 1 / (2 * m_sigma * m_sigma), step = std::exp(-2 * scale);
+        const auto along = [&](double t, int count, std::vector<double> &out) {
+            double value = std::exp(-t * t * scale), ratio = std::exp(-(2 * t + 1) * scale);
+            for (int k = 0; k < count; ++k) {
+                out[std::size_t(k)] = value;
+                value *= ratio;
+                ratio *= step;
+            }
+        };
+        along(patch.left + 0.5 - x, patch.columns, across);
+        along(patch.top + 0.5 - y, patch.rows, down);
+        // Within 4 sigma of the centre: on each row, the run of columns whose centres are that
+        // close, found once for the row so the products need no test.
+        const double limit = 16 * m_sigma * m_sigma;
+        // Float factors, so the products of a row go four at a time.
+        patch.factors.assign(across.begin(), across.begin() + patch.columns);
+        const float *a = patch.factors.data();
+        for (int j = 0; j < patch.rows; ++j, weight += patch.columns) {
+            const double dy = patch.top + j + 0.5 - y;
+            const auto b = float(down[std::size_t(j)]);
+            const double room = limit - dy * dy;
+            int from = patch.columns, to = patch.columns;
+            if (room >= 0) {
+                const double reach = std::sqrt(room), offset = x - 0.5 - patch.left;
+                from = std::clamp(ceilOf(offset - reach), 0, patch.columns);
+                to = std::clamp(floorOf(offset + reach) + 1, from, patch.columns);
+            }
+            std::fill(weight, weight + from, 0.0F);
+            for (int i = from; i < to; ++i)
+                weight[i] = a[i] * b;
+            std::fill(weight + to, weight + patch.columns, 0.0F);
         }
+        return;
+    }
+    const auto overlap = [this](double low, double at) {
+        return std::max(0.0, std::min(low + 1, at + m_half) - std::max(low, at - m_half));
     };
-    thread_local std::vector<double> across, down;
-    along(x, patch.left, patch.columns, across);
-    along(y, patch.top, patch.rows, down);
-    const double limit = 16 * m_sigma * m_sigma;
-    for (int j = 0; j < patch.rows; ++j) {
-        const double dy = patch.top + j + 0.5 - y;
-        for (int i = 0; i < patch.columns; ++i, ++weight) {
-            const double dx = patch.left + i + 0.5 - x;
-            if (!gaussian || dx * dx + dy * dy <= limit)
-                *weight = float(across[std::size_t(i)] * down[std::size_t(j)]);
-        }
+    for (int i = 0; i < patch.columns; ++i)
+        across[std::size_t(i)] = overlap(patch.left + i, x);
+    for (int j = 0; j < patch.rows; ++j)
+        down[std::size_t(j)] = overlap(patch.top + j, y);
+    patch.factors.assign(across.begin(), across.begin() + patch.columns);
+    const float *a = patch.factors.data();
+    for (int j = 0; j < patch.rows; ++j, weight += patch.columns) {
+        const auto b = float(down[std::size_t(j)]);
+        for (int i = 0; i < patch.columns; ++i)
+            weight[i] = a[i] * b;
     }
 }
 

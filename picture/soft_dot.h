@@ -25,6 +25,8 @@ public:
         int columns = 0;
         int rows = 0;
         std::vector<float> weights;
+        std::vector<double> across, down; // scratch: separable factors, or the disc's sums
+        std::vector<float> factors;       // scratch: the factors across, as floats
     };
     void cover(double x, double y, Patch &patch) const;
 

@@ -40,7 +40,31 @@ namespace {
 // Each thread reads back the seed of its own last drawing.
 thread_local std::uint64_t lastSeed = 0;
 
+// The subpixel levels and dipoles of the thread's last drawing of moderate size, kept for its
+// next: fresh memory costs more than drawing a frame of 1920 x 1080.
+struct Spare {
+    static constexpr std::size_t MostPixels = std::size_t(1) << 22;
+    GreyField field;
+    std::vector<Dipole> dipoles;
+};
+thread_local Spare spare;
+
 struct Drawing {
+    Drawing()
+    {
+        field = std::exchange(spare.field, {});
+        store.Dipoles = std::exchange(spare.dipoles, {});
+    }
+    ~Drawing()
+    {
+        if (std::size_t(field.width()) * std::size_t(field.height()) <= Spare::MostPixels) {
+            spare.field = std::move(field);
+            spare.dipoles = std::move(store.Dipoles);
+        }
+    }
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+
     Settings settings;
     std::uint64_t seed = 0; // the sequence's; its frame's field has frameSeed(seed, frame)
     std::int64_t frame = 0;

@@ -13,8 +13,7 @@ void drawPattern(const Settings &settings, PatternStore &store, Raster &picture,
                  const StopFlag &stop)
 {
     if (settings.stimulus.get().geometry == Geometry::Subpixel) {
-        drawSubpixelPattern(settings, store, field, fieldSeed, stop);
-        field.roundInto(picture);
+        drawSubpixelPattern(settings, store, field, fieldSeed, stop, &picture);
         return;
     }
     // The pairs clear the field away at once: it is laid, not drawn.

@@ -10,11 +10,14 @@
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/grey_field.h"
+#include "picture/raster.h"
 #include "picture/soft_dot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
+#include <span>
 #include <vector>
 
 namespace glass {
@@ -38,13 +41,13 @@ Position uniformPoint(const DipoleRegion &region, RandomSource &random)
 }
 
 // One point per cell from the field's generator, x then y, cell by cell as the pairs table
-// lists them; the cells whose point does not fit hold no dipole.
-std::vector<Dipole> layMidpoints(const Settings &settings, GridSize grid,
-                                 const DipoleRegion &region, std::uint64_t seed)
+// lists them; the cells whose point does not fit hold no dipole. The list's memory is reused.
+void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &region,
+                  std::uint64_t seed, std::vector<Dipole> &dipoles)
 {
-    std::vector<Dipole> dipoles;
+    dipoles.clear();
     if (grid.isEmpty() || region.isEmpty())
-        return dipoles;
+        return;
     RandomSource random(seed);
     const bool uniform = settings.stimulus.get().placement == Placement::Uniform;
     const double blockX = settings.blockX.get(), blockY = settings.blockY.get();
@@ -67,7 +70,6 @@ std::vector<Dipole> layMidpoints(const Settings &settings, GridSize grid,
             }
             dipoles.push_back(dipole);
         }
-    return dipoles;
 }
 
 void chooseNoise(std::vector<Dipole> &dipoles, std::int32_t coherence, RandomSource &choices)
@@ -114,91 +116,103 @@ void assignLevels(std::vector<Dipole> &dipoles, const Stimulus &stimulus, Random
     }
 }
 
-// The dots, end 1 then end 2 of each dipole in order. Over: v <- v + a (L - v), paint on paint;
-// add: v <- v + a (L - B), so the mean grey does not depend on where the dots lie. The cores
-// take bands of rows, each pixel's dots in the same order, so the sums are the same on any
-// number of cores.
-void drawDots(const std::vector<Dipole> &dipoles, const SoftDot &dot, Blend blend,
-              float background, GreyField &field, const StopFlag &stop)
+// Rows of the field drawn together, while they are in the cache: a band of a 1920-pixel frame
+// is 240 KiB.
+constexpr int BandRows = 32;
+
+// The dipole ends whose dots reach into each band, in drawing order (end 1 then end 2 of each
+// dipole): end n of band b is ends[first[b] + k].
+struct EndsByBand {
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> ends;
+};
+
+EndsByBand endsByBand(const std::vector<Dipole> &dipoles, double reach, int height)
 {
-    constexpr int BandRows = 32;
-    const int bands = (field.height() + BandRows - 1) / BandRows;
-    // The ends whose dots reach into each band, in drawing order.
-    std::vector<std::vector<std::uint32_t>> ends(std::size_t(std::max(bands, 0)));
-    const double reach = dot.reach();
-    for (std::size_t n = 0; n < 2 * dipoles.size(); ++n) {
+    const int bands = (height + BandRows - 1) / BandRows;
+    const auto bandsOf = [&](std::size_t n) {
         const Dipole &dipole = dipoles[n / 2];
         const double y = (n % 2 == 0 ? dipole.end1 : dipole.end2).y;
-        const int first = std::clamp(int(std::floor(y - reach)) - 1, 0, field.height() - 1);
-        const int last = std::clamp(int(std::floor(y + reach)) + 1, 0, field.height() - 1);
-        for (int band = first / BandRows; band <= last / BandRows; ++band)
-            ends[std::size_t(band)].push_back(std::uint32_t(n));
-    }
-    splitAmongCores(bands, 2 * dipoles.size() * 16, [&](int firstBand, int lastBand) {
-        SoftDot::Patch patch;
-        for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
-            const int top = band * BandRows, bottom = std::min(top + BandRows, field.height());
-            for (const std::uint32_t n : ends[std::size_t(band)]) {
-                const Dipole &dipole = dipoles[n / 2];
-                const Position at = n % 2 == 0 ? dipole.end1 : dipole.end2;
-                const auto level = float(n % 2 == 0 ? dipole.level1 : dipole.level2);
-                dot.cover(at.x, at.y, patch);
-                const int x0 = std::max(patch.left, 0);
-                const int x1 = std::min(patch.left + patch.columns, field.width());
-                const int y0 = std::max(patch.top, top);
-                const int y1 = std::min(patch.top + patch.rows, bottom);
-                for (int y = y0; y < y1; ++y) {
-                    float *row = field.row(y);
-                    const float *weights =
-                        patch.weights.data() + std::size_t(y - patch.top) * std::size_t(patch.columns) -
-                        patch.left;
-                    if (blend == Blend::Add)
-                        for (int x = x0; x < x1; ++x)
-                            row[x] += weights[x] * (level - background);
-                    else
-                        for (int x = x0; x < x1; ++x)
-                            row[x] += weights[x] * (level - row[x]);
-                }
-            }
+        // Dots lie inside the canvas: truncation is floor here, and a row either way is spare.
+        const int top = std::clamp(int(y - reach) - 2, 0, height - 1);
+        const int bottom = std::clamp(int(y + reach) + 1, 0, height - 1);
+        return std::pair{top / BandRows, bottom / BandRows};
+    };
+    EndsByBand sorted;
+    sorted.first.assign(std::size_t(bands) + 1, 0);
+    for (std::size_t n = 0; n < 2 * dipoles.size(); ++n) // counted, then placed
+        for (auto [band, last] = bandsOf(n); band <= last; ++band)
+            ++sorted.first[std::size_t(band) + 1];
+    for (std::size_t band = 0; band < std::size_t(bands); ++band)
+        sorted.first[band + 1] += sorted.first[band];
+    sorted.ends.resize(sorted.first.back());
+    std::vector<std::uint32_t> next(sorted.first.begin(), sorted.first.end() - 1);
+    for (std::size_t n = 0; n < 2 * dipoles.size(); ++n)
+        for (auto [band, last] = bandsOf(n); band <= last; ++band)
+            sorted.ends[next[std::size_t(band)]++] = std::uint32_t(n);
+    return sorted;
+}
+
+// The dots of a band's rows [top, bottom). Over: v <- v + a (L - v), paint on paint; add:
+// v <- v + a (L - B), so the mean grey does not depend on where the dots lie.
+void drawDots(const std::vector<Dipole> &dipoles, std::span<const std::uint32_t> ends,
+              const SoftDot &dot, Blend blend, float background, int top, int bottom,
+              GreyField &field, SoftDot::Patch &patch)
+{
+    for (const std::uint32_t n : ends) {
+        const Dipole &dipole = dipoles[n / 2];
+        const Position at = n % 2 == 0 ? dipole.end1 : dipole.end2;
+        const auto level = float(n % 2 == 0 ? dipole.level1 : dipole.level2);
+        dot.cover(at.x, at.y, patch);
+        const int x0 = std::max(patch.left, 0);
+        const int x1 = std::min(patch.left + patch.columns, field.width());
+        const int y0 = std::max(patch.top, top);
+        const int y1 = std::min(patch.top + patch.rows, bottom);
+        for (int y = y0; y < y1; ++y) {
+            float *row = field.row(y);
+            const float *weights = patch.weights.data() +
+                                   std::ptrdiff_t(y - patch.top) * patch.columns - patch.left;
+            if (blend == Blend::Add)
+                for (int x = x0; x < x1; ++x)
+                    row[x] += weights[x] * (level - background);
+            else
+                for (int x = x0; x < x1; ++x)
+                    row[x] += weights[x] * (level - row[x]);
         }
-    });
-    throwIfStopped(stop);
+    }
 }
 
 // The contrast fades by a raised cosine over the last `edge` pixels inside the aperture and the
 // first outside the inner radius, by the distance from the centre to each pixel's centre.
-void fadeAtApertureEdges(GreyField &field, const Stimulus &stimulus, Position centre,
-                         float background)
+void fadeAtApertureEdges(GreyField &field, int top, int bottom, const Stimulus &stimulus,
+                         Position centre, float background)
 {
-    const double edge = stimulus.apertureEdge;
-    if (edge <= 0 || stimulus.aperture <= 0)
+    const double edge = stimulus.apertureEdge, outer = stimulus.aperture;
+    const double inner = stimulus.inner;
+    if (edge <= 0 || outer <= 0)
         return;
     const auto weight = [&](double r) {
         double w = 1;
-        if (r > stimulus.aperture - edge)
-            w = r >= stimulus.aperture
-                    ? 0
-                    : 0.5 * (1 + std::cos(std::numbers::pi * (r - (stimulus.aperture - edge)) / edge));
-        if (stimulus.inner > 0 && r < stimulus.inner + edge)
-            w *= r <= stimulus.inner
-                     ? 0
-                     : 0.5 * (1 - std::cos(std::numbers::pi * (r - stimulus.inner) / edge));
+        if (r > outer - edge)
+            w = r >= outer ? 0 : 0.5 * (1 + std::cos(std::numbers::pi * (r - (outer - edge)) / edge));
+        if (inner > 0 && r < inner + edge)
+            w *= r <= inner ? 0 : 0.5 * (1 - std::cos(std::numbers::pi * (r - inner) / edge));
         return w;
     };
-    for (int y = 0; y < field.height(); ++y) {
+    for (int y = top; y < bottom; ++y) {
         float *row = field.row(y);
         for (int x = 0; x < field.width(); ++x) {
-            const double r = std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y);
-            row[x] = background + float(weight(r)) * (row[x] - background);
+            const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
+            row[x] = background + float(weight(std::sqrt(dx * dx + dy * dy))) * (row[x] - background);
         }
     }
 }
 
 // Levels beyond 0..255, which only added dots reach, are clipped; returns how many.
-std::int64_t clipLevels(GreyField &field)
+std::int64_t clipLevels(GreyField &field, int top, int bottom)
 {
     std::int64_t clipped = 0;
-    for (int y = 0; y < field.height(); ++y) {
+    for (int y = top; y < bottom; ++y) {
         float *row = field.row(y);
         for (int x = 0; x < field.width(); ++x) {
             clipped += row[x] < 0 || row[x] > 255 ? 1 : 0;
@@ -211,7 +225,7 @@ std::int64_t clipLevels(GreyField &field)
 } // namespace
 
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
-                         std::uint64_t seed, const StopFlag &stop)
+                         std::uint64_t seed, const StopFlag &stop, Raster *picture)
 {
     checkStimulus(settings);
     const Stimulus &stimulus = settings.stimulus.get();
@@ -227,15 +241,39 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     const auto background = float(stimulus.background);
 
     std::vector<Dipole> &dipoles = store.Dipoles;
-    dipoles = layMidpoints(settings, grid, region, seed);
+    layMidpoints(settings, grid, region, seed, dipoles);
     RandomSource choices = RandomSource::forChoices(seed);
     chooseNoise(dipoles, stimulus.coherence, choices);
     placeEnds(dipoles, stimulus, distance, phi, centre, region, choices);
     assignLevels(dipoles, stimulus, choices);
-    field = GreyField(width, height, background);
-    drawDots(dipoles, dot, stimulus.blend, background, field, stop);
-    fadeAtApertureEdges(field, stimulus, centre, background);
-    store.ClippedPixels = clipLevels(field);
+    // Band by band, on the cores: each pixel takes its dots in the same order on any number.
+    const EndsByBand ends = endsByBand(dipoles, dot.reach(), height);
+    field.reset(width, height);
+    if (picture)
+        picture->setSize(width, height);
+    const int bands = int(ends.first.size()) - 1;
+    std::vector<std::int64_t> clipped(std::size_t(std::max(bands, 0)));
+    splitAmongCores(bands, std::size_t(width) * std::size_t(height) / 4 + 16 * ends.ends.size(),
+                    [&](int firstBand, int lastBand) {
+        SoftDot::Patch patch;
+        for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
+            const int top = band * BandRows, bottom = std::min(top + BandRows, height);
+            field.fill(top, bottom, background);
+            drawDots(dipoles,
+                     std::span(ends.ends).subspan(ends.first[std::size_t(band)],
+                                                  ends.first[std::size_t(band) + 1] -
+                                                      ends.first[std::size_t(band)]),
+                     dot, stimulus.blend, background, top, bottom, field, patch);
+            fadeAtApertureEdges(field, top, bottom, stimulus, centre, background);
+            // Paint over paint stays between its levels; only added dots leave 0..255.
+            if (stimulus.blend == Blend::Add)
+                clipped[std::size_t(band)] = clipLevels(field, top, bottom);
+            if (picture)
+                field.roundInto(*picture, top, bottom);
+        }
+    });
+    throwIfStopped(stop);
+    store.ClippedPixels = std::accumulate(clipped.begin(), clipped.end(), std::int64_t{0});
 
     store.Seed = seed;
     Settings read = settings;

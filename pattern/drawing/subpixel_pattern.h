@@ -9,6 +9,7 @@ namespace glass {
 struct Settings;
 struct PatternStore;
 class GreyField;
+class Raster;
 
 // The pattern in subpixel geometry, from the field's seed: one real point per cell (a grid's
 // uniform in its block, the grid centred on the canvas; uniform placement's anywhere), each the
@@ -16,8 +17,10 @@ class GreyField;
 // of length d along the flow turned by phi, noise ones in a random direction (or, unpaired, with
 // a random second end); levels by the polarity; the dots drawn in the order of the pairs table
 // on a field of the background's level. Leaves the dipoles in store.Dipoles.
-// A stop request ends it early with Stopped.
+// With `picture`, the levels are also rounded into it (as GreyField::roundInto does), band by
+// band while they are in the cache. A stop request ends it early with Stopped.
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
-                         std::uint64_t seed, const StopFlag &stop = StopFlag::never());
+                         std::uint64_t seed, const StopFlag &stop = StopFlag::never(),
+                         Raster *picture = nullptr);
 
 } // namespace glass

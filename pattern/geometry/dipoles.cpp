@@ -42,7 +42,8 @@ Position flowDirection(Flow flow, Position m, Position centre)
         return {1, 0};
     const double dx = m.x - centre.x;
     const double dy = flow == Flow::Hyperbolic ? centre.y - m.y : m.y - centre.y;
-    const double length = std::hypot(dx, dy);
+    // Offsets stay far below where squares overflow; sqrt costs a tenth of hypot.
+    const double length = std::sqrt(dx * dx + dy * dy);
     if (length == 0)
         return {1, 0};
     return {dx / length, dy / length};

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Subpixel geometry's speed, one run, medians.
+
+1. A million Gaussian dipoles (sigma 1, added) on a 4096 x 4096 canvas of 4-pixel blocks,
+   drawn and saved as PNG: the renderer's whole process against a vectorised NumPy script
+   that splats the same Gaussians (the renderer's pairs table) with separable weights,
+   accumulates them with np.bincount and saves with Pillow.
+2. A 1920 x 1080 frame of 8-pixel blocks from the Python module, as dynamic patterns need.
+
+Usage: benchmarks/subpixel_speed.py BUILD_DIR   (e.g. build/release)
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/release")
+sys.path.insert(0, os.path.join(BUILD, "python"))
+import glasspattern  # noqa: E402
+
+SIDE, BLOCK, SIGMA, BACKGROUND, DARK = 4096, 4, 1.0, 255, 0
+SETTINGS = ["--geometry", "subpixel", "--dot-shape", "gaussian", "--dot-sigma", str(SIGMA),
+            "--blend", "add", "--width", str(SIDE), "--height", str(SIDE),
+            "--block-x", str(BLOCK), "--block-y", str(BLOCK)]
+
+
+def numpy_splat(ends, path):
+    """Every end's Gaussian, exp(-r^2 / 2 sigma^2) at pixel centres within 4 sigma, added."""
+    total = np.zeros(SIDE * SIDE)
+    reach = int(np.ceil(4 * SIGMA)) + 1
+    offsets = np.arange(-reach, reach + 1)
+    for start in range(0, len(ends), 200_000):  # chunks keep the index arrays in memory
+        x, y = ends[start:start + 200_000, 0], ends[start:start + 200_000, 1]
+        cols = np.floor(x)[:, None].astype(np.int64) + offsets  # (n, k)
+        rows = np.floor(y)[:, None].astype(np.int64) + offsets
+        dx, dy = cols + 0.5 - x[:, None], rows + 0.5 - y[:, None]
+        wx, wy = np.exp(-dx * dx / (2 * SIGMA ** 2)), np.exp(-dy * dy / (2 * SIGMA ** 2))
+        weights = wy[:, :, None] * wx[:, None, :]  # separable
+        inside = dx[:, None, :] ** 2 + dy[:, :, None] ** 2 <= 16 * SIGMA ** 2
+        index = rows[:, :, None] * SIDE + cols[:, None, :]
+        total += np.bincount(index[inside], weights[inside], minlength=SIDE * SIDE)
+    levels = BACKGROUND + total * (DARK - BACKGROUND)
+    picture = np.rint(np.clip(levels, 0, 255)).astype(np.uint8).reshape(SIDE, SIDE)
+    Image.fromarray(picture).save(path)
+
+
+def timed(work, runs):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        work()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def main():
+    renderer = os.path.join(BUILD, "render", "glassrender")
+    with tempfile.TemporaryDirectory() as folder:
+        pairs = os.path.join(folder, "pairs.csv")
+        subprocess.run([renderer, *SETTINGS, "--seed", "1", "--pairs", pairs], check=True)
+        table = np.loadtxt(pairs, delimiter=",", skiprows=1, usecols=(4, 5, 6, 7))
+        ends = np.concatenate([table[:, 0:2], table[:, 2:4]])
+        ours = timed(lambda: subprocess.run(
+            [renderer, *SETTINGS, "--seed", "1", "--output", os.path.join(folder, "a.png")],
+            check=True), 5)
+        theirs = timed(lambda: numpy_splat(ends, os.path.join(folder, "b.png")), 3)
+        ours_b = np.asarray(Image.open(os.path.join(folder, "a.png")), dtype=int)
+        theirs_b = np.asarray(Image.open(os.path.join(folder, "b.png")), dtype=int)
+        print(f"{len(table)} Gaussian dipoles on {SIDE}x{SIDE}, added, saved as PNG:")
+        print(f"  renderer, whole process   median {ours * 1000:8.1f} ms (5 runs)")
+        print(f"  NumPy splat with Pillow   median {theirs * 1000:8.1f} ms (3 runs)")
+        print(f"  ratio {ours / theirs:.3f}; pictures differ by at most "
+              f"{np.abs(ours_b - theirs_b).max()} grey level")
+
+    frames = []
+    for seed in range(300):
+        start = time.perf_counter()
+        glasspattern.render(width=1920, height=1080, block_x=8, block_y=8,
+                            geometry="subpixel", seed=seed)
+        frames.append(time.perf_counter() - start)
+    print(f"1920x1080 frame, 8-pixel blocks, from Python: median "
+          f"{statistics.median(frames) * 1000:.2f} ms, fastest {min(frames) * 1000:.2f} ms "
+          f"(300 frames)")
+
+
+if __name__ == "__main__":
+    main()
