@@ -28,6 +28,12 @@ SETTINGS = [
     {"seed": 5, "random_dots_only": True, "dot_size": 3},
     # rows a multiple of 512 pixels wide are drawn apart in memory and packed for the array
     {"seed": 9, "width": 1024, "height": 64, "block_x": 4, "block_y": 4, "phi": 45},
+    # subpixel geometry: decimals, Gaussian and round dots, added, a soft aperture
+    {"seed": 13, "geometry": "subpixel", "phi": 12.5, "distance": 7.25, "dot_shape": "gaussian",
+     "dot_sigma": 1.5, "blend": "add", "coherence": 70, "polarity": "mixed", "aperture": 250.5,
+     "inner": 30, "aperture_edge": 12},
+    {"seed": 14, "geometry": "subpixel", "dot_shape": "round", "dot_size": 3.5, "noise": "dots",
+     "coherence": 30, "placement": "uniform", "width": 1024, "height": 64, "block_x": 4},
 ]
 
 
@@ -63,7 +69,9 @@ def test_same_pixels_and_table_as_the_renderer(settings, tmp_path):
         rows = list(csv.DictReader(file))
     for name, values in columns.items():
         expected = [row[name] for row in rows] if name in rows[0] else None
-        if expected is not None:
+        if expected is not None and values.dtype == np.float64:  # the very doubles
+            assert [float(text) for text in expected] == list(values), name
+        elif expected is not None:
             assert [str(v) for v in values] == expected, name
     assert set(rows[0]) - set(columns) <= {"pair_x1", "pair_y1", "pair_x2", "pair_y2"}
 
@@ -253,6 +261,25 @@ def test_frames_metadata_and_floats_are_the_renderers(tmp_path):
         glasspattern.render(seed=1, frame=-1)
     with pytest.raises(ValueError, match="^dtype is uint8 or float32, not 'int'"):
         glasspattern.render(seed=1, dtype="int")
+
+
+def test_subpixel_levels_before_rounding_and_in_16_bits_are_the_renderers(tmp_path):
+    settings = {"seed": 21, "geometry": "subpixel", "dot_shape": "gaussian", "phi": 33.3,
+                "width": 257, "height": 129, "background": 128, "dark": 40, "light": 250,
+                "polarity": "opposite"}
+    levels = glasspattern.render(**settings, dtype="float32")
+    picture = glasspattern.render(**settings)
+    assert levels.dtype == np.float32
+    assert np.count_nonzero(levels != np.rint(levels)) > 1000  # dots cover pixels in part
+    assert np.array_equal(np.rint(levels).astype(np.uint8), picture)  # halves to even
+    subprocess.run([RENDERER, *renderer_arguments(settings), "--depth", "16", "--output",
+                    str(tmp_path / "deep.png")], check=True)
+    glasspattern.save(**settings, depth=16, path=tmp_path / "saved.png")
+    assert (tmp_path / "saved.png").read_bytes() == (tmp_path / "deep.png").read_bytes()
+    deep = np.asarray(Image.open(tmp_path / "deep.png"))
+    assert np.array_equal(deep, np.rint(levels.astype(np.float64) * 257).astype(deep.dtype))
+    with pytest.raises(ValueError, match="^depth 16 is written as PNG"):
+        glasspattern.save(**settings, depth=16, path=tmp_path / "deep.bmp")
 
 
 def picture_of(seed):

@@ -1,6 +1,10 @@
 // What the renderer writes besides BMP: PNG with its settings, metadata, frames and movies.
 
+#include "pattern/drawing/subpixel_pattern.h"
 #include "pattern/records/drawing_metadata.h"
+#include "pattern/settings/settings.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/grey_field.h"
 #include "render/renderer.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +19,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 using namespace glass;
@@ -121,12 +127,12 @@ TEST_F(Outputs, AnyNumberOfJobsWritesTheSameFiles)
         const QString sub = QString("jobs%1").arg(jobs);
         QDir(m_dir.path()).mkdir(sub);
         render({"--seed", "1,2", "--phi", "0,90", "--frames", "3", "--coherence", "60",
-                "--polarity", "opposite", "--jobs", jobs, "--output",
-                path(sub + "/{seed}_{phi}_{frame}.png"), "--pairs",
-                path(sub + "/{seed}_{phi}_{frame}.csv")});
+                "--polarity", "opposite", "--geometry", "pixel,subpixel", "--jobs", jobs,
+                "--output", path(sub + "/{seed}_{phi}_{frame}_{geometry}.png"), "--pairs",
+                path(sub + "/{seed}_{phi}_{frame}_{geometry}.csv")});
     }
     const QStringList names = QDir(m_dir.filePath("jobs1")).entryList(QDir::Files);
-    ASSERT_EQ(names.size(), 24);
+    ASSERT_EQ(names.size(), 48);
     for (const QString &name : names) {
         EXPECT_EQ(contents("jobs2/" + name), contents("jobs1/" + name)) << name.toStdString();
         EXPECT_EQ(contents("jobs5/" + name), contents("jobs1/" + name)) << name.toStdString();
@@ -406,4 +412,84 @@ TEST_F(Outputs, SkipExistingDrawsOnlyWhatTheManifestDoesNotListWhole)
     render({"--seed", "1:3", "--phi", "0,90", "--output", path("p{phi}_{seed}.png"), "--manifest",
             path("m.csv"), "--skip-existing"});
     EXPECT_NE(contents("p90_1.png"), "kept");
+}
+
+TEST_F(Outputs, SubpixelDrawingsAreSavedAsTheirLevelsRoundedAndListedExactly)
+{
+    const std::vector<std::string> settings = {
+        "--geometry", "subpixel", "--dot-shape", "gaussian", "--dot-sigma", "1.25",
+        "--phi",      "12.5",     "--distance",  "9.75",     "--coherence", "60",
+        "--polarity", "opposite", "--width",     "301",      "--height",    "203",
+        "--seed",     "3"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), settings.begin(), settings.end());
+        return more;
+    };
+    render(with({"--output", path("p8.png"), "--pairs", path("p.csv"), "--metadata",
+                 path("p.json")}));
+    render(with({"--output", path("p16.png"), "--depth", "16", "--metadata", path("p16.json")}));
+
+    // The levels as the engine leaves them, before rounding.
+    Settings drawn;
+    drawn.phi = 12.5;
+    drawn.distance = 9.75;
+    drawn.width = 301;
+    drawn.height = 203;
+    Stimulus &stimulus = drawn.stimulus.value();
+    stimulus.geometry = Geometry::Subpixel;
+    stimulus.dotShape = DotShape::Gaussian;
+    stimulus.dotSigma = 1.25;
+    stimulus.coherence = 60;
+    stimulus.polarity = Polarity::Opposite;
+    PatternStore store;
+    GreyField field;
+    drawSubpixelPattern(drawn, store, field, 3);
+
+    const QImage png8(m_dir.filePath("p8.png")), png16(m_dir.filePath("p16.png"));
+    ASSERT_EQ(png8.format(), QImage::Format_Grayscale8);
+    ASSERT_EQ(png16.format(), QImage::Format_Grayscale16);
+    int partial = 0;
+    for (int y = 0; y < 203; ++y)
+        for (int x = 0; x < 301; ++x) {
+            const double v = field.row(y)[x];
+            ASSERT_EQ(png8.constScanLine(y)[x], std::nearbyint(v)) << x << "," << y;
+            ASSERT_EQ(reinterpret_cast<const std::uint16_t *>(png16.constScanLine(y))[x],
+                      std::nearbyint(v * 257));
+            partial += v != 0 && v != 255 ? 1 : 0;
+        }
+    EXPECT_GT(partial, 1000); // Gaussian dots cover pixels in part
+
+    // The pairs table reads back to the very doubles, a row per dipole.
+    QFile csv(m_dir.filePath("p.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = csv.readAll().split('\n');
+    EXPECT_EQ(lines.front(), "i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2,shown,role,level1,"
+                             "level2");
+    ASSERT_EQ(lines.size(), qsizetype(store.Dipoles.size()) + 2);
+    for (std::size_t n = 0; n < store.Dipoles.size(); ++n) {
+        const QList<QByteArray> row = lines[qsizetype(n) + 1].split(',');
+        const Dipole &d = store.Dipoles[n];
+        const double expected[] = {d.middle.x, d.middle.y, d.end1.x, d.end1.y, d.end2.x, d.end2.y};
+        for (int k = 0; k < 6; ++k)
+            ASSERT_EQ(std::strtod(row[2 + k].constData(), nullptr), expected[k]);
+    }
+
+    const QJsonObject json = QJsonDocument::fromJson(contents("p16.json")).object();
+    EXPECT_EQ(json["settings"]["geometry"]["value"].toString(), "subpixel");
+    EXPECT_EQ(json["settings"]["dot_sigma"]["value"].toDouble(), 1.25);
+    EXPECT_EQ(json["settings"]["phi"]["value"].toDouble(), 12.5);
+    EXPECT_EQ(json["picture"]["depth"].toInt(), 16);
+    // The 16-bit picture's hash is of its levels as PNG holds them, high byte first.
+    QByteArray big;
+    for (int y = 0; y < 203; ++y)
+        for (int x = 0; x < 301; ++x) {
+            const std::uint16_t level = reinterpret_cast<const std::uint16_t *>(png16.constScanLine(y))[x];
+            big.append(char(level >> 8)).append(char(level & 0xff));
+        }
+    EXPECT_EQ(json["picture"]["sha256"].toString().toLatin1(),
+              QCryptographicHash::hash(big, QCryptographicHash::Sha256).toHex());
+    // Every default of a new setting leaves the record as it was.
+    const QJsonObject plain = QJsonDocument::fromJson(contents("p.json")).object();
+    EXPECT_FALSE(plain["settings"].toObject().contains("depth"));
+    EXPECT_FALSE(plain["settings"].toObject().contains("blend"));
 }
