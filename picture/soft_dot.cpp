@@ -50,6 +50,14 @@ int ceilOf(double value)
 
 } // namespace
 
+double discAreaInBox(double r, double left, double top, double right, double bottom)
+{
+    if (right <= left || bottom <= top || r <= 0)
+        return 0;
+    return discBelow(r, right, bottom) - discBelow(r, left, bottom) - discBelow(r, right, top) +
+           discBelow(r, left, top);
+}
+
 SoftDot::SoftDot(DotShape shape, double size, double sigma)
     : m_shape(shape), m_half(size / 2), m_sigma(sigma),
       m_reach(shape == DotShape::Gaussian ? 4 * sigma

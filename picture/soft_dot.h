@@ -37,4 +37,7 @@ private:
     double m_reach;
 };
 
+// The area of the disc of radius r about the origin inside the box [left, right) x [top, bottom).
+double discAreaInBox(double r, double left, double top, double right, double bottom);
+
 } // namespace glass

@@ -173,9 +173,14 @@ Option settingOption(const Setting &setting)
                         })));
                     return;
                 }
-                for (const double value : setting.isLength()
-                                              ? lengthList(setting, text, options)
-                                              : numberList(setting, text)) {
+                // With a display, a density is per square degree.
+                const double perPixel =
+                    setting.isDensity() && options.display
+                        ? 1 / (options.display->pixelsPerDegree * options.display->pixelsPerDegree)
+                        : 1;
+                for (double value : setting.isLength() ? lengthList(setting, text, options)
+                                                       : numberList(setting, text)) {
+                    value *= perPixel;
                     naming(option.c_str(), [&] { checkValue(setting, value, Spelling::Option); });
                     values.push_back(value);
                 }

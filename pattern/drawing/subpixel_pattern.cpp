@@ -27,6 +27,8 @@ namespace {
 // Uniform points of the region need this many draws at most, so a sliver of a region cannot
 // hold a drawing up for long.
 constexpr int MostDrawsForAPoint = 1 << 20;
+// As many as a grid of 4096 x 4096 cells holds.
+constexpr std::int64_t MostDipoles = std::int64_t(1) << 24;
 
 Position uniformPoint(const DipoleRegion &region, RandomSource &random)
 {
@@ -46,10 +48,27 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
                   std::uint64_t seed, std::vector<Dipole> &dipoles)
 {
     dipoles.clear();
-    if (grid.isEmpty() || region.isEmpty())
+    if (region.isEmpty())
         return;
     RandomSource random(seed);
-    const bool uniform = settings.stimulus.get().placement == Placement::Uniform;
+    const Stimulus &stimulus = settings.stimulus.get();
+    if (stimulus.density) { // as many uniform points as the density gives the region, in a row
+        const double count = std::nearbyint(*stimulus.density * region.area());
+        if (count > MostDipoles)
+            throw UserError(spelled("density", Spelling::Option) + " " +
+                            numberText(*stimulus.density) + " gives " + numberText(count) +
+                            " dipoles here; at most " + std::to_string(MostDipoles));
+        dipoles.resize(std::size_t(count));
+        for (std::size_t n = 0; n < dipoles.size(); ++n) {
+            dipoles[n] = Dipole{};
+            dipoles[n].i = std::int32_t(n);
+            dipoles[n].middle = uniformPoint(region, random);
+        }
+        return;
+    }
+    if (grid.isEmpty())
+        return;
+    const bool uniform = stimulus.placement == Placement::Uniform;
     const double blockX = settings.blockX.get(), blockY = settings.blockY.get();
     // The grid centred, the leftover split on both sides.
     const double left = (settings.width.get() - grid.columns * blockX) / 2;
@@ -278,12 +297,14 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     store.Seed = seed;
     Settings read = settings;
     read.randomDotsOnly = false;
+    // A density lays its points in one row of cells, one a point.
+    const bool row = stimulus.density.has_value();
     store.LastDrawing = {.hasPairs = true,
                          .pairsStored = true,
                          .seed = seed,
                          .settings = read,
-                         .columns = std::max(grid.columns, 0),
-                         .rows = std::max(grid.rows, 0)};
+                         .columns = row ? int(dipoles.size()) : std::max(grid.columns, 0),
+                         .rows = row ? 1 : std::max(grid.rows, 0)};
 }
 
 } // namespace glass

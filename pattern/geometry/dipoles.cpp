@@ -1,5 +1,7 @@
 #include "pattern/geometry/dipoles.h"
 
+#include "picture/soft_dot.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,7 @@ DipoleRegion::DipoleRegion(double width, double height, Position centre, double 
 {
     if (m_outer) {
         const double outer = aperture - margin;
+        m_outerRadius = outer;
         m_outerSquared = outer * outer;
         m_empty = outer < 0;
         // The annulus's box is all that uniform points need to be drawn in.
@@ -22,6 +25,7 @@ DipoleRegion::DipoleRegion(double width, double height, Position centre, double 
     }
     if (inner > 0) {
         const double least = inner + margin;
+        m_innerRadius = least;
         m_innerSquared = least * least;
         m_empty = m_empty || (m_outer && least > aperture - margin);
     }
@@ -34,6 +38,19 @@ DipoleRegion::DipoleRegion(double width, double height, Position centre, double 
         m_empty = (m_outer && nearX * nearX + nearY * nearY > m_outerSquared) ||
                   farX * farX + farY * farY < m_innerSquared;
     }
+}
+
+double DipoleRegion::area() const
+{
+    if (m_empty)
+        return 0;
+    // The box, or the outer disc's part of it, less the inner disc's part.
+    const auto inBox = [&](double r) {
+        return discAreaInBox(r, m_left - m_centre.x, m_top - m_centre.y, m_right - m_centre.x,
+                             m_bottom - m_centre.y);
+    };
+    const double box = (m_right - m_left) * (m_bottom - m_top);
+    return (m_outer ? inBox(m_outerRadius) : box) - (m_innerRadius > 0 ? inBox(m_innerRadius) : 0);
 }
 
 Position flowDirection(Flow flow, Position m, Position centre)

@@ -45,6 +45,8 @@ public:
     }
     // Nothing fits: a box or annulus turned inside out, or an annulus wholly off the box.
     bool isEmpty() const { return m_empty; }
+    // Its area in square pixels.
+    double area() const;
     // The box that holds the region, to draw uniform points in.
     double left() const { return m_left; }
     double top() const { return m_top; }
@@ -55,6 +57,8 @@ private:
     double m_left, m_top, m_right, m_bottom;
     Position m_centre;
     bool m_outer;
+    double m_outerRadius = 0;
+    double m_innerRadius = 0;
     double m_outerSquared = 0;
     double m_innerSquared = 0;
     bool m_empty = false;

@@ -167,11 +167,16 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
 {
     const DrawingRecord &drawn = store.LastDrawing;
     Json settings = recordedSettings(drawn);
-    if (display)
+    if (display) {
         for (const Setting &setting : SettingTable)
             if (setting.isLength() && settings.contains(setting.name))
                 settings[setting.name]["degrees"] =
                     settings[setting.name]["value"].get<double>() / display->pixelsPerDegree;
+            else if (setting.isDensity() && settings.contains(setting.name))
+                settings[setting.name]["per_square_degree"] =
+                    settings[setting.name]["value"].get<double>() * display->pixelsPerDegree *
+                    display->pixelsPerDegree;
+    }
     Json metadata = {
         {"program", {{"name", "glasspattern"}, {"version", GLASS_VERSION}}},
         {"random",

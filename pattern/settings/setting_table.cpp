@@ -132,7 +132,16 @@ void checkGeometry(const Settings &settings, Spelling spelling)
     const std::string subpixel = spelling == Spelling::Option ? "--geometry subpixel"
                                                               : "geometry='subpixel'";
     if (stimulus.geometry == Geometry::Pixel) {
-        // What only real points can draw.
+        const auto needs = [&](bool given, const std::string &what) {
+            if (given)
+                throw UserError(what + " needs " + subpixel);
+        };
+        needs(stimulus.dotShape == DotShape::Gaussian, spelled("dot_shape", spelling) + " gaussian");
+        needs(stimulus.blend == Blend::Add, spelled("blend", spelling) + " add");
+        needs(stimulus.dotSigma.has_value(), spelled("dot_sigma", spelling));
+        needs(stimulus.apertureEdge != 0, spelled("aperture_edge", spelling));
+        needs(stimulus.density.has_value(), spelled("density", spelling));
+        // Decimals only real points can draw.
         for (const Setting &setting : SettingTable) {
             if (!setting.decimals)
                 continue;
@@ -150,14 +159,6 @@ void checkGeometry(const Settings &settings, Spelling spelling)
                                 ": decimals need " + subpixel +
                                 "; pixel geometry takes whole numbers");
         }
-        const auto needs = [&](bool given, const std::string &what) {
-            if (given)
-                throw UserError(what + " needs " + subpixel);
-        };
-        needs(stimulus.dotShape == DotShape::Gaussian, spelled("dot_shape", spelling) + " gaussian");
-        needs(stimulus.blend == Blend::Add, spelled("blend", spelling) + " add");
-        needs(stimulus.dotSigma.has_value(), spelled("dot_sigma", spelling));
-        needs(stimulus.apertureEdge != 0, spelled("aperture_edge", spelling));
         return;
     }
     if (settings.type == 1)
@@ -177,6 +178,12 @@ void checkGeometry(const Settings &settings, Spelling spelling)
         throw UserError(spelled("distance", spelling) +
                         " must be 0 or more in subpixel geometry, not " +
                         numberText(settings.distance.get()));
+    if (stimulus.density && stimulus.placement != Placement::Uniform)
+        throw UserError(spelled("density", spelling) + " sets how many points uniform placement "
+                        "lays: give " + spelled("placement", spelling) + " uniform");
+    if (stimulus.density && !(*stimulus.density > 0))
+        throw UserError(spelled("density", spelling) + " must be above 0, not " +
+                        numberText(*stimulus.density));
     if (stimulus.dotSigma && !(*stimulus.dotSigma > 0))
         throw UserError(spelled("dot_sigma", spelling) + " must be above 0, not " +
                         numberText(*stimulus.dotSigma));

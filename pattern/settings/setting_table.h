@@ -58,6 +58,8 @@ struct Setting {
     bool isOptional() const { return whenNotGiven != nullptr; }
     // A length: in pixels, and given in degrees of visual angle where a display is known.
     bool isLength() const { return std::string_view(unit) == "pixel"; }
+    // A number per area: per square pixel, and given per square degree where a display is known.
+    bool isDensity() const { return std::string_view(unit) == "per square pixel"; }
     SettingValue defaultValue() const { return access.get(Settings{}); }
 };
 
@@ -367,6 +369,19 @@ inline constexpr std::array SettingTable{
             .labelUnit = "pixel",
             .recorded = Recorded::WhenGiven,
             .recordedAt = 26},
+    Setting{.name = "density",
+            .kind = SettingKind::Whole,
+            .help = "dipoles per square pixel (per square degree with --ppd or the screen) of the "
+                    "region where they fit, for uniform placement in subpixel geometry",
+            .access = detail::stimulusMember<&Stimulus::density>(),
+            .unit = "per square pixel",
+            .min = 0,
+            .whenNotGiven = "one per block",
+            .decimals = true,
+            .label = "density",
+            .labelUnit = "per pixel²",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 28},
     Setting{.name = "depth",
             .kind = SettingKind::Whole,
             .help = "bits of a PNG's grey levels: 8, or 16 holding round(v * 257)",

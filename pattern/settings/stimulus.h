@@ -46,6 +46,8 @@ struct Stimulus {
     std::optional<double> dotSigma; // Gaussian dots; none: half the dot size
     Blend blend = Blend::Over;
     double apertureEdge = 0; // pixels over which the contrast fades at the aperture's edges
+    // Uniform points per square pixel of the region where dipoles fit; none: one per block.
+    std::optional<double> density;
     std::int32_t depth = 8;  // bits of a PNG's grey levels
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;

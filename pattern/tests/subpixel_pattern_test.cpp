@@ -214,3 +214,34 @@ TEST(SubpixelPattern, OverlappingDotsPaintOverOrAddAndClip)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SubpixelPattern, ADensityLaysThatManyUniformPointsPerSquarePixelOfTheRegion)
+{
+    Settings settings = subpixel(0, 10);
+    Stimulus &stimulus = settings.stimulus.value();
+    stimulus.placement = Placement::Uniform;
+    stimulus.density = 0.02;
+    const double margin = 5 + std::sqrt(2.0); // half the distance and the square's reach
+    // The canvas less its margins; then an annulus, wholly inside the canvas.
+    EXPECT_EQ(draw(settings).store.Dipoles.size(),
+              std::size_t(std::nearbyint(0.02 * (600 - 2 * margin) * (600 - 2 * margin))));
+    stimulus.aperture = 250;
+    stimulus.inner = 50;
+    const double outer = 250 - margin, inner = 50 + margin;
+    const Drawn drawn = draw(settings);
+    EXPECT_EQ(double(drawn.store.Dipoles.size()),
+              std::nearbyint(0.02 * Pi * (outer * outer - inner * inner)));
+    std::size_t halfway = 0; // inside the circle that halves the annulus's area
+    const double middle = std::sqrt((outer * outer + inner * inner) / 2);
+    for (const Dipole &d : drawn.store.Dipoles) {
+        const double r = std::hypot(d.middle.x - 300, d.middle.y - 300);
+        ASSERT_GE(r, inner);
+        ASSERT_LE(r, outer);
+        halfway += r < middle ? 1 : 0;
+    }
+    EXPECT_NEAR(double(halfway) / double(drawn.store.Dipoles.size()), 0.5, 0.03);
+}
+
+} // namespace
