@@ -30,31 +30,44 @@ static void faultInOnEveryCore(char *data, std::size_t bytes)
                     });
 }
 
-ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_bytes(bytes), m_mapped(bytes >= HugePage)
+void *ZeroedBuffer::allocate(std::size_t bytes)
 {
-    if (m_mapped) {
-        // Huge pages cover only whole aligned 2 MiB spans, so the block starts on one: a few
-        // megabytes then fault in a few times instead of a thousand.
-        void *mapped = mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
+    if (bytes < HugePage) {
+        void *data = std::calloc(bytes == 0 ? 1 : bytes, 1);
+        if (data == nullptr)
             throw std::bad_alloc();
-        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-        const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
-        if (aligned > start)
-            munmap(mapped, aligned - start);
-        // The system maps whole pages, so the block's own span ends on a page boundary.
-        const std::size_t span = (bytes + Page - 1) / Page * Page;
-        munmap(reinterpret_cast<void *>(aligned + span), start + HugePage - aligned);
-        m_data = reinterpret_cast<void *>(aligned);
-        madvise(m_data, bytes, MADV_HUGEPAGE);
-        faultInOnEveryCore(static_cast<char *>(m_data), bytes);
-    } else {
-        m_data = std::calloc(bytes == 0 ? 1 : bytes, 1);
-        if (m_data == nullptr)
-            throw std::bad_alloc();
+        return data;
     }
+    // Huge pages cover only whole aligned 2 MiB spans, so the block starts on one: a few
+    // megabytes then fault in a few times instead of a thousand.
+    void *mapped = mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    // The system maps whole pages, so the block's own span ends on a page boundary.
+    const std::size_t span = (bytes + Page - 1) / Page * Page;
+    munmap(reinterpret_cast<void *>(aligned + span), start + HugePage - aligned);
+    auto *data = reinterpret_cast<void *>(aligned);
+    madvise(data, bytes, MADV_HUGEPAGE);
+    faultInOnEveryCore(static_cast<char *>(data), bytes);
+    return data;
 }
+
+void ZeroedBuffer::release(void *data, std::size_t bytes)
+{
+    if (data == nullptr)
+        return;
+    if (bytes >= HugePage)
+        munmap(data, bytes);
+    else
+        std::free(data);
+}
+
+ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_data(allocate(bytes)), m_bytes(bytes) {}
 
 ZeroedBuffer::~ZeroedBuffer()
 {
@@ -62,7 +75,7 @@ ZeroedBuffer::~ZeroedBuffer()
 }
 
 ZeroedBuffer::ZeroedBuffer(ZeroedBuffer &&other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr)), m_bytes(other.m_bytes), m_mapped(other.m_mapped)
+    : m_data(std::exchange(other.m_data, nullptr)), m_bytes(other.m_bytes)
 {}
 
 ZeroedBuffer &ZeroedBuffer::operator=(ZeroedBuffer &&other) noexcept
@@ -71,20 +84,13 @@ ZeroedBuffer &ZeroedBuffer::operator=(ZeroedBuffer &&other) noexcept
         release();
         m_data = std::exchange(other.m_data, nullptr);
         m_bytes = other.m_bytes;
-        m_mapped = other.m_mapped;
     }
     return *this;
 }
 
 void ZeroedBuffer::release()
 {
-    if (m_data == nullptr)
-        return;
-    if (m_mapped)
-        munmap(m_data, m_bytes);
-    else
-        std::free(m_data);
-    m_data = nullptr;
+    release(std::exchange(m_data, nullptr), m_bytes);
 }
 
 } // namespace glass

@@ -20,12 +20,29 @@ public:
 
     void *data() const { return m_data; }
 
+    // The same memory without an owner, for containers: what allocate gives, release takes
+    // back with the same size.
+    static void *allocate(std::size_t bytes);
+    static void release(void *data, std::size_t bytes);
+
 private:
     void release();
 
     void *m_data = nullptr;
     std::size_t m_bytes = 0;
-    bool m_mapped = false;
+};
+
+// Zeroed blocks for standard containers of many elements, such as lists of millions of dipoles.
+template <class T> struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U> ZeroedAllocator(const ZeroedAllocator<U> &) {}
+    T *allocate(std::size_t count)
+    {
+        return static_cast<T *>(ZeroedBuffer::allocate(count * sizeof(T)));
+    }
+    void deallocate(T *data, std::size_t count) { ZeroedBuffer::release(data, count * sizeof(T)); }
+    friend bool operator==(const ZeroedAllocator &, const ZeroedAllocator &) { return true; }
 };
 
 } // namespace glass

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/zeroed_buffer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +54,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<float> m_levels;
+    std::vector<float, ZeroedAllocator<float>> m_levels; // huge pages for large fields
 };
 
 } // namespace glass

@@ -60,6 +60,7 @@ double discAreaInBox(double r, double left, double top, double right, double bot
 
 SoftDot::SoftDot(DotShape shape, double size, double sigma)
     : m_shape(shape), m_half(size / 2), m_sigma(sigma),
+      m_gaussianStep(std::exp(-1 / (sigma * sigma))),
       m_reach(shape == DotShape::Gaussian ? 4 * sigma
               : shape == DotShape::Round  ? size / 2
                                           : size / 2 * std::numbers::sqrt2)
@@ -107,7 +108,7 @@ void SoftDot::cover(double x, double y, Patch &patch) const
     if (gaussian) {
         // exp(-(t + k)^2 s) by products: each step multiplies by exp(-(2 (t + k) + 1) s), whose
         // own steps multiply by exp(-2 s); three exponentials an axis instead of one a pixel.
-        const double scale = 1 / (2 * m_sigma * m_sigma), step = std::exp(-2 * scale);
+        const double scale = 1 / (2 * m_sigma * m_sigma), step = m_gaussianStep;
         const auto along = [&](double t, int count, std::vector<double> &out) {
             double value = std::exp(-t * t * scale), ratio = std::exp(-(2 * t + 1) * scale);
             for (int k = 0; k < count; ++k) {
@@ -118,26 +119,20 @@ void SoftDot::cover(double x, double y, Patch &patch) const
         };
         along(patch.left + 0.5 - x, patch.columns, across);
         along(patch.top + 0.5 - y, patch.rows, down);
-        // Within 4 sigma of the centre: on each row, the run of columns whose centres are that
-        // close, found once for the row so the products need no test.
-        const double limit = 16 * m_sigma * m_sigma;
-        // Float factors, so the products of a row go four at a time.
+        // Within 4 sigma of the centre, as a select of floats that goes four at a time.
+        const auto limit = float(16 * m_sigma * m_sigma);
         patch.factors.assign(across.begin(), across.begin() + patch.columns);
-        const float *a = patch.factors.data();
+        patch.squares.resize(std::size_t(patch.columns));
+        for (int i = 0; i < patch.columns; ++i) {
+            const double dx = patch.left + i + 0.5 - x;
+            patch.squares[std::size_t(i)] = float(dx * dx);
+        }
+        const float *a = patch.factors.data(), *dx2 = patch.squares.data();
         for (int j = 0; j < patch.rows; ++j, weight += patch.columns) {
             const double dy = patch.top + j + 0.5 - y;
-            const auto b = float(down[std::size_t(j)]);
-            const double room = limit - dy * dy;
-            int from = patch.columns, to = patch.columns;
-            if (room >= 0) {
-                const double reach = std::sqrt(room), offset = x - 0.5 - patch.left;
-                from = std::clamp(ceilOf(offset - reach), 0, patch.columns);
-                to = std::clamp(floorOf(offset + reach) + 1, from, patch.columns);
-            }
-            std::fill(weight, weight + from, 0.0F);
-            for (int i = from; i < to; ++i)
-                weight[i] = a[i] * b;
-            std::fill(weight + to, weight + patch.columns, 0.0F);
+            const float room = limit - float(dy * dy), b = float(down[std::size_t(j)]);
+            for (int i = 0; i < patch.columns; ++i)
+                weight[i] = dx2[i] <= room ? a[i] * b : 0.0F;
         }
         return;
     }

@@ -27,13 +27,15 @@ public:
         std::vector<float> weights;
         std::vector<double> across, down; // scratch: separable factors, or the disc's sums
         std::vector<float> factors;       // scratch: the factors across, as floats
+        std::vector<float> squares;       // scratch: squared distances across
     };
     void cover(double x, double y, Patch &patch) const;
 
 private:
     DotShape m_shape;
     double m_half;  // half the size
-    double m_sigma; // Gaussian dots
+    double m_sigma;        // Gaussian dots
+    double m_gaussianStep; // exp(-2 / (2 sigma^2)), the ratio of the ratios of neighbours
     double m_reach;
 };
 

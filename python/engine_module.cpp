@@ -45,7 +45,7 @@ thread_local std::uint64_t lastSeed = 0;
 struct Spare {
     static constexpr std::size_t MostPixels = std::size_t(1) << 22;
     GreyField field;
-    std::vector<Dipole> dipoles;
+    DipoleList dipoles;
 };
 thread_local Spare spare;
 
@@ -429,7 +429,7 @@ py::dict pairs(const char *function, std::span<const py::object> keywords, const
                                  "pair_x1", "pair_y1", "pair_x2", "pair_y2"};
     if (drawing->settings.stimulus.get().geometry == Geometry::Subpixel) {
         // A row per dipole, positions as doubles: cells whose point did not fit hold none.
-        const std::vector<Dipole> &dipoles = store.Dipoles;
+        const DipoleList &dipoles = store.Dipoles;
         auto i = column<std::int32_t>(dipoles.size()), j = column<std::int32_t>(dipoles.size());
         std::vector<py::array_t<double>> positions;
         for (int n = 0; n < 6; ++n)

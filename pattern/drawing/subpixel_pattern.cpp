@@ -45,7 +45,7 @@ Position uniformPoint(const DipoleRegion &region, RandomSource &random)
 // One point per cell from the field's generator, x then y, cell by cell as the pairs table
 // lists them; the cells whose point does not fit hold no dipole. The list's memory is reused.
 void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &region,
-                  std::uint64_t seed, std::vector<Dipole> &dipoles)
+                  std::uint64_t seed, DipoleList &dipoles)
 {
     dipoles.clear();
     if (region.isEmpty())
@@ -91,7 +91,7 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
         }
 }
 
-void chooseNoise(std::vector<Dipole> &dipoles, std::int32_t coherence, RandomSource &choices)
+void chooseNoise(DipoleList &dipoles, std::int32_t coherence, RandomSource &choices)
 {
     const auto shown = std::int64_t(dipoles.size());
     Selection noise(choices, shown - signalCount(shown, coherence), shown);
@@ -101,7 +101,7 @@ void chooseNoise(std::vector<Dipole> &dipoles, std::int32_t coherence, RandomSou
 
 // Signal dipoles along the flow turned by phi; noise ones in a direction uniform on the circle,
 // or unpaired, their second end a point of the region.
-void placeEnds(std::vector<Dipole> &dipoles, const Stimulus &stimulus, double distance,
+void placeEnds(DipoleList &dipoles, const Stimulus &stimulus, double distance,
                double phi, Position centre, const DipoleRegion &region, RandomSource &choices)
 {
     const double radians = phi * std::numbers::pi / 180;
@@ -125,7 +125,7 @@ void placeEnds(std::vector<Dipole> &dipoles, const Stimulus &stimulus, double di
     }
 }
 
-void assignLevels(std::vector<Dipole> &dipoles, const Stimulus &stimulus, RandomSource &choices)
+void assignLevels(DipoleList &dipoles, const Stimulus &stimulus, RandomSource &choices)
 {
     PolarityLevels levels(stimulus, choices, std::int64_t(dipoles.size()));
     for (Dipole &dipole : dipoles) {
@@ -143,10 +143,10 @@ constexpr int BandRows = 32;
 // dipole): end n of band b is ends[first[b] + k].
 struct EndsByBand {
     std::vector<std::uint32_t> first;
-    std::vector<std::uint32_t> ends;
+    std::vector<std::uint32_t, ZeroedAllocator<std::uint32_t>> ends;
 };
 
-EndsByBand endsByBand(const std::vector<Dipole> &dipoles, double reach, int height)
+EndsByBand endsByBand(const DipoleList &dipoles, double reach, int height)
 {
     const int bands = (height + BandRows - 1) / BandRows;
     const auto bandsOf = [&](std::size_t n) {
@@ -174,7 +174,7 @@ EndsByBand endsByBand(const std::vector<Dipole> &dipoles, double reach, int heig
 
 // The dots of a band's rows [top, bottom). Over: v <- v + a (L - v), paint on paint; add:
 // v <- v + a (L - B), so the mean grey does not depend on where the dots lie.
-void drawDots(const std::vector<Dipole> &dipoles, std::span<const std::uint32_t> ends,
+void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends,
               const SoftDot &dot, Blend blend, float background, int top, int bottom,
               GreyField &field, SoftDot::Patch &patch)
 {
@@ -259,7 +259,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                               distance / 2 + dot.reach());
     const auto background = float(stimulus.background);
 
-    std::vector<Dipole> &dipoles = store.Dipoles;
+    DipoleList &dipoles = store.Dipoles;
     layMidpoints(settings, grid, region, seed, dipoles);
     RandomSource choices = RandomSource::forChoices(seed);
     chooseNoise(dipoles, stimulus.coherence, choices);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "base/zeroed_buffer.h"
 #include "pattern/settings/stimulus.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace glass {
 
@@ -24,6 +26,9 @@ struct Dipole {
     std::uint8_t level1 = 0;
     std::uint8_t level2 = 0;
 };
+
+// Dipoles by the million come in huge pages, as the grids do.
+using DipoleList = std::vector<Dipole, ZeroedAllocator<Dipole>>;
 
 // Where midpoints may lie so that both dots of a dipole, at any orientation, lie whole inside
 // the canvas and the annulus: at least `margin` (half the distance plus the dot's reach) from

@@ -126,7 +126,7 @@ struct PatternStore {
     DrawingRecord LastDrawing;
     // Subpixel geometry: the dipoles in drawing order, and the pixels added dots took beyond
     // 0..255.
-    std::vector<Dipole> Dipoles;
+    DipoleList Dipoles;
     std::int64_t ClippedPixels = 0;
 };
 

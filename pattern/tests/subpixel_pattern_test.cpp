@@ -80,7 +80,7 @@ TEST(SubpixelPattern, NoiseDipolesPointEveryWayAlike)
     settings.blockY = 4;
     settings.stimulus.value().coherence = 0;
     const Drawn drawn = draw(settings);
-    const std::vector<Dipole> &dipoles = drawn.store.Dipoles;
+    const DipoleList &dipoles = drawn.store.Dipoles;
     ASSERT_GT(dipoles.size(), 20000u);
     constexpr int Bins = 12;
     std::vector<double> bins(Bins);
