@@ -89,6 +89,24 @@ void Raster::setSize(int width, int height, Colour newPart)
     m_stride = stride;
 }
 
+void Raster::setSizeToOverwrite(int width, int height)
+{
+    assert(width >= 0 && height >= 0 && width <= MaxSide && height <= MaxSide);
+    if (m_pixels && width == m_width && height == m_height)
+        return;
+    const std::size_t stride = strideFor(width);
+    m_pixels.reset(); // the old pixels go first: they are not kept
+    try {
+        m_pixels.reset(allocatePixels(stride * std::size_t(height)));
+    } catch (const std::bad_alloc &) {
+        throw MemoryError("not enough memory for a " + std::to_string(width) + " x " +
+                          std::to_string(height) + " picture");
+    }
+    m_width = width;
+    m_height = height;
+    m_stride = stride;
+}
+
 // Sets pixels[0 .. count), count <= 8.
 static void setFewPixels(std::uint8_t *pixels, std::size_t count, std::uint8_t value)
 {

@@ -41,6 +41,8 @@ public:
 
     // Keeps what the picture held where old and new overlap; the new part takes `newPart`.
     void setSize(int width, int height, Colour newPart = Colour::White);
+    // The size for a picture whose every pixel is about to be set: nothing is kept or filled.
+    void setSizeToOverwrite(int width, int height);
 
     void setPenColour(Colour colour) { m_pen = colour; }
     void setBrushColour(Colour colour) { m_brush = colour; }

@@ -49,11 +49,27 @@ struct Spare {
 };
 thread_local Spare spare;
 
+// The rows of the last picture array Python let go of, for the next drawing of any thread.
+std::mutex sparePictureMutex;
+std::unique_ptr<Raster> sparePicture;
+
+void keepOrFree(Raster *picture)
+{
+    std::unique_ptr<Raster> owned(picture);
+    if (std::size_t(picture->width()) * std::size_t(picture->height()) > Spare::MostPixels)
+        return;
+    const std::lock_guard lock(sparePictureMutex);
+    sparePicture = std::move(owned);
+}
+
 struct Drawing {
     Drawing()
     {
         field = std::exchange(spare.field, {});
         store.Dipoles = std::exchange(spare.dipoles, {});
+        const std::lock_guard lock(sparePictureMutex);
+        if (sparePicture) // every drawing sets every pixel
+            picture = std::move(*std::exchange(sparePicture, nullptr));
     }
     ~Drawing()
     {
@@ -355,9 +371,9 @@ py::array render(const char *function, std::span<const py::object> keywords, con
         }
         return packed;
     }
-    // The array shares the picture's rows; the capsule frees them with the array.
+    // The array shares the picture's rows; the capsule hands them back with the array.
     auto *raster = new Raster(std::move(drawing->picture));
-    py::capsule owner(raster, [](void *pointer) { delete static_cast<Raster *>(pointer); });
+    py::capsule owner(raster, [](void *pointer) { keepOrFree(static_cast<Raster *>(pointer)); });
     return py::array_t<std::uint8_t>({height, width}, {width, py::ssize_t(1)}, raster->row(0),
                                      owner);
 }

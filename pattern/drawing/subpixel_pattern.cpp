@@ -269,7 +269,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     const EndsByBand ends = endsByBand(dipoles, dot.reach(), height);
     field.reset(width, height);
     if (picture)
-        picture->setSize(width, height);
+        picture->setSizeToOverwrite(width, height);
     const int bands = int(ends.first.size()) - 1;
     std::vector<std::int64_t> clipped(std::size_t(std::max(bands, 0)));
     splitAmongCores(bands, std::size_t(width) * std::size_t(height) / 4 + 16 * ends.ends.size(),
