@@ -556,6 +556,31 @@ private slots:
                         .contains(QStringLiteral("\"seed\": 42")));
         }
     }
+
+    void subpixelGeometryTakesDecimalsAndSavesTheRenderersPng()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        form.show();
+        form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
+        form.stimulusGroup->box("geometry")->setCurrentIndex(int(Geometry::Subpixel));
+        form.stimulusGroup->box("dot_shape")->setCurrentIndex(int(DotShape::Gaussian));
+        form.stimulusGroup->edit("dot_sigma")->setText(QStringLiteral("1.5"));
+        form.Edit4->setText(QStringLiteral("12.5"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        form.Edit5->setText(dir.filePath(QStringLiteral("window.png")));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
+                                   {"--seed", "42", "--geometry", "subpixel", "--dot-shape",
+                                    "gaussian", "--dot-sigma", "1.5", "--phi", "12.5", "--output",
+                                    dir.filePath(QStringLiteral("render.png"))}),
+                 0);
+        const QImage window(dir.filePath(QStringLiteral("window.png")));
+        QCOMPARE(window, QImage(dir.filePath(QStringLiteral("render.png"))));
+        QVERIFY(window.text(QStringLiteral("glasspattern")).contains(QStringLiteral("subpixel")));
+    }
 };
 
 QTEST_MAIN(TForm1Test)
