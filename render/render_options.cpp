@@ -409,7 +409,7 @@ A LIST is values and ranges separated by commas: 0,45,90 or 0:90:15 (both ends i
 10000 values, the combinations of all lists at most 10000, and a run at most 100000 drawings.
 A length (in pixels: the block sizes, --distance, --dot-size, --width, --height, --aperture,
 --inner and the centre) may carry a unit on each item: 10px, 0.25deg, 15arcmin, 0:1:0.25deg;
-degrees need --ppd or the screen, and a length must come to a whole number of pixels.
+degrees need --ppd or the screen, and in pixel geometry a length must come to whole pixels.
 Every combination of the settings' values and the seeds is drawn, --frames times each on a
 fresh field; {seed}, {frame} and {name} for any setting ({phi}, {coherence}, {flow},
 {dot_size}, ...) in the file names are replaced by the values (the frame zero-padded), and
