@@ -245,3 +245,33 @@ TEST(SubpixelPattern, ADensityLaysThatManyUniformPointsPerSquarePixelOfTheRegion
 }
 
 } // namespace
+
+namespace {
+
+TEST(SubpixelPattern, TheApertureEdgeFadesTheContrastByARaisedCosine)
+{
+    Settings settings = subpixel(45, 8);
+    Stimulus &stimulus = settings.stimulus.value();
+    stimulus.aperture = 200;
+    stimulus.inner = 60;
+    stimulus.background = 128;
+    const Drawn sharp = draw(settings);
+    stimulus.apertureEdge = 30;
+    const Drawn soft = draw(settings);
+    int faded = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 600; ++x) {
+            const double r = std::hypot(x + 0.5 - 300, y + 0.5 - 300);
+            double w = 1;
+            if (r > 170)
+                w = r >= 200 ? 0 : 0.5 * (1 + std::cos(Pi * (r - 170) / 30));
+            if (r < 90)
+                w *= r <= 60 ? 0 : 0.5 * (1 - std::cos(Pi * (r - 60) / 30));
+            const double contrast = sharp.field.row(y)[x] - 128.0;
+            ASSERT_NEAR(soft.field.row(y)[x] - 128.0, w * contrast, 1e-3) << x << "," << y;
+            faded += w < 1 && contrast != 0 ? 1 : 0;
+        }
+    EXPECT_GT(faded, 1000);
+}
+
+} // namespace
