@@ -112,9 +112,11 @@ Entry<double> numberEntry(std::string_view text, bool decimals)
 {
     if (const std::optional<std::int32_t> number = toWholeNumber(text))
         return double(*number);
+    // Decimals within the whole numbers' range, which the drawings that take whole pixels read.
     if (decimals)
         if (const std::optional<double> number = toDecimalNumber(text))
-            return *number;
+            if (std::abs(*number) <= double(std::numeric_limits<std::int32_t>::max()))
+                return *number;
     return Entry<double>::failing(notAWholeNumberText(text));
 }
 
