@@ -241,6 +241,30 @@ std::int64_t clipLevels(GreyField &field, int top, int bottom)
     return clipped;
 }
 
+// Refuses dots that would set more pixels than a drawing can take in reasonable time, counting
+// every cell (or the density's points), so the limit does not hang on the seed.
+void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &region,
+                  const SoftDot &dot)
+{
+    const Stimulus &stimulus = settings.stimulus.get();
+    const double points = stimulus.density ? *stimulus.density * region.area()
+                          : grid.isEmpty() ? 0
+                                           : double(grid.columns) * double(grid.rows);
+    const double side = 2 * std::ceil(dot.reach()) + 2;
+    const double area = std::min(side, double(settings.width.get())) *
+                        std::min(side, double(settings.height.get()));
+    if (region.isEmpty() || 2 * points * area <= 0x1p32)
+        return;
+    const bool gaussian = stimulus.dotShape == DotShape::Gaussian;
+    throw UserError(spelled(gaussian && stimulus.dotSigma ? "dot_sigma" : "dot_size",
+                            Spelling::Option) +
+                    " " +
+                    numberText(gaussian && stimulus.dotSigma ? *stimulus.dotSigma
+                                                             : settings.dotSize.get()) +
+                    " is too large for these dipoles: their dots would set more than 4294967296 "
+                    "pixels; use smaller dots or fewer dipoles");
+}
+
 } // namespace
 
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
@@ -258,6 +282,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     const DipoleRegion region(width, height, centre, stimulus.aperture, stimulus.inner,
                               distance / 2 + dot.reach());
     const auto background = float(stimulus.background);
+    checkDotWork(settings, grid, region, dot);
 
     DipoleList &dipoles = store.Dipoles;
     layMidpoints(settings, grid, region, seed, dipoles);

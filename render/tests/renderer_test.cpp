@@ -202,6 +202,10 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
          "--aperture-edge needs --aperture: with --aperture 0 there is no edge to fade"},
         {{"--depth", "12", "--output", out}, "--depth is 8 or 16, not 12"},
         {{"--density", "0.5", "--output", out}, "--density needs --geometry subpixel"},
+        {{"--geometry", "subpixel", "--width", "16384", "--height", "16384", "--block-x", "4",
+          "--block-y", "4", "--dot-size", "400", "--seed", "1", "--output", out},
+         "--dot-size 400 is too large for these dipoles: their dots would set more than "
+         "4294967296 pixels; use smaller dots or fewer dipoles"},
         {{"--geometry", "subpixel", "--density", "0.5", "--output", out},
          "--density sets how many points uniform placement lays: give --placement uniform"},
         {{"--depth", "16", "--output", out},
