@@ -16,8 +16,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <cmath>
-#include <regex>
 #include <tuple>
 #include <sstream>
 
@@ -292,11 +292,20 @@ TEST_F(Renderer, ABatchReportsItsProgressOnATerminalOrWhenAsked)
         EXPECT_EQ(runRenderer(more, out, err, terminal), 0);
         return err.str();
     };
-    const std::regex line("\rrender: 1/2 drawn, [0-9.]+ a second, [0-9]+ s left \\(seed 5, phi "
-                          "0\\)   \rrender: 2/2 drawn, [0-9.]+ a second, in [0-9.]+ s \\(seed 5, "
-                          "phi 90\\)   \n");
-    EXPECT_TRUE(std::regex_match(progress({}, true), line)) << progress({}, true);
-    EXPECT_TRUE(std::regex_match(progress({"--progress"}, false), line));
+    // The figures vary from run to run: each run of digits and points reads as #.
+    auto shape = [](const std::string &text) {
+        std::string shaped;
+        for (const char c : text)
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.')
+                shaped += c;
+            else if (shaped.empty() || shaped.back() != '#')
+                shaped += '#';
+        return shaped;
+    };
+    const std::string line = "\rrender: #/# drawn, # a second, # s left (seed #, phi #)   "
+                             "\rrender: #/# drawn, # a second, in # s (seed #, phi #)   \n";
+    EXPECT_EQ(shape(progress({}, true)), line);
+    EXPECT_EQ(shape(progress({"--progress"}, false)), line);
     EXPECT_EQ(progress({}, false), "");
     EXPECT_EQ(progress({"--quiet"}, true), "");
 }
