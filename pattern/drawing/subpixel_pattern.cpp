@@ -253,7 +253,8 @@ void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &r
     const double side = 2 * std::ceil(dot.reach()) + 2;
     const double area = std::min(side, double(settings.width.get())) *
                         std::min(side, double(settings.height.get()));
-    if (region.isEmpty() || 2 * points * area <= 0x1p32)
+    // Too many points is a density's fault, which laying them says.
+    if (region.isEmpty() || 2 * points * area <= 0x1p32 || points > double(MostDipoles))
         return;
     const bool gaussian = stimulus.dotShape == DotShape::Gaussian;
     throw UserError(spelled(gaussian && stimulus.dotSigma ? "dot_sigma" : "dot_size",
