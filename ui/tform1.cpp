@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace glass {
@@ -129,6 +130,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
                                 210, 20);
     fieldSeedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                             Qt::TextSelectableByKeyboard);
+    // The stimulus rows may reach below the window's first height: it grows to hold them.
+    resize(OuterWidth, std::max(OuterHeight, clientHeightNeeded()));
 
     QList<QWidget *> tabOrder = {BitBtn1,
                                  Button1,
@@ -264,7 +267,13 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::fitOuterSize()
 {
     const QSize frame = frameGeometry().size() - size();
-    resize(OuterWidth - frame.width(), OuterHeight - frame.height());
+    resize(OuterWidth - frame.width(),
+           std::max(OuterHeight - frame.height(), clientHeightNeeded()));
+}
+
+int TForm1::clientHeightNeeded() const
+{
+    return fieldSeedLabel->geometry().bottom() + 9;
 }
 
 } // namespace glass

@@ -28,7 +28,7 @@ class TForm1 : public QWidget
 
 public:
     static constexpr int OuterWidth = 968;
-    static constexpr int OuterHeight = 705;
+    static constexpr int OuterHeight = 705; // or as high as the stimulus rows need
 
     // Runs the creation handler, "draw RD", before the window is first shown.
     explicit TForm1(QWidget *parent = nullptr);
@@ -86,6 +86,7 @@ private:
     void run(void (TForm1::*handler)());
     void showError(const QString &message);
     void fitOuterSize();
+    int clientHeightNeeded() const;
 
     QButtonGroup *m_type = nullptr;
     PatternStore m_store;

@@ -161,6 +161,9 @@ private slots:
                  qPrintable(QFontInfo(form.font()).family()));
         QVERIFY(QFontMetrics(form.font()).inFont(QChar(0x9589))); // 閉
         QVERIFY(!form.BitBtn1->icon().isNull());
+        // Every stimulus row and the field's seed under them lie inside the window.
+        QVERIFY(form.rect().contains(form.stimulusGroup->geometry()));
+        QVERIFY(form.rect().contains(form.fieldSeedLabel->geometry()));
         QVERIFY(form.Label6->width() >=
                 QFontMetrics(form.font()).horizontalAdvance(form.Label6->text()));
     }
