@@ -13,7 +13,7 @@ namespace glass {
 
 void GreyField::roundInto(Raster &picture) const
 {
-    picture.setSize(m_width, m_height);
+    picture.setSizeToOverwrite(m_width, m_height);
     roundInto(picture, 0, m_height);
 }
 

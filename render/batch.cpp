@@ -271,11 +271,7 @@ private:
                         throw UserError(WriteErrorText);
                 });
             if (!m_options.manifest.empty()) {
-                ManifestRow row{drawing, key, {}, drawingCounts(store), sha256};
-                for (const std::string *pattern :
-                     {&m_options.output, &m_options.pairs, &m_options.metadata, &m_options.video})
-                    if (!pattern->empty())
-                        row.files.push_back(outputName(*pattern, key, m_options.frames));
+                ManifestRow row{drawing, key, filesOf(key), drawingCounts(store), sha256};
                 std::lock_guard lock(m_mutex);
                 m_manifest[drawing] = std::move(row);
             }
