@@ -1,6 +1,8 @@
 #include "picture/soft_dot.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -119,20 +121,28 @@ void SoftDot::cover(double x, double y, Patch &patch) const
         };
         along(patch.left + 0.5 - x, patch.columns, across);
         along(patch.top + 0.5 - y, patch.rows, down);
-        // Within 4 sigma of the centre, as a select of floats that goes four at a time.
+        // Within 4 sigma of the centre. Non-negative floats order as their bits do, so the test is
+        // an integer comparison, which the loop makes four at a time without a branch (a float
+        // comparison could trap, so the compiler keeps it a branch).
         const auto limit = float(16 * m_sigma * m_sigma);
         patch.factors.assign(across.begin(), across.begin() + patch.columns);
         patch.squares.resize(std::size_t(patch.columns));
         for (int i = 0; i < patch.columns; ++i) {
             const double dx = patch.left + i + 0.5 - x;
-            patch.squares[std::size_t(i)] = float(dx * dx);
+            patch.squares[std::size_t(i)] = std::bit_cast<std::int32_t>(float(dx * dx));
         }
-        const float *a = patch.factors.data(), *dx2 = patch.squares.data();
-        for (int j = 0; j < patch.rows; ++j, weight += patch.columns) {
+        const float *__restrict a = patch.factors.data();
+        const std::int32_t *__restrict dx2 = patch.squares.data();
+        float *__restrict out = weight;
+        const int columns = patch.columns;
+        for (int j = 0; j < patch.rows; ++j, out += columns) {
             const double dy = patch.top + j + 0.5 - y;
             const float room = limit - float(dy * dy), b = float(down[std::size_t(j)]);
-            for (int i = 0; i < patch.columns; ++i)
-                weight[i] = dx2[i] <= room ? a[i] * b : 0.0F;
+            const std::int32_t reach = room >= 0 ? std::bit_cast<std::int32_t>(room) : -1;
+            for (int i = 0; i < columns; ++i) {
+                const std::int32_t keep = -std::int32_t(dx2[i] <= reach); // all bits or none
+                out[i] = std::bit_cast<float>(std::bit_cast<std::int32_t>(a[i] * b) & keep);
+            }
         }
         return;
     }

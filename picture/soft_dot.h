@@ -2,6 +2,7 @@
 
 #include "picture/dot_stamp.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace glass {
@@ -27,7 +28,7 @@ public:
         std::vector<float> weights;
         std::vector<double> across, down; // scratch: separable factors, or the disc's sums
         std::vector<float> factors;       // scratch: the factors across, as floats
-        std::vector<float> squares;       // scratch: squared distances across
+        std::vector<std::int32_t> squares; // scratch: squared distances across, as float bits
     };
     void cover(double x, double y, Patch &patch) const;
 

@@ -1,6 +1,7 @@
 #include "pattern/drawing/spiral_pattern.h"
 
 #include "base/split_among_cores.h"
+#include "base/vector_state.h"
 #include "pattern/drawing/coherence.h"
 #include "pattern/drawing/pair_drawing.h"
 #include "pattern/drawing/polarity.h"
@@ -58,6 +59,7 @@ void chooseNoiseCells(PatternStore &store, GridSize grid, Selection noise)
 void placeNoisePairs(PatternStore &store, GridSize grid, Noise noise, double distance,
                      const Raster &picture, RandomSource &choices)
 {
+    clearUpperVectorHalves(); // a cosine and a sine for each pair
     forEachCell(grid, [&](int i, int j) {
         if (!store.PairStyles(i, j).noise)
             return;

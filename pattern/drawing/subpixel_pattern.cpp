@@ -1,6 +1,7 @@
 #include "pattern/drawing/subpixel_pattern.h"
 
 #include "base/split_among_cores.h"
+#include "base/vector_state.h"
 #include "base/user_error.h"
 #include "pattern/drawing/coherence.h"
 #include "pattern/drawing/polarity.h"
@@ -107,6 +108,7 @@ void placeEnds(DipoleList &dipoles, const Stimulus &stimulus, double distance,
     const double radians = phi * std::numbers::pi / 180;
     const double cosPhi = std::cos(radians), sinPhi = std::sin(radians);
     const double half = distance / 2;
+    clearUpperVectorHalves(); // a cosine and a sine for each noise dipole
     for (Dipole &dipole : dipoles) {
         const Position m = dipole.middle;
         Position u;
@@ -303,6 +305,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
         SoftDot::Patch patch;
         for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
             const int top = band * BandRows, bottom = std::min(top + BandRows, height);
+            clearUpperVectorHalves(); // exponentials for each dot, cosines for each pixel of an edge
             field.fill(top, bottom, background);
             drawDots(dipoles,
                      std::span(ends.ends).subspan(ends.first[std::size_t(band)],
