@@ -18,21 +18,22 @@ bool isPngName(const std::string &fileName)
            });
 }
 
-void savePicture(const Raster &raster, const std::string &fileName, const std::string &metadata)
+void savePicture(const Raster &raster, const std::string &fileName, const std::string &metadata,
+                 Greys greys)
 {
     writeFileSafely(fileName, [&](const ByteSink &sink) {
         if (isPngName(fileName))
-            encodePng(raster, metadata, sink);
+            encodePng(raster, metadata, sink, greys);
         else
             encodeBmp(raster, sink);
     });
 }
 
 void saveDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
-                 const std::string &fileName, const std::string &metadata)
+                 const std::string &fileName, const std::string &metadata, Greys greys)
 {
     writeFileSafely(fileName, [&](const ByteSink &sink) {
-        encodeDeepPng(levels, width, height, metadata, sink);
+        encodeDeepPng(levels, width, height, metadata, sink, greys);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "picture/raster.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <exception>
@@ -48,8 +49,8 @@ namespace {
 
 // An unfiltered grey PNG of `depth` bits, rows(y) giving each row's bytes as PNG holds them.
 template <class Rows>
-void encodeGreyPng(int width, int height, int depth, Rows rows, const std::string &metadata,
-                   const ByteSink &sink)
+void encodeGreyPng(int width, int height, int depth, Greys greys, Rows rows,
+                   const std::string &metadata, const ByteSink &sink)
 {
     Output output{&sink, nullptr};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stop, warnNothing);
@@ -66,9 +67,12 @@ void encodeGreyPng(int width, int height, int depth, Rows rows, const std::strin
     }
     png_set_write_fn(png, &output, writeBytes, flushNothing);
     // Pictures of a few levels compress well without filters at zlib's fastest level, at a
-    // fraction of the default's time.
+    // fraction of the default's time. Pictures of many levels hold few long repeats: matching
+    // runs alone packs them smaller than that level, in half its time.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png, 1);
+    if (greys == Greys::Many)
+        png_set_compression_strategy(png, Z_RLE);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, PNG_COLOR_TYPE_GRAY,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_text text{};
@@ -88,18 +92,20 @@ void encodeGreyPng(int width, int height, int depth, Rows rows, const std::strin
 
 } // namespace
 
-void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink)
+void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink,
+               Greys greys)
 {
     encodeGreyPng(
-        raster.width(), raster.height(), 8, [&](int y) { return raster.row(y); }, metadata, sink);
+        raster.width(), raster.height(), 8, greys, [&](int y) { return raster.row(y); }, metadata,
+        sink);
 }
 
 void encodeDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
-                   const std::string &metadata, const ByteSink &sink)
+                   const std::string &metadata, const ByteSink &sink, Greys greys)
 {
     std::vector<png_byte> row(2 * std::size_t(width));
     encodeGreyPng(
-        width, height, 16,
+        width, height, 16, greys,
         [&](int y) {
             const std::uint16_t *level = levels.data() + std::size_t(y) * std::size_t(width);
             for (std::size_t x = 0; x < std::size_t(width); ++x) {

@@ -4,6 +4,7 @@
 #include "pattern/drawing/spiral_pattern.h"
 #include "pattern/drawing/subpixel_pattern.h"
 #include "pattern/random/random_source.h"
+#include "pattern/records/drawing_file.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/settings.h"
 #include "picture/picture_file.h"
@@ -217,7 +218,8 @@ void TForm1::Button3Click()
     const std::string name = Edit5->text().toStdString();
     savePicture(Image1->picture(), name,
                 isPngName(name) ? drawingMetadata(m_store, Image1->picture(), {m_store.Seed, 0, 1})
-                                : std::string());
+                                : std::string(),
+                greysOf(m_store.LastDrawing.settings));
 }
 
 void TForm1::RadioGroup1Click()

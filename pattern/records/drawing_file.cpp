@@ -19,6 +19,13 @@ bool isDeep(const Settings &settings)
 
 } // namespace
 
+Greys greysOf(const Settings &settings)
+{
+    return settings.stimulus.hasValue() && settings.stimulus.get().geometry == Geometry::Subpixel
+               ? Greys::Many
+               : Greys::Few;
+}
+
 std::vector<std::uint16_t> deepLevels(const Settings &settings, const Raster &picture,
                                       const GreyField &field)
 {
@@ -45,14 +52,15 @@ void saveDrawing(const Settings &settings, const Raster &picture, const GreyFiel
                  const std::string &fileName, const std::string &metadata)
 {
     if (!isDeep(settings)) {
-        savePicture(picture, fileName, isPngName(fileName) ? metadata : std::string());
+        savePicture(picture, fileName, isPngName(fileName) ? metadata : std::string(),
+                    greysOf(settings));
         return;
     }
     if (!isPngName(fileName))
         throw UserError("depth 16 is written as PNG: give a name ending in .png, not " +
                         printable(fileName));
     saveDeepPng(deepLevels(settings, picture, field), picture.width(), picture.height(), fileName,
-                metadata);
+                metadata, greysOf(settings));
 }
 
 } // namespace glass

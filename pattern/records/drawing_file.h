@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/png_encoder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ std::vector<std::uint16_t> deepLevels(const Settings &settings, const Raster &pi
 // for depth 16 two bytes a pixel, most significant first.
 std::string drawingSha256(const Settings &settings, const Raster &picture,
                           const GreyField &field);
+
+// The greys a drawing made with these settings holds: many in subpixel geometry, else a few.
+Greys greysOf(const Settings &settings);
 
 // Saves the drawing as its name and depth ask: a PNG of 8 or 16 bits carrying `metadata`, or
 // for depth 8 a BMP; throws UserError for depth 16 under another name than .png, FileError as

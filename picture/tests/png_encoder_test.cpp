@@ -12,13 +12,17 @@ using namespace glass;
 
 namespace {
 
-std::string encode(const Raster &raster, const std::string &metadata)
+std::string encode(const Raster &raster, const std::string &metadata,
+                   Greys greys = Greys::Few)
 {
     std::string bytes;
-    encodePng(raster, metadata, [&](const char *data, std::size_t size) {
-        bytes.append(data, size);
-        return true;
-    });
+    encodePng(
+        raster, metadata,
+        [&](const char *data, std::size_t size) {
+            bytes.append(data, size);
+            return true;
+        },
+        greys);
     return bytes;
 }
 
@@ -40,6 +44,38 @@ Raster levels()
             raster.stamp(x, y, DotStamp(1, DotShape::Square));
         }
     return raster;
+}
+
+// 300 x 4 in runs of one level that go on from row to row, and a few lone pixels between them.
+Raster runs()
+{
+    Raster raster(300, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 300; ++x) {
+            const int at = y * 300 + x;
+            raster.setBrushColour(grey(at % 97 == 0 ? 3 : 40 * (at / 170 % 6)));
+            raster.stamp(x, y, DotStamp(1, DotShape::Square));
+        }
+    return raster;
+}
+
+TEST(PngEncoder, EitherPackingReadsBackPixelForPixel)
+{
+    for (const Greys greys : {Greys::Few, Greys::Many})
+        for (const Raster &raster : {levels(), runs()}) {
+            const std::string png = encode(raster, "", greys);
+            QImage image;
+            ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar *>(png.data()),
+                                           int(png.size()), "PNG"));
+            ASSERT_EQ(image.format(), QImage::Format_Grayscale8);
+            ASSERT_EQ(image.width(), raster.width());
+            for (int y = 0; y < raster.height(); ++y)
+                for (int x = 0; x < raster.width(); ++x)
+                    ASSERT_EQ(image.constScanLine(y)[x], raster.row(y)[x])
+                        << x << "," << y << (greys == Greys::Many ? " many" : " few");
+        }
+    // The packings differ, so each is really taken.
+    EXPECT_NE(encode(runs(), "", Greys::Few), encode(runs(), "", Greys::Many));
 }
 
 TEST(PngEncoder, WritesAGreyPictureEveryReaderSeesPixelForPixel)
