@@ -26,22 +26,84 @@ namespace glass {
 namespace {
 
 // Uniform points of the region need this many draws at most, so a sliver of a region cannot
-// hold a drawing up for long.
+// hold a drawing up for long: each point, and all of a drawing's points as expected.
 constexpr int MostDrawsForAPoint = 1 << 20;
+constexpr double MostDrawsForADrawing = 0x1p30;
 // As many as a grid of 4096 x 4096 cells holds.
 constexpr std::int64_t MostDipoles = std::int64_t(1) << 24;
 
-Position uniformPoint(const DipoleRegion &region, RandomSource &random)
+[[noreturn]] void throwRegionTooSmall()
 {
-    for (int draw = 0; draw < MostDrawsForAPoint; ++draw) {
-        const double x = region.left() + random.fraction() * (region.right() - region.left());
-        const Position m{x, region.top() + random.fraction() * (region.bottom() - region.top())};
-        if (region.contains(m))
-            return m;
-    }
     throw UserError("the region where dipoles fit whole is too small to place points in: "
                     "use a larger aperture, a smaller inner radius, distance or dot");
 }
+
+// A direction uniform on the circle, from a point uniform in the unit disc (three in four points
+// of the square lie in it): only arithmetic that rounds alike on every machine, where libm's sine
+// and cosine may differ in the last bit between its builds for different processors.
+Position uniformDirection(RandomSource &random)
+{
+    for (;;) {
+        const double x = 2 * random.fraction() - 1, y = 2 * random.fraction() - 1;
+        const double squared = x * x + y * y;
+        if (squared > 0 && squared <= 1) {
+            const double length = std::sqrt(squared);
+            return {x / length, y / length};
+        }
+    }
+}
+
+// Uniform points of the region, drawn in whichever holds it more tightly, its box or its
+// annulus (radius squared uniform, a uniform direction), and kept when inside.
+class UniformPoints
+{
+public:
+    explicit UniformPoints(const DipoleRegion &region) : m_region(region)
+    {
+        const double box = (region.right() - region.left()) * (region.bottom() - region.top());
+        const double r0 = region.innerRadius(), r1 = region.outerRadius();
+        const double annulus = std::numbers::pi * (r1 * r1 - r0 * r0);
+        m_inAnnulus = region.hasAperture() && annulus < box;
+        m_keptShare = region.area() / (m_inAnnulus ? annulus : box);
+    }
+
+    // Refuses before any point is drawn when this many would take too long as expected.
+    void checkCount(double points) const
+    {
+        if (points > 0 && !(points <= m_keptShare * MostDrawsForADrawing))
+            throwRegionTooSmall();
+    }
+
+    Position next(RandomSource &random) const
+    {
+        for (int draw = 0; draw < MostDrawsForAPoint; ++draw) {
+            const Position m = m_inAnnulus ? inAnnulus(random) : inBox(random);
+            if (m_region.contains(m))
+                return m;
+        }
+        throwRegionTooSmall();
+    }
+
+private:
+    Position inBox(RandomSource &random) const
+    {
+        const DipoleRegion &r = m_region;
+        const double x = r.left() + random.fraction() * (r.right() - r.left());
+        return {x, r.top() + random.fraction() * (r.bottom() - r.top())};
+    }
+
+    Position inAnnulus(RandomSource &random) const
+    {
+        const double r0 = m_region.innerRadius(), r1 = m_region.outerRadius();
+        const double radius = std::sqrt(r0 * r0 + random.fraction() * (r1 * r1 - r0 * r0));
+        const Position u = uniformDirection(random);
+        return {m_region.centre().x + radius * u.x, m_region.centre().y + radius * u.y};
+    }
+
+    const DipoleRegion &m_region;
+    bool m_inAnnulus = false;
+    double m_keptShare = 1; // of the points drawn
+};
 
 // One point per cell from the field's generator, x then y, cell by cell as the pairs table
 // lists them; the cells whose point does not fit hold no dipole. The list's memory is reused.
@@ -53,23 +115,27 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
         return;
     RandomSource random(seed);
     const Stimulus &stimulus = settings.stimulus.get();
+    const UniformPoints points(region);
     if (stimulus.density) { // as many uniform points as the density gives the region, in a row
         const double count = std::nearbyint(*stimulus.density * region.area());
         if (count > MostDipoles)
             throw UserError(spelled("density", Spelling::Option) + " " +
                             numberText(*stimulus.density) + " gives " + numberText(count) +
                             " dipoles here; at most " + std::to_string(MostDipoles));
+        points.checkCount(count);
         dipoles.resize(std::size_t(count));
         for (std::size_t n = 0; n < dipoles.size(); ++n) {
             dipoles[n] = Dipole{};
             dipoles[n].i = std::int32_t(n);
-            dipoles[n].middle = uniformPoint(region, random);
+            dipoles[n].middle = points.next(random);
         }
         return;
     }
     if (grid.isEmpty())
         return;
     const bool uniform = stimulus.placement == Placement::Uniform;
+    if (uniform)
+        points.checkCount(double(grid.columns) * double(grid.rows));
     const double blockX = settings.blockX.get(), blockY = settings.blockY.get();
     // The grid centred, the leftover split on both sides.
     const double left = (settings.width.get() - grid.columns * blockX) / 2;
@@ -81,7 +147,7 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
             dipole.i = i;
             dipole.j = j;
             if (uniform) {
-                dipole.middle = uniformPoint(region, random);
+                dipole.middle = points.next(random);
             } else {
                 const double x = left + (i + random.fraction()) * blockX;
                 dipole.middle = {x, top + (j + random.fraction()) * blockY};
@@ -108,7 +174,7 @@ void placeEnds(DipoleList &dipoles, const Stimulus &stimulus, double distance,
     const double radians = phi * std::numbers::pi / 180;
     const double cosPhi = std::cos(radians), sinPhi = std::sin(radians);
     const double half = distance / 2;
-    clearUpperVectorHalves(); // a cosine and a sine for each noise dipole
+    const UniformPoints points(region);
     for (Dipole &dipole : dipoles) {
         const Position m = dipole.middle;
         Position u;
@@ -116,11 +182,10 @@ void placeEnds(DipoleList &dipoles, const Stimulus &stimulus, double distance,
             u = turned(flowDirection(stimulus.flow, m, centre), cosPhi, sinPhi);
         } else if (stimulus.noise == Noise::Dots) {
             dipole.end1 = m;
-            dipole.end2 = uniformPoint(region, choices);
+            dipole.end2 = points.next(choices);
             continue;
         } else {
-            const double angle = 2 * std::numbers::pi * choices.fraction();
-            u = {std::cos(angle), -std::sin(angle)};
+            u = uniformDirection(choices);
         }
         dipole.end1 = {m.x + half * u.x, m.y + half * u.y};
         dipole.end2 = {m.x - half * u.x, m.y - half * u.y};

@@ -57,6 +57,11 @@ public:
     double top() const { return m_top; }
     double right() const { return m_right; }
     double bottom() const { return m_bottom; }
+    // The annulus that holds it when an aperture bounds it: radii about the centre.
+    bool hasAperture() const { return m_outer; }
+    Position centre() const { return m_centre; }
+    double innerRadius() const { return m_innerRadius; }
+    double outerRadius() const { return m_outerRadius; }
 
 private:
     double m_left, m_top, m_right, m_bottom;

@@ -1,6 +1,7 @@
 // Dipoles about real midpoints: exact lengths and angles, no hole at the centre, nothing
 // outside the aperture, and a mean grey that does not give the signal away.
 
+#include "base/user_error.h"
 #include "pattern/drawing/subpixel_pattern.h"
 #include "pattern/settings/settings.h"
 #include "pattern/store/pattern_store.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 using namespace glass;
@@ -272,6 +274,50 @@ TEST(SubpixelPattern, TheApertureEdgeFadesTheContrastByARaisedCosine)
             faded += w < 1 && contrast != 0 ? 1 : 0;
         }
     EXPECT_GT(faded, 1000);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SubpixelPattern, UniformPointsFillAThinRingEvenlyOrAreRefusedAtOnce)
+{
+    Settings settings = subpixel(0, 10);
+    Stimulus &stimulus = settings.stimulus.value();
+    stimulus.placement = Placement::Uniform;
+    const double margin = 5 + std::sqrt(2.0);
+    // A ring half a pixel wide: drawn in the ring, not found in its box.
+    stimulus.aperture = 250;
+    stimulus.inner = 250 - 0.5 - 2 * margin;
+    const Drawn ring = draw(settings);
+    ASSERT_EQ(ring.store.Dipoles.size(), 3600u);
+    constexpr int Bins = 12;
+    std::vector<double> bins(Bins);
+    for (const Dipole &d : ring.store.Dipoles) {
+        const double r = std::hypot(d.middle.x - 300, d.middle.y - 300);
+        ASSERT_GE(r, stimulus.inner + margin);
+        ASSERT_LE(r, stimulus.aperture - margin);
+        const double angle = std::atan2(d.middle.y - 300, d.middle.x - 300);
+        bins[std::size_t(std::min(Bins - 1, int((angle + Pi) / (2 * Pi) * Bins)))] += 1;
+    }
+    double chiSquare = 0;
+    for (const double count : bins)
+        chiSquare += (count - 300) * (count - 300) / 300;
+    EXPECT_LT(chiSquare, 31.3); // 11 degrees of freedom, p = 0.001
+
+    // Only slivers at the canvas's corners, 2.4 square pixels of a ring of 50,000: 90,000 points
+    // there would take two billion draws.
+    stimulus.aperture = 440;
+    stimulus.inner = 408;
+    settings.blockX = 2;
+    settings.blockY = 2;
+    try {
+        draw(settings);
+        ADD_FAILURE() << "drawn";
+    } catch (const UserError &error) {
+        EXPECT_NE(std::string(error.what()).find("too small to place points in"),
+                  std::string::npos);
+    }
 }
 
 } // namespace
