@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace glass {
@@ -138,7 +138,8 @@ void SoftDot::cover(double x, double y, Patch &patch) const
         for (int j = 0; j < patch.rows; ++j, out += columns) {
             const double dy = patch.top + j + 0.5 - y;
             const float room = limit - float(dy * dy), b = float(down[std::size_t(j)]);
-            const std::int32_t reach = room >= 0 ? std::bit_cast<std::int32_t>(room) : -1;
+            // Below every square when negative; + 0 makes a -0 the +0 it compares as.
+            const std::int32_t reach = room < 0 ? -1 : std::bit_cast<std::int32_t>(room + 0.0F);
             for (int i = 0; i < columns; ++i) {
                 const std::int32_t keep = -std::int32_t(dx2[i] <= reach); // all bits or none
                 out[i] = std::bit_cast<float>(std::bit_cast<std::int32_t>(a[i] * b) & keep);

@@ -1,8 +1,8 @@
 #include "pattern/drawing/subpixel_pattern.h"
 
 #include "base/split_among_cores.h"
-#include "base/vector_state.h"
 #include "base/user_error.h"
+#include "base/vector_state.h"
 #include "pattern/drawing/coherence.h"
 #include "pattern/drawing/polarity.h"
 #include "pattern/geometry/dipoles.h"
