@@ -85,8 +85,10 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
                 edit->setPlaceholderText(QString::fromUtf8(setting.whenNotGiven));
             input = edit;
         }
+        // Optional fields are as wide as the boxes, so what stands in for them shows whole.
         row(inputName(setting), setting.label, input,
-            setting.kind == SettingKind::Choice ? BoxWidth : EditWidth, setting.labelUnit);
+            setting.kind == SettingKind::Choice || setting.isOptional() ? BoxWidth : EditWidth,
+            setting.labelUnit);
         m_inputs[setting.name] = input;
     }
 }
