@@ -226,15 +226,20 @@ EndsByBand endsByBand(const DipoleList &dipoles, double reach, int height)
     };
     EndsByBand sorted;
     sorted.first.assign(std::size_t(bands) + 1, 0);
-    for (std::size_t n = 0; n < 2 * dipoles.size(); ++n) // counted, then placed
-        for (auto [band, last] = bandsOf(n); band <= last; ++band)
+    // Counted, then placed; each end's bands kept from the count, so the dipoles are read once.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> reaches(2 * dipoles.size());
+    for (std::size_t n = 0; n < reaches.size(); ++n) {
+        const auto [first, last] = bandsOf(n);
+        reaches[n] = {std::uint16_t(first), std::uint16_t(last)};
+        for (int band = first; band <= last; ++band)
             ++sorted.first[std::size_t(band) + 1];
+    }
     for (std::size_t band = 0; band < std::size_t(bands); ++band)
         sorted.first[band + 1] += sorted.first[band];
     sorted.ends.resize(sorted.first.back());
     std::vector<std::uint32_t> next(sorted.first.begin(), sorted.first.end() - 1);
-    for (std::size_t n = 0; n < 2 * dipoles.size(); ++n)
-        for (auto [band, last] = bandsOf(n); band <= last; ++band)
+    for (std::size_t n = 0; n < reaches.size(); ++n)
+        for (int band = reaches[n].first; band <= reaches[n].second; ++band)
             sorted.ends[next[std::size_t(band)]++] = std::uint32_t(n);
     return sorted;
 }
