@@ -9,13 +9,13 @@ __attribute__((target("avx"))) void zeroUpper()
     __builtin_ia32_vzeroupper();
 }
 
-const bool HasAvx = __builtin_cpu_supports("avx");
-
 } // namespace
 
 void clearUpperVectorHalves()
 {
-    if (HasAvx)
+    // Asked at the first call, once the processor's features have been read at start-up.
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
         zeroUpper();
 }
 

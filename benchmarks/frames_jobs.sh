@@ -2,24 +2,19 @@
 # 200 default frames to PNG with --jobs 1 and --jobs 2, alternating, five runs each: prints the
 # median wall time of each and their ratio. Uses the release build of scripts/render.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/render" --help >/dev/null # builds when needed
-binary="$root/build/release/render/glassrender"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/release_renderer.sh"
 
 declare -A times
 for run in 1 2 3 4 5; do
   for jobs in 1 2; do
     rm -f "$work"/*
     start=$(date +%s%N)
-    "$binary" --seed 1 --frames 200 --jobs "$jobs" --output "$work/f{frame}.png"
+    "$render" --seed 1 --frames 200 --jobs "$jobs" --output "$work/f{frame}.png"
     times[$jobs]+="$(( ($(date +%s%N) - start) / 1000 )) "
   done
 done
-median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | sed -n 3p; }
-one=$(median "${times[1]}")
-two=$(median "${times[2]}")
+one=$(median ${times[1]})
+two=$(median ${times[2]})
 echo "200 default frames to PNG, median of 5 runs:"
 echo "  --jobs 1: $((one / 1000)) ms ($((one / 200)) us a frame)"
 echo "  --jobs 2: $((two / 1000)) ms ($((two / 200)) us a frame)"

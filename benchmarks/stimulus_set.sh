@@ -2,11 +2,7 @@
 # 10,000 default pictures to PNG with and without --manifest, alternating, three runs each: prints
 # the median wall time of each and their ratio. Uses the release build of scripts/render.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/render" --help >/dev/null # builds when needed
-binary="$root/build/release/render/glassrender"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/release_renderer.sh"
 
 declare -A times
 for run in 1 2 3; do
@@ -15,12 +11,11 @@ for run in 1 2 3; do
     extra=()
     [[ $kind == manifest ]] && extra=(--manifest "$work/m.csv")
     start=$(date +%s%N)
-    "$binary" --seed 1:10000 --output "$work/s{seed}.png" --quiet "${extra[@]}"
+    "$render" --seed 1:10000 --output "$work/s{seed}.png" --quiet "${extra[@]}"
     times[$kind]+="$(( ($(date +%s%N) - start) / 1000000 )) "
   done
 done
-median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | sed -n 2p; }
-plain=$(median "${times[plain]}")
-manifest=$(median "${times[manifest]}")
+plain=$(median ${times[plain]})
+manifest=$(median ${times[manifest]})
 echo "10000 PNG pictures: ${plain} ms without a manifest, ${manifest} ms with (runs: ${times[plain]}/ ${times[manifest]})"
 echo "ratio with/without: $(awk "BEGIN { printf \"%.3f\", $manifest / $plain }")"

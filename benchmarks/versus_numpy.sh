@@ -5,13 +5,9 @@
 # default pictures, and what scripts/render adds to a call. Medians of RUNS runs (default 3),
 # the three programs taking turns.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/release_renderer.sh"
 runs="${RUNS:-3}"
-"$root/scripts/render" --help >/dev/null # builds when needed
-render="$root/build/release/render/glassrender"
 floor="$root/build/release/benchmarks/glass_write_baseline"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
 
 # Wall time in milliseconds of running "$@" once, on an empty work folder.
 time_ms() {
@@ -20,7 +16,6 @@ time_ms() {
   "$@" >/dev/null
   echo $(( ($(date +%s%N) - start) / 1000000 ))
 }
-median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 # Median wall time of running "$@" RUNS times.
 median_ms() {
   local times=()

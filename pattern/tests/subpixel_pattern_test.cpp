@@ -19,6 +19,9 @@ using namespace glass;
 namespace {
 
 constexpr double Pi = std::numbers::pi;
+// How far midpoints keep from the region's edges at distance 10 with 2-pixel squares: half the
+// distance and the square's reach.
+const double SquareMargin = 5 + std::sqrt(2.0);
 
 Settings subpixel(double phi = 70, double distance = 10)
 {
@@ -215,23 +218,19 @@ TEST(SubpixelPattern, OverlappingDotsPaintOverOrAddAndClip)
     EXPECT_EQ(over.store.ClippedPixels, 0);
 }
 
-} // namespace
-
-namespace {
-
 TEST(SubpixelPattern, ADensityLaysThatManyUniformPointsPerSquarePixelOfTheRegion)
 {
     Settings settings = subpixel(0, 10);
     Stimulus &stimulus = settings.stimulus.value();
     stimulus.placement = Placement::Uniform;
     stimulus.density = 0.02;
-    const double margin = 5 + std::sqrt(2.0); // half the distance and the square's reach
     // The canvas less its margins; then an annulus, wholly inside the canvas.
-    EXPECT_EQ(draw(settings).store.Dipoles.size(),
-              std::size_t(std::nearbyint(0.02 * (600 - 2 * margin) * (600 - 2 * margin))));
+    EXPECT_EQ(
+        draw(settings).store.Dipoles.size(),
+        std::size_t(std::nearbyint(0.02 * (600 - 2 * SquareMargin) * (600 - 2 * SquareMargin))));
     stimulus.aperture = 250;
     stimulus.inner = 50;
-    const double outer = 250 - margin, inner = 50 + margin;
+    const double outer = 250 - SquareMargin, inner = 50 + SquareMargin;
     const Drawn drawn = draw(settings);
     EXPECT_EQ(double(drawn.store.Dipoles.size()),
               std::nearbyint(0.02 * Pi * (outer * outer - inner * inner)));
@@ -245,10 +244,6 @@ TEST(SubpixelPattern, ADensityLaysThatManyUniformPointsPerSquarePixelOfTheRegion
     }
     EXPECT_NEAR(double(halfway) / double(drawn.store.Dipoles.size()), 0.5, 0.03);
 }
-
-} // namespace
-
-namespace {
 
 TEST(SubpixelPattern, TheApertureEdgeFadesTheContrastByARaisedCosine)
 {
@@ -276,27 +271,22 @@ TEST(SubpixelPattern, TheApertureEdgeFadesTheContrastByARaisedCosine)
     EXPECT_GT(faded, 1000);
 }
 
-} // namespace
-
-namespace {
-
 TEST(SubpixelPattern, UniformPointsFillAThinRingEvenlyOrAreRefusedAtOnce)
 {
     Settings settings = subpixel(0, 10);
     Stimulus &stimulus = settings.stimulus.value();
     stimulus.placement = Placement::Uniform;
-    const double margin = 5 + std::sqrt(2.0);
     // A ring half a pixel wide: drawn in the ring, not found in its box.
     stimulus.aperture = 250;
-    stimulus.inner = 250 - 0.5 - 2 * margin;
+    stimulus.inner = 250 - 0.5 - 2 * SquareMargin;
     const Drawn ring = draw(settings);
     ASSERT_EQ(ring.store.Dipoles.size(), 3600u);
     constexpr int Bins = 12;
     std::vector<double> bins(Bins);
     for (const Dipole &d : ring.store.Dipoles) {
         const double r = std::hypot(d.middle.x - 300, d.middle.y - 300);
-        ASSERT_GE(r, stimulus.inner + margin);
-        ASSERT_LE(r, stimulus.aperture - margin);
+        ASSERT_GE(r, stimulus.inner + SquareMargin);
+        ASSERT_LE(r, stimulus.aperture - SquareMargin);
         const double angle = std::atan2(d.middle.y - 300, d.middle.x - 300);
         bins[std::size_t(std::min(Bins - 1, int((angle + Pi) / (2 * Pi) * Bins)))] += 1;
     }
