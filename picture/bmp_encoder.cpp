@@ -1,6 +1,5 @@
 #include "picture/bmp_encoder.h"
 
-#include "base/old_texts.h"
 #include "base/user_error.h"
 #include "picture/raster.h"
 
@@ -33,8 +32,7 @@ void put32(char *at, std::uint32_t value)
 
 void write(const ByteSink &sink, const char *data, std::size_t size)
 {
-    if (!sink(data, size))
-        throw UserError(WriteErrorText);
+    sink(data, size);
 }
 
 void expandGreysOneByOne(const std::uint8_t *greys, std::uint32_t count, char *out)

@@ -1,21 +1,23 @@
 #pragma once
 
-#include "base/old_texts.h"
+#include "base/printable_text.h"
 #include "base/user_error.h"
 
 #include <string>
 
 namespace glass {
 
-// A file that could not be created or written. what() is the window's message; the file name and
-// the system's reason are kept apart for tools that say more.
+// A file that could not be created or written: what() says which and why, "cannot create
+// 'x.png': permission denied"; the file name and the system's reason are kept apart for tools
+// that word it otherwise.
 class FileError : public UserError
 {
 public:
     enum class Kind { Create, Write };
 
     FileError(Kind kind, std::string fileName, std::string reason)
-        : UserError(kind == Kind::Create ? cannotCreateText(fileName) : WriteErrorText),
+        : UserError((kind == Kind::Create ? "cannot create " : "cannot write ") +
+                    printable(fileName) + ": " + reason),
           m_kind(kind), m_fileName(std::move(fileName)), m_reason(std::move(reason))
     {}
 

@@ -1,6 +1,5 @@
 #include "picture/png_encoder.h"
 
-#include "base/old_texts.h"
 #include "base/user_error.h"
 #include "picture/raster.h"
 
@@ -25,8 +24,7 @@ void writeBytes(png_structp png, png_bytep data, png_size_t size)
 {
     auto *output = static_cast<Output *>(png_get_io_ptr(png));
     try {
-        if (!(*output->sink)(reinterpret_cast<const char *>(data), size))
-            throw UserError(WriteErrorText);
+        (*output->sink)(reinterpret_cast<const char *>(data), size);
     } catch (...) {
         output->failure = std::current_exception();
     }
@@ -63,7 +61,7 @@ void encodeGreyPng(int width, int height, int depth, Greys greys, Rows rows,
         png_destroy_write_struct(&png, &info);
         if (output.failure)
             std::rethrow_exception(output.failure);
-        throw UserError(WriteErrorText);
+        throw std::bad_alloc(); // libpng fails of itself only when it cannot have memory
     }
     png_set_write_fn(png, &output, writeBytes, flushNothing);
     // Pictures of a few levels compress well without filters at zlib's fastest level, at a

@@ -16,7 +16,6 @@ enum class Greys { Few, Many };
 
 // Writes the raster as an 8-bit greyscale PNG, one byte per pixel as the raster holds it, with
 // `metadata` as UTF-8 text in an iTXt chunk under the keyword "glasspattern" (none when empty).
-// Throws UserError with the stream write message when the sink falls short.
 void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink,
                Greys greys = Greys::Few);
 // The same as a 16-bit greyscale PNG of `levels`, row by row.

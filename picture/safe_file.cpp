@@ -65,14 +65,13 @@ public:
         m_buffer.reserve(Capacity);
     }
 
-    bool put(const char *data, std::size_t size)
+    void put(const char *data, std::size_t size)
     {
         if (m_buffer.size() + size > Capacity)
             flush();
         if (size >= Capacity)
-            return writeAll(data, size), true;
+            return writeAll(data, size);
         m_buffer.insert(m_buffer.end(), data, data + size);
-        return true;
     }
     void flush()
     {
@@ -105,7 +104,7 @@ void writeThrough(int handle, const std::string &fileName,
                   const std::function<void(const ByteSink &)> &write)
 {
     FileSink sink(handle, fileName);
-    write([&sink](const char *data, std::size_t size) { return sink.put(data, size); });
+    write([&sink](const char *data, std::size_t size) { sink.put(data, size); });
     sink.flush();
 }
 

@@ -2,7 +2,6 @@
 
 #include "base/system_reason.h"
 
-#include "base/old_texts.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/drawing/pattern_drawing.h"
@@ -99,9 +98,7 @@ public:
             try {
                 saveManifest(outputName(m_options.manifest, {}, 1), m_options, m_manifest);
             } catch (const FileError &error) {
-                throw RunFailure(
-                    (error.kind() == FileError::Kind::Create ? "cannot create " : "cannot write ") +
-                    printable(error.fileName()) + ": " + error.reason());
+                throw RunFailure(error.what());
             }
         }
         if (m_failure)
@@ -267,8 +264,7 @@ private:
             if (!m_options.metadata.empty())
                 writeFileSafely(name(m_options.metadata), [&](const ByteSink &sink) {
                     const std::string text = metadata + "\n";
-                    if (!sink(text.data(), text.size()))
-                        throw UserError(WriteErrorText);
+                    sink(text.data(), text.size());
                 });
             if (!m_options.manifest.empty()) {
                 ManifestRow row{drawing, key, filesOf(key), drawingCounts(store), sha256};
@@ -276,9 +272,7 @@ private:
                 m_manifest[drawing] = std::move(row);
             }
         } catch (const FileError &error) {
-            throw RunFailure(
-                (error.kind() == FileError::Kind::Create ? "cannot create " : "cannot write ") +
-                printable(error.fileName()) + ": " + error.reason());
+            throw RunFailure(error.what());
         } catch (const std::bad_alloc &) {
             throw RunFailure("not enough memory");
         }

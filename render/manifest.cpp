@@ -1,6 +1,5 @@
 #include "render/manifest.h"
 
-#include "base/old_texts.h"
 #include "base/printable_text.h"
 #include "base/system_reason.h"
 #include "base/user_error.h"
@@ -180,10 +179,7 @@ void saveManifest(const std::string &fileName, const RenderOptions &options,
         }
         text += line.dump() + "\n";
     }
-    writeFileSafely(fileName, [&](const ByteSink &sink) {
-        if (!sink(text.data(), text.size()))
-            throw UserError(WriteErrorText);
-    });
+    writeFileSafely(fileName, [&](const ByteSink &sink) { sink(text.data(), text.size()); });
 }
 
 std::map<std::size_t, ManifestRow>

@@ -1,6 +1,5 @@
 #include "render/pairs_csv.h"
 
-#include "base/old_texts.h"
 #include "base/user_error.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/safe_file.h"
@@ -40,8 +39,7 @@ public:
     }
     void flush()
     {
-        if (!m_sink(m_buffer.data(), m_buffer.size()))
-            throw UserError(WriteErrorText);
+        m_sink(m_buffer.data(), m_buffer.size());
         m_buffer.clear();
     }
 

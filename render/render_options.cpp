@@ -6,9 +6,6 @@
 #include "render/usage_error.h"
 #include "render/value_list.h"
 
-#include <QCommandLineParser>
-#include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -353,9 +350,88 @@ const std::vector<Option> &allOptions()
     return table;
 }
 
-QString bareName(const Option &option)
+// Whether `text` is well-formed UTF-8: no stray or missing continuation bytes, no overlong forms,
+// no surrogates, nothing beyond U+10FFFF.
+bool isUtf8(std::string_view text)
 {
-    return QString::fromStdString(option.name.substr(2));
+    for (std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3
+                                         : lead >> 3 == 30 ? 4 : 0;
+        if (length == 0 || at + std::size_t(length) > text.size())
+            return false;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
+        for (int n = 1; n < length; ++n) {
+            const auto next = static_cast<unsigned char>(text[at + std::size_t(n)]);
+            if (next >> 6 != 2)
+                return false;
+            code = code << 6 | (next & 0x3f);
+        }
+        constexpr std::uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < Least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        at += std::size_t(length);
+    }
+    return true;
+}
+
+const Option *findOption(std::string_view name)
+{
+    for (const Option &option : allOptions())
+        if (option.name == name)
+            return &option;
+    return nullptr;
+}
+
+// The options as given, in order: --name value, --name=value, a switch --name, or -h. The last
+// value of an option given twice counts.
+std::vector<std::pair<const Option *, std::string>>
+givenOptions(const std::vector<std::string> &arguments, bool &shortHelp)
+{
+    for (const std::string &word : arguments)
+        if (!isUtf8(word))
+            throw UsageError("the argument " + printable(word) +
+                             " is not valid UTF-8: names and values are taken as UTF-8 text");
+    std::vector<std::pair<const Option *, std::string>> given;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string &word = arguments[at];
+        if (word == "--" && at + 1 < arguments.size())
+            throw UsageError("unexpected argument " + printable(arguments[at + 1]) +
+                             ": every value follows its option");
+        if (word == "--")
+            continue;
+        if (word.size() > 2 && word.compare(0, 2, "--") == 0) {
+            const std::size_t equals = word.find('=');
+            const std::string name = word.substr(0, equals);
+            const Option *option = findOption(name);
+            if (!option)
+                throw UsageError("unknown option " + printable(name));
+            if (!option->valueName) {
+                if (equals != std::string::npos)
+                    throw UsageError("Unexpected value after '" + name + "'.");
+                given.emplace_back(option, std::string());
+            } else if (equals != std::string::npos) {
+                given.emplace_back(option, word.substr(equals + 1));
+            } else if (at + 1 < arguments.size()) {
+                given.emplace_back(option, arguments[++at]);
+            } else {
+                throw UsageError("Missing value after '" + name + "'.");
+            }
+            continue;
+        }
+        if (word.size() > 1 && word[0] == '-') {
+            // Single letters, which may be run together: only -h is one.
+            for (std::size_t letter = 1; letter < word.size(); ++letter)
+                if (word[letter] != 'h')
+                    throw UsageError("unknown option " +
+                                     printable("-" + std::string(1, word[letter])));
+            shortHelp = true;
+            continue;
+        }
+        throw UsageError("unexpected argument " + printable(word) +
+                         ": every value follows its option");
+    }
+    return given;
 }
 
 } // namespace
@@ -427,44 +503,29 @@ Exit status: 0 done, 2 a bad option or value, 1 a file could not be written.
 
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
 {
-    QStringList words{QStringLiteral("render")};
-    for (const std::string &argument : arguments) {
-        const QString word = QString::fromStdString(argument);
-        if (word.toStdString() != argument)
-            throw UsageError("the argument " + printable(argument) +
-                             " is not valid UTF-8: names and values are taken as UTF-8 text");
-        words << word;
-    }
-    QCommandLineParser parser;
-    for (const Option &option : allOptions())
-        parser.addOption(option.valueName
-                             ? QCommandLineOption(bareName(option), QString(),
-                                                  QString::fromLatin1(option.valueName))
-                             : QCommandLineOption(bareName(option)));
-    parser.addOption(QCommandLineOption(QStringLiteral("h")));
-    if (!parser.parse(words)) {
-        for (const QString &name : parser.unknownOptionNames())
-            throw UsageError("unknown option " +
-                             printable((name.size() == 1 ? "-" : "--") + name.toStdString()));
-        throw UsageError(parser.errorText().toStdString());
-    }
-    if (!parser.positionalArguments().isEmpty())
-        throw UsageError("unexpected argument " +
-                         printable(parser.positionalArguments().first().toStdString()) +
-                         ": every value follows its option");
+    bool shortHelp = false;
+    const auto given = givenOptions(arguments, shortHelp);
+    auto isSet = [&](std::string_view name) {
+        return std::any_of(given.begin(), given.end(),
+                           [&](const auto &pair) { return pair.first->name == name; });
+    };
 
     RenderOptions options;
     for (const Setting &setting : SettingTable)
         options.values[RenderOptions::indexOf(setting)] = {setting.defaultValue()};
     options.jobs =
         std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
-    options.help = parser.isSet(QStringLiteral("h"));
+    options.help = shortHelp;
     for (const bool first : {true, false}) {
         for (const Option &option : allOptions()) {
-            const QString name = bareName(option);
-            if (option.first == first && parser.isSet(name))
-                option.apply(options, option.valueName ? parser.values(name).last().toStdString()
-                                                       : std::string());
+            if (option.first != first)
+                continue;
+            // The last of its values, applied in the table's order.
+            const auto last = std::find_if(given.rbegin(), given.rend(), [&](const auto &pair) {
+                return pair.first == &option;
+            });
+            if (last != given.rend())
+                option.apply(options, last->second);
         }
         if (first)
             options.display = displayOf(options.display);
@@ -474,7 +535,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     if (options.skipExisting && options.manifest.empty())
         throw UsageError("--skip-existing needs --manifest: the manifest of the earlier run says "
                          "which drawings are complete");
-    if (parser.isSet(QStringLiteral("progress")) && parser.isSet(QStringLiteral("quiet")))
+    if (isSet("--progress") && isSet("--quiet"))
         throw UsageError("--progress and --quiet ask for opposite things: give one");
     options.settings = options.settingsOf(0);
     // Every combination must make a drawing; lists are checked in full before anything is drawn.

@@ -9,6 +9,7 @@
 #include "render/render_options.h"
 #include "render/usage_error.h"
 #include "render/video_writer.h"
+#include "picture/file_error.h"
 #include "picture/picture_file.h"
 
 #include <algorithm>
@@ -108,6 +109,18 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
         return 128 + stop.signal;
     } catch (const std::bad_alloc &) {
         err << "render: not enough memory\n";
+        return 1;
+    } catch (const FileError &error) {
+        err << "render: " << error.what() << '\n';
+        return 1;
+    } catch (const MemoryError &error) {
+        err << "render: " << error.what() << '\n';
+        return 1;
+    } catch (const UserError &error) { // a value the engine refused
+        err << "render: " << error.what() << "\nTry 'render --help' for the options.\n";
+        return 2;
+    } catch (const std::exception &error) {
+        err << "render: " << error.what() << '\n';
         return 1;
     }
 }

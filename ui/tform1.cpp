@@ -7,6 +7,8 @@
 #include "pattern/records/drawing_file.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/settings.h"
+#include "base/old_texts.h"
+#include "picture/file_error.h"
 #include "picture/picture_file.h"
 #include "ui/picture_area.h"
 #include "ui/stimulus_group.h"
@@ -236,6 +238,10 @@ void TForm1::run(void (TForm1::*handler)())
         (this->*handler)();
     } catch (const std::bad_alloc &) {
         error = QStringLiteral("not enough memory");
+    } catch (const FileError &failure) { // in the window's own words
+        error = QString::fromUtf8(failure.kind() == FileError::Kind::Create
+                                      ? cannotCreateText(failure.fileName())
+                                      : std::string(WriteErrorText));
     } catch (const std::exception &raised) {
         error = QString::fromUtf8(raised.what());
     }

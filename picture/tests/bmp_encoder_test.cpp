@@ -1,4 +1,4 @@
-#include "base/user_error.h"
+#include "picture/file_error.h"
 #include "picture/bmp_encoder.h"
 #include "picture/raster.h"
 
@@ -17,7 +17,6 @@ std::vector<unsigned char> encode(const Raster &raster)
     std::vector<unsigned char> bytes;
     encodeBmp(raster, [&](const char *data, std::size_t size) {
         bytes.insert(bytes.end(), data, data + size);
-        return true;
     });
     return bytes;
 }
@@ -94,17 +93,20 @@ TEST(BmpEncoder, EveryPixelKeepsItsGreyAtAnyWidth)
     }
 }
 
-TEST(BmpEncoder, ShortWriteStopsWithTheWriteError)
+TEST(BmpEncoder, AFailingSinkStopsTheEncoderWithItsError)
 {
     Raster raster(1000, 1000); // written in several blocks
     int calls = 0;
     try {
-        encodeBmp(raster, [&](const char *, std::size_t) { return ++calls < 3; });
+        encodeBmp(raster, [&](const char *, std::size_t) {
+            if (++calls == 3)
+                throw FileError(FileError::Kind::Write, "x.bmp", "no space left on device");
+        });
         FAIL() << "no error";
-    } catch (const UserError &error) {
-        EXPECT_EQ(std::string(error.what()), "ストリームへの書き込みエラー");
+    } catch (const FileError &error) {
+        EXPECT_EQ(error.reason(), "no space left on device");
     }
-    EXPECT_EQ(calls, 3); // nothing more is written after the short write
+    EXPECT_EQ(calls, 3); // nothing more is written after the failed write
 }
 
 } // namespace

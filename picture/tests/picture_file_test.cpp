@@ -1,4 +1,5 @@
-#include "base/user_error.h"
+#include "base/printable_text.h"
+#include "picture/file_error.h"
 #include "picture/picture_file.h"
 #include "picture/raster.h"
 
@@ -35,12 +36,17 @@ Raster testPicture(int width, int height)
     return raster;
 }
 
-std::string messageOf(const std::function<void()> &action)
+// "cannot create", "cannot write" or "no error", as a FileError says.
+std::string failureOf(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const UserError &error) {
-        return error.what();
+    } catch (const FileError &error) {
+        const std::string kind =
+            error.kind() == FileError::Kind::Create ? "cannot create" : "cannot write";
+        EXPECT_FALSE(error.reason().empty());
+        EXPECT_EQ(error.what(), kind + " " + printable(error.fileName()) + ": " + error.reason());
+        return kind;
     }
     return "no error";
 }
@@ -137,8 +143,8 @@ TEST_F(PictureFile, NamesThatCannotBeCreatedGiveTheCreationMessage)
     for (std::string name : {std::string(), std::string("missing/picture.bmp"),
                              std::string("folder"), std::string("/proc/picture.bmp"),
                              std::string(256, 'n'), std::string("unread"), std::string("loop1")}) {
-        EXPECT_EQ(messageOf([&] { savePicture(testPicture(3, 3), name); }),
-                  "ファイル " + name + " を作成できません");
+        EXPECT_EQ(failureOf([&] { savePicture(testPicture(3, 3), name); }), "cannot create")
+            << name;
     }
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(QFileInfo("loop1").symLinkTarget(), path("loop2"));
@@ -154,7 +160,7 @@ TEST_F(PictureFile, APipeWithAReaderIsWritten)
     // The reader opens the pipe once it runs; until then an open finds no reader.
     std::string message;
     for (int attempt = 0; attempt < 500; ++attempt) {
-        message = messageOf([] { savePicture(testPicture(5, 4), "read"); });
+        message = failureOf([] { savePicture(testPicture(5, 4), "read"); });
         if (message == "no error")
             break;
         QThread::msleep(10);
@@ -197,8 +203,7 @@ TEST_F(PictureFile, AReplacedFileKeepsItsPermissions)
 
 TEST_F(PictureFile, AFullDeviceGivesTheWriteMessage)
 {
-    EXPECT_EQ(messageOf([] { savePicture(testPicture(64, 64), "/dev/full"); }),
-              "ストリームへの書き込みエラー");
+    EXPECT_EQ(failureOf([] { savePicture(testPicture(64, 64), "/dev/full"); }), "cannot write");
 }
 
 TEST_F(PictureFile, AShortWriteKeepsTheEarlierFileAndLeavesNothingBehind)
@@ -213,10 +218,10 @@ TEST_F(PictureFile, AShortWriteKeepsTheEarlierFileAndLeavesNothingBehind)
     rlimit limited = previous;
     limited.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &limited);
-    const std::string message = messageOf([] { savePicture(testPicture(600, 600), "kept.bmp"); });
+    const std::string message = failureOf([] { savePicture(testPicture(600, 600), "kept.bmp"); });
     setrlimit(RLIMIT_FSIZE, &previous);
 
-    EXPECT_EQ(message, "ストリームへの書き込みエラー");
+    EXPECT_EQ(message, "cannot write");
     EXPECT_EQ(contents(path("kept.bmp")), earlier);
     EXPECT_EQ(entries(), QStringList{"kept.bmp"});
 }

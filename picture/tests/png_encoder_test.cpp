@@ -1,4 +1,4 @@
-#include "base/user_error.h"
+#include "picture/file_error.h"
 #include "picture/png_encoder.h"
 #include "picture/raster.h"
 
@@ -20,7 +20,6 @@ std::string encode(const Raster &raster, const std::string &metadata,
         raster, metadata,
         [&](const char *data, std::size_t size) {
             bytes.append(data, size);
-            return true;
         },
         greys);
     return bytes;
@@ -100,16 +99,20 @@ TEST(PngEncoder, WritesAGreyPictureEveryReaderSeesPixelForPixel)
     EXPECT_EQ(encode(levels(), "").find("iTXt"), std::string::npos);
 }
 
-TEST(PngEncoder, AShortWriteStopsWithTheWriteError)
+TEST(PngEncoder, AFailingSinkStopsTheEncoderWithItsError)
 {
     for (std::size_t failAt : {0u, 1u, 3u}) {
         std::size_t calls = 0;
         try {
-            encodePng(levels(), "x", [&](const char *, std::size_t) { return calls++ < failAt; });
+            encodePng(levels(), "x", [&](const char *, std::size_t) {
+                if (calls++ == failAt)
+                    throw FileError(FileError::Kind::Write, "x.png", "no space left on device");
+            });
             ADD_FAILURE() << failAt;
-        } catch (const UserError &error) {
-            EXPECT_EQ(std::string(error.what()), "ストリームへの書き込みエラー");
+        } catch (const FileError &error) {
+            EXPECT_EQ(error.reason(), "no space left on device") << failAt;
         }
+        EXPECT_EQ(calls, failAt + 1); // nothing more is written after the failed write
     }
 }
 
