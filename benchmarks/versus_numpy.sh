@@ -8,6 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/release_renderer.sh"
 runs="${RUNS:-3}"
 floor="$root/build/release/benchmarks/glass_write_baseline"
+cmake --build "$root/build/release" --target glass_write_baseline >/dev/null
 
 # Wall time in milliseconds of running "$@" once, on an empty work folder.
 time_ms() {

@@ -42,17 +42,43 @@ configure_and_build() {
   cmake --build "$dir" --parallel "$(nproc)"
 }
 
-# Installs what is missing and builds the release tree, printing the build's output only when it
-# fails (then exits 1): for the commands that run a program after building it.
+# Installs what is missing and builds one target of the release tree, printing the build's output
+# only when it fails (then exits 1): for the commands that run a program after building it.
 build_release_quietly() {
+  local target="${1:-all}"
   install_missing_packages >&2
   local log
   log="$(mktemp)"
-  if ! configure_and_build "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release \
-    -DGLASS_BUILD_TESTS=OFF >"$log" 2>&1; then
+  if ! { cmake -S "$ROOT" -B "$ROOT/build/release" -Wno-dev -DCMAKE_BUILD_TYPE=Release \
+      -DGLASS_BUILD_TESTS=OFF && cmake --build "$ROOT/build/release" --target "$target" \
+      --parallel "$(nproc)"; } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
     exit 1
   fi
   rm -f "$log"
+}
+
+# release_is_fresh STAMP FOLDER...: whether the stamp is newer than every file of the folders
+# (any extension: sources, headers, included lists, CMake files) and the top CMakeLists.txt.
+release_is_fresh() {
+  local stamp="$1"
+  shift
+  [ -e "$stamp" ] || return 1
+  local folders=()
+  for folder in "$@"; do folders+=("$ROOT/$folder"); done
+  [ -z "$(find "$ROOT/CMakeLists.txt" "${folders[@]}" -newer "$stamp" -type f \
+    -not -path '*/__pycache__/*' -print -quit)" ]
+}
+
+# build_fresh TARGET STAMP FOLDER...: builds TARGET unless the stamp says nothing it is made from
+# has changed since its last good build. A file changed during the build stays newer.
+build_fresh() {
+  local target="$1" stamp="$2"
+  shift 2
+  release_is_fresh "$stamp" "$@" && return 0
+  mkdir -p "$ROOT/build/release"
+  touch "$stamp.next"
+  build_release_quietly "$target"
+  mv "$stamp.next" "$stamp"
 }
