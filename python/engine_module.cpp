@@ -4,11 +4,10 @@
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
-#include "pattern/drawing/pattern_drawing.h"
+#include "pattern/drawing/drawing.h"
 #include "pattern/geometry/grid_size.h"
+#include "pattern/random/frame_seed.h"
 #include "pattern/random/random_source.h"
-#include "pattern/records/drawing_file.h"
-#include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/grey_field.h"
@@ -62,31 +61,31 @@ void keepOrFree(Raster *picture)
     sparePicture = std::move(owned);
 }
 
-struct Drawing {
-    Drawing()
+// A call's drawing, with the memory of the thread's last one.
+struct Call {
+    Call()
     {
-        field = std::exchange(spare.field, {});
-        store.Dipoles = std::exchange(spare.dipoles, {});
+        drawing.levelsToReuse() = std::exchange(spare.field, {});
+        drawing.store().Dipoles = std::exchange(spare.dipoles, {});
         const std::lock_guard lock(sparePictureMutex);
         if (sparePicture) // every drawing sets every pixel
-            picture = std::move(*std::exchange(sparePicture, nullptr));
+            drawing.picture() = std::move(*std::exchange(sparePicture, nullptr));
     }
-    ~Drawing()
+    ~Call()
     {
+        GreyField &field = drawing.levelsToReuse();
         if (std::size_t(field.width()) * std::size_t(field.height()) <= Spare::MostPixels) {
             spare.field = std::move(field);
-            spare.dipoles = std::move(store.Dipoles);
+            spare.dipoles = std::move(drawing.store().Dipoles);
         }
     }
-    Drawing(const Drawing &) = delete;
-    Drawing &operator=(const Drawing &) = delete;
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
 
     Settings settings;
-    std::uint64_t seed = 0; // the sequence's; its frame's field has frameSeed(seed, frame)
+    std::uint64_t seed = 0; // the sequence's
     std::int64_t frame = 0;
-    PatternStore store;
-    Raster picture{600, 600};
-    GreyField field; // subpixel geometry's levels before rounding
+    Drawing drawing;
 };
 
 // What the renderer's options that write files become here.
@@ -227,12 +226,12 @@ std::optional<py::object> take(py::dict &extras, const char *name)
     return value;
 }
 
-std::unique_ptr<Drawing> drawingFor(const char *function, std::span<const py::object> values,
+std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::object> values,
                                     const py::object &seed, py::dict &extras)
 {
     const std::optional<py::object> frame = take(extras, "frame");
     refuseOthers(function, extras);
-    auto drawing = std::make_unique<Drawing>();
+    auto drawing = std::make_unique<Call>();
     for (std::size_t n = 0; n < SettingTable.size(); ++n)
         SettingTable[n].access.set(drawing->settings, keywordValue(SettingTable[n], values[n]));
     try {
@@ -272,7 +271,7 @@ bool takesAWhile(const Settings &settings)
 // `storage` says whether the pairs' ends must stay in the store for reading afterwards. On the
 // main thread a long drawing runs on a thread of its own while this one looks for signals every
 // 50 ms, so Ctrl-C stops a long drawing at once and raises KeyboardInterrupt.
-void draw(Drawing &drawing, PairStorage storage)
+void draw(Call &call, PairStorage storage)
 {
     StopFlag stop;
     std::exception_ptr failure;
@@ -281,8 +280,7 @@ void draw(Drawing &drawing, PairStorage storage)
     bool finished = false;
     auto work = [&] {
         try {
-            drawPattern(drawing.settings, drawing.store, drawing.picture, drawing.field,
-                        frameSeed(drawing.seed, drawing.frame), storage, stop);
+            call.drawing.draw(call.settings, call.seed, call.frame, storage, stop);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -291,7 +289,7 @@ void draw(Drawing &drawing, PairStorage storage)
         changed.notify_all();
     };
     std::thread worker;
-    if (std::this_thread::get_id() == mainThread && takesAWhile(drawing.settings)) {
+    if (std::this_thread::get_id() == mainThread && takesAWhile(call.settings)) {
         try {
             worker = std::thread(work);
         } catch (const std::system_error &) {
@@ -332,14 +330,14 @@ void draw(Drawing &drawing, PairStorage storage)
 // The grey levels as float32, 0 to 255: in subpixel geometry before they are rounded.
 py::array_t<float> floats(const Drawing &drawing)
 {
-    const Raster &picture = drawing.picture;
+    const Raster &picture = drawing.picture();
     py::array_t<float> levels({py::ssize_t(picture.height()), py::ssize_t(picture.width())});
     float *to = levels.mutable_data();
     const py::gil_scoped_release release;
-    const bool subpixel = drawing.settings.stimulus.get().geometry == Geometry::Subpixel;
+    const GreyField *real = drawing.levels();
     for (int y = 0; y < picture.height(); ++y, to += picture.width())
-        if (subpixel)
-            std::memcpy(to, drawing.field.row(y), std::size_t(picture.width()) * sizeof(float));
+        if (real)
+            std::memcpy(to, real->row(y), std::size_t(picture.width()) * sizeof(float));
         else
             std::transform(picture.row(y), picture.row(y) + picture.width(), to,
                            [](std::uint8_t level) { return float(level); });
@@ -354,39 +352,40 @@ py::array render(const char *function, std::span<const py::object> keywords, con
     const std::string dtype = py::str(take(extras, "dtype").value_or(py::str("uint8")));
     if (dtype != "uint8" && dtype != "float32")
         throw py::value_error("dtype is uint8 or float32, not " + printable(dtype));
-    std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
-    draw(*drawing, PairStorage::Optional);
+    std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
+    draw(*call, PairStorage::Optional);
     if (dtype == "float32")
-        return floats(*drawing);
-    const auto width = py::ssize_t(drawing->picture.width());
-    const auto height = py::ssize_t(drawing->picture.height());
-    if (drawing->picture.stride() != std::size_t(width)) {
+        return floats(call->drawing);
+    Raster &picture = call->drawing.picture();
+    const auto width = py::ssize_t(picture.width());
+    const auto height = py::ssize_t(picture.height());
+    if (picture.stride() != std::size_t(width)) {
         // Rows kept apart in memory for drawing's sake are packed, so every array is contiguous.
         py::array_t<std::uint8_t> packed({height, width});
         std::uint8_t *to = packed.mutable_data();
         {
             const py::gil_scoped_release release;
             for (py::ssize_t y = 0; y < height; ++y)
-                std::memcpy(to + y * width, drawing->picture.row(int(y)), std::size_t(width));
+                std::memcpy(to + y * width, picture.row(int(y)), std::size_t(width));
         }
         return packed;
     }
     // The array shares the picture's rows; the capsule hands them back with the array.
-    auto *raster = new Raster(std::move(drawing->picture));
+    auto *raster = new Raster(std::move(picture));
     py::capsule owner(raster, [](void *pointer) { keepOrFree(static_cast<Raster *>(pointer)); });
     return py::array_t<std::uint8_t>({height, width}, {width, py::ssize_t(1)}, raster->row(0),
                                      owner);
 }
 
 // The length of the sequence a frame belongs to: as given, or up to the frame.
-std::int64_t framesOf(const std::optional<py::object> &given, const Drawing &drawing)
+std::int64_t framesOf(const std::optional<py::object> &given, const Call &call)
 {
     if (!given)
-        return drawing.frame + 1;
+        return call.frame + 1;
     const py::int_ frames = wholeNumber("frames", *given);
-    if (below(frames, drawing.frame + 1) ||
+    if (below(frames, call.frame + 1) ||
         py::int_(std::numeric_limits<std::int64_t>::max()) < frames)
-        throw py::value_error("frames must be above frame " + std::to_string(drawing.frame) +
+        throw py::value_error("frames must be above frame " + std::to_string(call.frame) +
                               ", not " + text(frames));
     return frames.cast<std::int64_t>();
 }
@@ -394,11 +393,11 @@ std::int64_t framesOf(const std::optional<py::object> &given, const Drawing &dra
 py::object metadata(const char *function, std::span<const py::object> keywords,
                     const py::object &seed, py::dict extras)
 {
-    std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
-    draw(*drawing, PairStorage::Optional);
-    return py::module_::import("json").attr("loads")(drawingMetadata(
-        drawing->store, drawing->picture, {drawing->seed, drawing->frame, drawing->frame + 1},
-        drawingSha256(drawing->settings, drawing->picture, drawing->field)));
+    std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
+    draw(*call, PairStorage::Optional);
+    const Drawing &drawing = call->drawing;
+    return py::module_::import("json").attr("loads")(
+        drawing.metadata(call->frame + 1, drawing.sha256()));
 }
 
 // Draws and writes the picture as the renderer's --output does (a PNG with its metadata for a
@@ -411,15 +410,14 @@ py::object save(const char *function, std::span<const py::object> keywords, cons
         throw py::type_error(std::string(function) + "() needs path, the file to write");
     const auto name = py::str(py::module_::import("os").attr("fspath")(*path)).cast<std::string>();
     const std::optional<py::object> frames = take(extras, "frames");
-    std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
-    const std::int64_t sequence = framesOf(frames, *drawing);
-    draw(*drawing, PairStorage::Optional);
-    const std::string json = drawingMetadata(
-        drawing->store, drawing->picture, {drawing->seed, drawing->frame, sequence},
-        drawingSha256(drawing->settings, drawing->picture, drawing->field));
+    std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
+    const std::int64_t sequence = framesOf(frames, *call);
+    draw(*call, PairStorage::Optional);
+    const Drawing &drawing = call->drawing;
+    const std::string json = drawing.metadata(sequence, drawing.sha256());
     try {
         const py::gil_scoped_release release;
-        saveDrawing(drawing->settings, drawing->picture, drawing->field, name, json);
+        drawing.save(name, json);
     } catch (const UserError &error) {
         throw py::value_error(error.what());
     }
@@ -434,82 +432,46 @@ template <class Value> py::array_t<Value> column(std::size_t size)
 py::dict pairs(const char *function, std::span<const py::object> keywords, const py::object &seed,
                py::dict extras)
 {
-    std::unique_ptr<Drawing> drawing = drawingFor(function, keywords, seed, extras);
-    draw(*drawing, PairStorage::Kept);
-    const PatternStore &store = drawing->store;
-    const int columns = store.LastDrawing.columns, rows = store.LastDrawing.rows;
-    const std::size_t cells = std::size_t(columns) * std::size_t(rows);
-    const bool withPairs = !drawing->settings.randomDotsOnly;
-
-    const char *const names[] = {"i",       "j",       "dot_x",   "dot_y",
-                                 "pair_x1", "pair_y1", "pair_x2", "pair_y2"};
-    if (drawing->settings.stimulus.get().geometry == Geometry::Subpixel) {
-        // A row per dipole, positions as doubles: cells whose point did not fit hold none.
-        const DipoleList &dipoles = store.Dipoles;
-        auto i = column<std::int32_t>(dipoles.size()), j = column<std::int32_t>(dipoles.size());
-        std::vector<py::array_t<double>> positions;
-        for (int n = 0; n < 6; ++n)
-            positions.push_back(column<double>(dipoles.size()));
-        auto level1 = column<std::uint8_t>(dipoles.size()),
-             level2 = column<std::uint8_t>(dipoles.size());
-        py::list role;
-        for (std::size_t n = 0; n < dipoles.size(); ++n) {
-            const Dipole &dipole = dipoles[n];
-            const auto at = py::ssize_t(n);
-            i.mutable_at(at) = dipole.i;
-            j.mutable_at(at) = dipole.j;
-            const double values[] = {dipole.middle.x, dipole.middle.y, dipole.end1.x,
-                                     dipole.end1.y,   dipole.end2.x,   dipole.end2.y};
-            for (std::size_t k = 0; k < 6; ++k)
-                positions[k].mutable_at(at) = values[k];
-            level1.mutable_at(at) = dipole.level1;
-            level2.mutable_at(at) = dipole.level2;
-            role.append(dipole.noise ? "noise" : "signal");
-        }
-        py::dict table;
-        table["i"] = i;
-        table["j"] = j;
-        for (std::size_t k = 0; k < 6; ++k)
-            table[names[k + 2]] = positions[k];
-        auto shown = column<std::uint8_t>(dipoles.size());
-        std::fill_n(shown.mutable_data(), dipoles.size(), std::uint8_t{1});
-        table["shown"] = shown;
-        table["role"] = py::module_::import("numpy").attr("array")(role);
-        table["level1"] = level1;
-        table["level2"] = level2;
-        return table;
-    }
-    std::vector<py::array_t<std::int32_t>> numbers;
-    for (std::size_t n = 0; n < (withPairs ? 8u : 4u); ++n)
-        numbers.push_back(column<std::int32_t>(cells));
-    auto shown = column<std::uint8_t>(cells), level1 = column<std::uint8_t>(cells),
-         level2 = column<std::uint8_t>(cells);
+    std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
+    draw(*call, PairStorage::Kept);
+    const PairRecord record = call->drawing.pairs();
+    const std::size_t size = record.size();
+    // Positions on the pixel grid as whole numbers, real ones as doubles.
+    const bool whole = record.wholePositions();
+    auto i = column<std::int32_t>(size), j = column<std::int32_t>(size);
+    std::vector<py::array> positions;
+    for (int n = 0; n < (record.hasPairs() ? 6 : 2); ++n)
+        positions.push_back(whole ? py::array(column<std::int32_t>(size))
+                                  : py::array(column<double>(size)));
+    auto shown = column<std::uint8_t>(size), level1 = column<std::uint8_t>(size),
+         level2 = column<std::uint8_t>(size);
     py::list role;
-    std::size_t row = 0;
-    for (int i = 0; i < columns; ++i)
-        for (int j = 0; j < rows; ++j, ++row) {
-            const std::int32_t values[] = {i,
-                                           j,
-                                           store.DotX(i, j),
-                                           store.DotY(i, j),
-                                           store.PairX1(i, j),
-                                           store.PairY1(i, j),
-                                           store.PairX2(i, j),
-                                           store.PairY2(i, j)};
-            for (std::size_t n = 0; n < numbers.size(); ++n)
-                numbers[n].mutable_at(py::ssize_t(row)) = values[n];
-            if (withPairs) {
-                const PairStyle &style = store.PairStyles(i, j);
-                shown.mutable_at(py::ssize_t(row)) = style.shown ? 1 : 0;
-                level1.mutable_at(py::ssize_t(row)) = style.level1;
-                level2.mutable_at(py::ssize_t(row)) = style.level2;
-                role.append(style.noise ? "noise" : "signal");
-            }
-        }
+    py::ssize_t at = 0;
+    record.forEach([&](const PairRow &pair) {
+        i.mutable_at(at) = pair.i;
+        j.mutable_at(at) = pair.j;
+        const double values[] = {pair.dot.x,  pair.dot.y,  pair.end1.x,
+                                 pair.end1.y, pair.end2.x, pair.end2.y};
+        for (std::size_t k = 0; k < positions.size(); ++k)
+            if (whole)
+                static_cast<std::int32_t *>(positions[k].mutable_data())[at] =
+                    std::int32_t(values[k]);
+            else
+                static_cast<double *>(positions[k].mutable_data())[at] = values[k];
+        shown.mutable_at(at) = pair.shown ? 1 : 0;
+        level1.mutable_at(at) = pair.level1;
+        level2.mutable_at(at) = pair.level2;
+        if (record.hasPairs())
+            role.append(pair.noise ? "noise" : "signal");
+        ++at;
+    });
+    const char *const names[] = {"dot_x", "dot_y", "pair_x1", "pair_y1", "pair_x2", "pair_y2"};
     py::dict table;
-    for (std::size_t n = 0; n < numbers.size(); ++n)
-        table[names[n]] = numbers[n];
-    if (withPairs) {
+    table["i"] = i;
+    table["j"] = j;
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        table[names[k]] = positions[k];
+    if (record.hasPairs()) {
         table["shown"] = shown;
         table["role"] = py::module_::import("numpy").attr("array")(role);
         table["level1"] = level1;

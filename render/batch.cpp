@@ -4,8 +4,7 @@
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
-#include "pattern/drawing/pattern_drawing.h"
-#include "pattern/records/drawing_file.h"
+#include "pattern/drawing/drawing.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/file_error.h"
@@ -209,27 +208,24 @@ private:
 
     void work()
     {
-        PatternStore store;
-        Raster picture(600, 600);
-        GreyField field; // subpixel geometry's levels before rounding
-        while (const std::optional<std::size_t> drawing = take()) {
+        Drawing drawing;
+        while (const std::optional<std::size_t> n = take()) {
             try {
-                const DrawingKey key = keyOf(*drawing);
-                draw(key, store, picture, field);
-                write(*drawing, key, store, picture, field);
-                finished(*drawing, key, picture);
+                const DrawingKey key = keyOf(*n);
+                draw(key, drawing);
+                write(*n, key, drawing);
+                finished(*n, key, drawing.picture());
             } catch (...) {
-                fail(*drawing, std::current_exception());
+                fail(*n, std::current_exception());
             }
         }
     }
 
-    void draw(const DrawingKey &key, PatternStore &store, Raster &picture, GreyField &field)
+    void draw(const DrawingKey &key, Drawing &drawing)
     {
-        const Settings &settings = key.settings;
         try {
-            drawPattern(settings, store, picture, field, frameSeed(key.seed, key.frame),
-                        m_options.pairs.empty() ? PairStorage::Optional : PairStorage::Kept);
+            drawing.draw(key.settings, key.seed, key.frame,
+                         m_options.pairs.empty() ? PairStorage::Optional : PairStorage::Kept);
         } catch (const MemoryError &error) {
             throw RunFailure(error.what());
         } catch (const UserError &error) {
@@ -239,8 +235,7 @@ private:
         }
     }
 
-    void write(std::size_t drawing, const DrawingKey &key, const PatternStore &store,
-               const Raster &picture, const GreyField &field)
+    void write(std::size_t n, const DrawingKey &key, const Drawing &drawing)
     {
         auto name = [&](const std::string &pattern) {
             std::string file = outputName(pattern, key, m_options.frames);
@@ -251,25 +246,22 @@ private:
             std::string metadata, sha256;
             const bool withMetadata = isPngName(m_options.output) || !m_options.metadata.empty();
             if (withMetadata || !m_options.manifest.empty()) // once for the metadata and manifest
-                sha256 = drawingSha256(key.settings, picture, field);
+                sha256 = drawing.sha256();
             if (withMetadata)
-                metadata = drawingMetadata(store, picture, {key.seed, key.frame, m_options.frames},
-                                           sha256, m_options.display);
+                metadata = drawing.metadata(m_options.frames, sha256, m_options.display);
             if (!m_options.output.empty())
-                saveDrawing(key.settings, picture, field, name(m_options.output), metadata);
+                drawing.save(name(m_options.output), metadata);
             if (!m_options.pairs.empty())
-                savePairsCsv(store, {store.LastDrawing.columns, store.LastDrawing.rows},
-                             !m_options.settings.randomDotsOnly, m_stimulusGiven,
-                             name(m_options.pairs));
+                savePairsCsv(drawing.pairs(), m_stimulusGiven, name(m_options.pairs));
             if (!m_options.metadata.empty())
                 writeFileSafely(name(m_options.metadata), [&](const ByteSink &sink) {
                     const std::string text = metadata + "\n";
                     sink(text.data(), text.size());
                 });
             if (!m_options.manifest.empty()) {
-                ManifestRow row{drawing, key, filesOf(key), drawingCounts(store), sha256};
+                ManifestRow row{n, key, filesOf(key), drawing.counts(), sha256};
                 std::lock_guard lock(m_mutex);
-                m_manifest[drawing] = std::move(row);
+                m_manifest[n] = std::move(row);
             }
         } catch (const FileError &error) {
             throw RunFailure(error.what());

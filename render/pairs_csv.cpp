@@ -1,7 +1,7 @@
 #include "render/pairs_csv.h"
 
 #include "base/user_error.h"
-#include "pattern/store/pattern_store.h"
+#include "pattern/records/pair_record.h"
 #include "picture/safe_file.h"
 
 #include <cassert>
@@ -51,70 +51,42 @@ private:
 
 } // namespace
 
-void savePairsCsv(const PatternStore &store, GridSize grid, bool withPairs, bool withStyles,
-                  const std::string &fileName)
+void savePairsCsv(const PairRecord &pairs, bool withStyles, const std::string &fileName)
 {
-    assert(!withPairs || grid.isEmpty() || store.LastDrawing.pairsStored);
+    assert(!pairs.hasPairs() || pairs.size() == 0 || pairs.endsKept());
     writeFileSafely(fileName, [&](const ByteSink &sink) {
         CsvWriter csv(sink);
         csv.text("i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2");
         if (withStyles)
             csv.text(",shown,role,level1,level2");
         csv.endRow();
-        if (withPairs && store.LastDrawing.settings.stimulus.get().geometry == Geometry::Subpixel) {
-            // A row per dipole: cells whose point did not fit hold none.
-            for (const Dipole &dipole : store.Dipoles) {
-                csv.number(dipole.i);
+        const bool whole = pairs.wholePositions();
+        auto position = [&](Position at) {
+            csv.text(",");
+            whole ? csv.number(std::int64_t(at.x)) : csv.decimal(at.x);
+            csv.text(",");
+            whole ? csv.number(std::int64_t(at.y)) : csv.decimal(at.y);
+        };
+        pairs.forEach([&](const PairRow &pair) {
+            csv.number(pair.i);
+            csv.text(",");
+            csv.number(pair.j);
+            position(pair.dot);
+            if (!pairs.hasPairs()) {
+                csv.text(withStyles ? ",,,,,,,," : ",,,,");
+                return csv.endRow();
+            }
+            position(pair.end1);
+            position(pair.end2);
+            if (withStyles) {
+                csv.text(pair.shown ? ",1," : ",0,");
+                csv.text(pair.noise ? "noise," : "signal,");
+                csv.number(pair.level1);
                 csv.text(",");
-                csv.number(dipole.j);
-                for (const Position &at : {dipole.middle, dipole.end1, dipole.end2}) {
-                    csv.text(",");
-                    csv.decimal(at.x);
-                    csv.text(",");
-                    csv.decimal(at.y);
-                }
-                if (withStyles) {
-                    csv.text(dipole.noise ? ",1,noise," : ",1,signal,");
-                    csv.number(dipole.level1);
-                    csv.text(",");
-                    csv.number(dipole.level2);
-                }
-                csv.endRow();
+                csv.number(pair.level2);
             }
-            csv.flush();
-            return;
-        }
-        for (int i = 0; i < grid.columns; ++i)
-            for (int j = 0; j < grid.rows; ++j) {
-                for (std::int64_t value :
-                     {std::int64_t{i}, std::int64_t{j}, std::int64_t{store.DotX(i, j)},
-                      std::int64_t{store.DotY(i, j)}}) {
-                    csv.number(value);
-                    csv.text(",");
-                }
-                if (withPairs) {
-                    csv.number(store.PairX1(i, j));
-                    csv.text(",");
-                    csv.number(store.PairY1(i, j));
-                    csv.text(",");
-                    csv.number(store.PairX2(i, j));
-                    csv.text(",");
-                    csv.number(store.PairY2(i, j));
-                } else {
-                    csv.text(",,,");
-                }
-                if (withStyles && withPairs) {
-                    const PairStyle &style = store.PairStyles(i, j);
-                    csv.text(style.shown ? ",1," : ",0,");
-                    csv.text(style.noise ? "noise," : "signal,");
-                    csv.number(style.level1);
-                    csv.text(",");
-                    csv.number(style.level2);
-                } else if (withStyles) {
-                    csv.text(",,,,");
-                }
-                csv.endRow();
-            }
+            csv.endRow();
+        });
         csv.flush();
     });
 }

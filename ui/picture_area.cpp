@@ -33,7 +33,8 @@ private:
 
 } // namespace
 
-PictureArea::PictureArea(QWidget *parent) : QScrollArea(parent)
+PictureArea::PictureArea(const Raster &picture, QWidget *parent)
+    : QScrollArea(parent), m_picture(picture)
 {
     setFrameShape(QFrame::NoFrame);
     viewport()->setBackgroundRole(QPalette::Window); // around a smaller picture

@@ -13,16 +13,14 @@ class PictureArea : public QScrollArea
     Q_OBJECT
 
 public:
-    explicit PictureArea(QWidget *parent = nullptr);
-
-    Raster &picture() { return m_picture; }
-    const Raster &picture() const { return m_picture; }
+    // Shows `picture`, which outlives the area.
+    PictureArea(const Raster &picture, QWidget *parent);
 
     // Shows the picture as it is now, at its current size.
     void showPicture();
 
 private:
-    Raster m_picture{600, 600};
+    const Raster &m_picture;
 };
 
 } // namespace glass

@@ -1,10 +1,6 @@
 #include "ui/tform1.h"
 
-#include "pattern/drawing/random_dot_field.h"
-#include "pattern/drawing/spiral_pattern.h"
-#include "pattern/drawing/subpixel_pattern.h"
 #include "pattern/random/random_source.h"
-#include "pattern/records/drawing_file.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/settings.h"
 #include "base/old_texts.h"
@@ -80,7 +76,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     move(40, 14);
     resize(OuterWidth, OuterHeight);
 
-    Image1 = new PictureArea(this);
+    Image1 = new PictureArea(m_drawing.picture(), this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(12, 72, 600, 600);
     BitBtn1 = button(this, "BitBtn1", "閉じる(&C)", 8, 8);
@@ -170,11 +166,6 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     run(&TForm1::Button2Click); // the creation handler
 }
 
-const Raster &TForm1::picture() const
-{
-    return Image1->picture();
-}
-
 // The settings as the fields hold them now; a field that does not read stops the action at the
 // step that reads it.
 Settings TForm1::settings() const
@@ -199,29 +190,24 @@ Settings TForm1::settings() const
 void TForm1::Button2Click()
 {
     const std::uint64_t seed = stimulusGroup->seed().value_or(RandomSource::clockSeed());
-    drawRandomDots(settings(), m_store, Image1->picture(), seed);
+    m_drawing.layField(settings(), seed);
     fieldSeedLabel->setText(QStringLiteral("field seed %1").arg(seed));
 }
 
 void TForm1::Button1Click()
 {
-    const Settings now = settings();
-    // Subpixel geometry builds its dipoles from the seed of the field last laid.
-    if (now.stimulus.hasValue() && now.stimulus.get().geometry == Geometry::Subpixel) {
-        drawSubpixelPattern(now, m_store, m_field, m_store.Seed);
-        m_field.roundInto(Image1->picture());
-        return;
-    }
-    drawSpiral(now, m_store, Image1->picture());
+    m_drawing.drawPairs(settings());
 }
 
 void TForm1::Button3Click()
 {
     const std::string name = Edit5->text().toStdString();
-    savePicture(Image1->picture(), name,
-                isPngName(name) ? drawingMetadata(m_store, Image1->picture(), {m_store.Seed, 0, 1})
+    const Raster &picture = m_drawing.picture();
+    const PatternStore &store = m_drawing.store();
+    savePicture(picture, name,
+                isPngName(name) ? drawingMetadata(store, picture, {store.Seed, 0, 1})
                                 : std::string(),
-                greysOf(m_store.LastDrawing.settings));
+                m_drawing.greys());
 }
 
 void TForm1::RadioGroup1Click()

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "pattern/store/pattern_store.h"
-#include "picture/grey_field.h"
+#include "pattern/drawing/drawing.h"
 
 #include <QWidget>
 
@@ -33,8 +32,8 @@ public:
     // Runs the creation handler, "draw RD", before the window is first shown.
     explicit TForm1(QWidget *parent = nullptr);
 
-    const Raster &picture() const;
-    const PatternStore &store() const { return m_store; }
+    const Raster &picture() const { return m_drawing.picture(); }
+    const PatternStore &store() const { return m_drawing.store(); }
 
     // The controls, in their declared order.
     PictureArea *Image1;
@@ -89,8 +88,7 @@ private:
     int clientHeightNeeded() const;
 
     QButtonGroup *m_type = nullptr;
-    PatternStore m_store;
-    GreyField m_field; // subpixel geometry's levels before rounding
+    Drawing m_drawing; // the pattern store and the picture
     bool m_sized = false;
 };
 

@@ -1,5 +1,7 @@
 #include "pattern/records/drawing_metadata.h"
 
+#include "pattern/random/frame_seed.h"
+#include "pattern/records/pair_record.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/raster.h"
@@ -14,25 +16,6 @@
 namespace glass {
 
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-constexpr const char *FrameSeedRule =
-    "frame 0: the seed; frame k > 0: mix(seed + k * 0x9e3779b97f4a7c15 mod 2^64), where mix is "
-    "SplitMix64's output mixing step alone, without its own increment: z = (z ^ (z >> 30)) * "
-    "0xbf58476d1ce4e5b9; z = (z ^ (z >> 27)) * 0x94d049bb133111eb; z ^ (z >> 31), modulo 2^64";
-
-} // namespace
-
-std::uint64_t frameSeed(std::uint64_t seed, std::int64_t frame)
-{
-    if (frame == 0)
-        return seed;
-    std::uint64_t z = seed + std::uint64_t(frame) * 0x9e3779b97f4a7c15u;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-}
 
 static Json valued(Json value, const char *unit)
 {
@@ -82,29 +65,6 @@ std::string deepPixelSha256(const std::vector<std::uint16_t> &levels, int width,
         }
         return std::pair{row.data(), row.size()};
     });
-}
-
-DrawingCounts drawingCounts(const PatternStore &store)
-{
-    const DrawingRecord &drawn = store.LastDrawing;
-    const Stimulus &stimulus = drawn.settings.stimulus.get();
-    std::int64_t shown = 0, signal = 0, light = 0;
-    if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel)
-        for (const Dipole &dipole : store.Dipoles) {
-            ++shown;
-            signal += !dipole.noise;
-            light += stimulus.polarity != Polarity::Dark && dipole.level1 == stimulus.light;
-        }
-    else if (drawn.hasPairs)
-        for (int i = 0; i < drawn.columns; ++i)
-            for (int j = 0; j < drawn.rows; ++j) {
-                const PairStyle &style = store.PairStyles(i, j);
-                shown += style.shown;
-                signal += style.shown && !style.noise;
-                light += style.shown && stimulus.polarity != Polarity::Dark &&
-                         style.level1 == stimulus.light;
-            }
-    return {std::int64_t(drawn.columns) * drawn.rows, shown, signal, light};
 }
 
 static Json counts(const PatternStore &store)

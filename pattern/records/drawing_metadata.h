@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pattern/records/pair_record.h"
 #include "pattern/settings/display.h"
 
 #include <cstdint>
@@ -19,11 +20,6 @@ struct FrameInfo {
     std::int64_t count = 1;
 };
 
-// The seed of frame k's field: the sequence's seed for frame 0, so one frame is the drawing of
-// that seed, and for frame k > 0 mix(seed + k * 0x9e3779b97f4a7c15), where mix is SplitMix64's
-// output mixing step alone (not its generator, which would add the constant once more).
-std::uint64_t frameSeed(std::uint64_t seed, std::int64_t frame);
-
 // How to rebuild the picture, as JSON: program and version, the generators and how their seeds
 // derive, the seed and frame, every setting with its unit, the conventions, the realised counts,
 // the picture's size and the SHA-256 of its rows (one byte per pixel, top row first).
@@ -39,15 +35,5 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
 std::string pixelSha256(const Raster &picture);
 // The same for 16-bit levels as a PNG holds them: two bytes a pixel, most significant first.
 std::string deepPixelSha256(const std::vector<std::uint16_t> &levels, int width, int height);
-
-// What the last drawing realised: its cells, the pairs it drew, those that follow the flow, and
-// those whose partner end is light.
-struct DrawingCounts {
-    std::int64_t cells = 0;
-    std::int64_t pairsDrawn = 0;
-    std::int64_t signalPairs = 0;
-    std::int64_t lightPairs = 0;
-};
-DrawingCounts drawingCounts(const PatternStore &store);
 
 } // namespace glass

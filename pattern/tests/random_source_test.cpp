@@ -1,3 +1,4 @@
+#include "pattern/random/frame_seed.h"
 #include "pattern/random/random_source.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,14 @@ TEST(ClockSeed, EveryCallOfTheProcessGetsASeedOfItsOwn)
     EXPECT_EQ(std::adjacent_find(seeds.begin(), seeds.end()), seeds.end());
     // Still the clock: nanoseconds since the epoch, after 2020.
     EXPECT_GT(seeds.front(), 1577836800ull * 1000000000ull);
+}
+
+TEST(FrameSeed, IsSplitMix64sMixingStepOfTheSeedPlusKSteps)
+{
+    // Worked out apart from the program, in Python's unbounded integers reduced modulo 2^64.
+    EXPECT_EQ(frameSeed(7, 1), 7191089600892374487u);
+    EXPECT_EQ(frameSeed(7, 2), 309689372594955804u); // what the generator's next() gives for 1
+    EXPECT_EQ(frameSeed(18446744073709551615u, 3), 4048727598324417001u);
 }
 
 } // namespace

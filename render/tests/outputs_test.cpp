@@ -1,6 +1,7 @@
 // What the renderer writes besides BMP: PNG with its settings, metadata, frames and movies.
 
 #include "pattern/drawing/subpixel_pattern.h"
+#include "pattern/random/frame_seed.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/settings.h"
 #include "pattern/store/pattern_store.h"
@@ -111,14 +112,6 @@ TEST_F(Outputs, FramesDrawFreshFieldsUnderPaddedNamesAndFrameZeroIsTheSeedItself
     EXPECT_EQ(third["field_seed"].toVariant().toULongLong(), frameSeed(9, 3));
     EXPECT_NE(frameSeed(9, 3), frameSeed(9, 4));
     EXPECT_EQ(frameSeed(9, 0), 9u);
-}
-
-TEST(FrameSeed, IsSplitMix64sMixingStepOfTheSeedPlusKSteps)
-{
-    // Worked out apart from the program, in Python's unbounded integers reduced modulo 2^64.
-    EXPECT_EQ(frameSeed(7, 1), 7191089600892374487u);
-    EXPECT_EQ(frameSeed(7, 2), 309689372594955804u); // what the generator's next() gives for 1
-    EXPECT_EQ(frameSeed(18446744073709551615u, 3), 4048727598324417001u);
 }
 
 TEST_F(Outputs, AnyNumberOfJobsWritesTheSameFiles)

@@ -1,0 +1,100 @@
+#include "pattern/drawing/drawing.h"
+
+#include "base/printable_text.h"
+#include "base/user_error.h"
+#include "pattern/drawing/random_dot_field.h"
+#include "pattern/drawing/subpixel_pattern.h"
+#include "pattern/random/frame_seed.h"
+#include "picture/picture_file.h"
+
+namespace glass {
+
+namespace {
+
+bool subpixel(const Settings &settings)
+{
+    return settings.stimulus.get().geometry == Geometry::Subpixel;
+}
+
+} // namespace
+
+void Drawing::layField(const Settings &settings, std::uint64_t seed, const StopFlag &stop)
+{
+    m_hasLevels = false;
+    m_seed = seed;
+    m_frame = 0;
+    drawRandomDots(settings, m_store, m_picture, seed, true, stop);
+}
+
+void Drawing::drawPairs(const Settings &settings, PairStorage storage, const StopFlag &stop)
+{
+    m_hasLevels = false;
+    if (subpixel(settings)) { // dipoles from the seed of the field last laid
+        drawSubpixelPattern(settings, m_store, m_levels, m_store.Seed, stop, &m_picture);
+        m_hasLevels = true;
+        return;
+    }
+    drawSpiral(settings, m_store, m_picture, storage, stop);
+}
+
+void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t frame,
+                   PairStorage storage, const StopFlag &stop)
+{
+    m_hasLevels = false;
+    m_seed = seed;
+    m_frame = frame;
+    const std::uint64_t fieldSeed = frameSeed(seed, frame);
+    if (subpixel(settings)) {
+        drawSubpixelPattern(settings, m_store, m_levels, fieldSeed, stop, &m_picture);
+        m_hasLevels = true;
+        return;
+    }
+    // The pairs clear the field away at once: it is laid, not drawn.
+    drawRandomDots(settings, m_store, m_picture, fieldSeed, settings.randomDotsOnly, stop);
+    if (!settings.randomDotsOnly)
+        drawSpiral(settings, m_store, m_picture, storage, stop);
+}
+
+std::vector<std::uint16_t> Drawing::deepLevels() const
+{
+    if (m_hasLevels)
+        return m_levels.deepLevels();
+    std::vector<std::uint16_t> levels;
+    levels.reserve(std::size_t(m_picture.width()) * std::size_t(m_picture.height()));
+    for (int y = 0; y < m_picture.height(); ++y)
+        for (int x = 0; x < m_picture.width(); ++x)
+            levels.push_back(std::uint16_t(m_picture.row(y)[x] * 257));
+    return levels;
+}
+
+static bool isDeep(const Settings &settings)
+{
+    return settings.stimulus.get().depth == 16;
+}
+
+std::string Drawing::sha256() const
+{
+    if (!isDeep(settings()))
+        return pixelSha256(m_picture);
+    return deepPixelSha256(deepLevels(), m_picture.width(), m_picture.height());
+}
+
+std::string Drawing::metadata(std::int64_t frames, const std::string &sha256,
+                              const std::optional<Display> &display) const
+{
+    return drawingMetadata(m_store, m_picture, {m_seed, m_frame, frames}, sha256, display);
+}
+
+void Drawing::save(const std::string &fileName, const std::string &metadata) const
+{
+    if (!isDeep(settings())) {
+        savePicture(m_picture, fileName, isPngName(fileName) ? metadata : std::string(), greys());
+        return;
+    }
+    if (!isPngName(fileName))
+        throw UserError("depth 16 is written as PNG: give a name ending in .png, not " +
+                        printable(fileName));
+    saveDeepPng(deepLevels(), m_picture.width(), m_picture.height(), fileName, metadata, greys());
+}
+
+} // namespace glass

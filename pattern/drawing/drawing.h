@@ -1,0 +1,79 @@
+#pragma once
+
+#include "base/stop_flag.h"
+#include "pattern/drawing/spiral_pattern.h"
+#include "pattern/records/drawing_metadata.h"
+#include "pattern/records/pair_record.h"
+#include "pattern/settings/display.h"
+#include "pattern/store/pattern_store.h"
+#include "picture/grey_field.h"
+#include "picture/png_encoder.h"
+#include "picture/raster.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glass {
+
+// One drawing: its field, its pairs, its picture and its grey levels before rounding. The window,
+// the renderer and the module each hold one and ask it for pictures, records and counts; which
+// geometry draws is decided here alone.
+class Drawing
+{
+public:
+    // "draw RD": lays the field of `seed` and draws its dots.
+    void layField(const Settings &settings, std::uint64_t seed,
+                  const StopFlag &stop = StopFlag::never());
+    // "draw spiral": the pairs of the field last laid, in the settings' geometry. `storage` says
+    // whether the pairs' ends must be kept for reading afterwards.
+    void drawPairs(const Settings &settings, PairStorage storage = PairStorage::Kept,
+                   const StopFlag &stop = StopFlag::never());
+    // Frame `frame` of the dynamic sequence of `seed`, as the renderer and the module make it: the
+    // field of frameSeed(seed, frame), then its pairs unless the field alone is asked for.
+    void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame = 0,
+              PairStorage storage = PairStorage::Kept, const StopFlag &stop = StopFlag::never());
+
+    // The settings the last drawing read, and the sequence it belongs to.
+    const Settings &settings() const { return m_store.LastDrawing.settings; }
+    std::uint64_t seed() const { return m_seed; }
+    std::int64_t frame() const { return m_frame; }
+
+    const Raster &picture() const { return m_picture; }
+    Raster &picture() { return m_picture; }
+    const PatternStore &store() const { return m_store; }
+    PatternStore &store() { return m_store; }
+    // The grey levels before rounding, where the geometry draws in real levels.
+    const GreyField *levels() const { return m_hasLevels ? &m_levels : nullptr; }
+    GreyField &levelsToReuse() { return m_levels; }
+
+    PairRecord pairs() const { return PairRecord(m_store); }
+    DrawingCounts counts() const { return drawingCounts(m_store); }
+
+    // The levels a 16-bit PNG holds: round(v * 257) of the levels before rounding, or the
+    // picture's levels times 257.
+    std::vector<std::uint16_t> deepLevels() const;
+    // The SHA-256 of the levels the drawing is saved in: the picture's rows, one byte a pixel,
+    // or for depth 16 two bytes a pixel, most significant first.
+    std::string sha256() const;
+    // How to rebuild it, as JSON, for a sequence of `frames` frames.
+    std::string metadata(std::int64_t frames, const std::string &sha256,
+                         const std::optional<Display> &display = std::nullopt) const;
+    // What its picture holds, for packing it.
+    Greys greys() const { return m_hasLevels ? Greys::Many : Greys::Few; }
+    // Saves it as its name and depth ask: a PNG of 8 or 16 bits carrying `metadata`, or for depth
+    // 8 a BMP; throws UserError for depth 16 under another name than .png, FileError as
+    // savePicture does.
+    void save(const std::string &fileName, const std::string &metadata) const;
+
+private:
+    PatternStore m_store;
+    Raster m_picture{600, 600};
+    GreyField m_levels;
+    bool m_hasLevels = false;
+    std::uint64_t m_seed = 0;
+    std::int64_t m_frame = 0;
+};
+
+} // namespace glass

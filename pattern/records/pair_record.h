@@ -1,0 +1,77 @@
+#pragma once
+
+#include "pattern/geometry/dipoles.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace glass {
+
+struct PatternStore;
+
+// One pair of a drawing, as its tables list it.
+struct PairRow {
+    std::int32_t i = 0; // the cell it belongs to
+    std::int32_t j = 0;
+    Position dot;  // the field's dot, or the dipole's midpoint
+    Position end1; // the partner end, or midpoint + d/2 u
+    Position end2; // the dot end, or midpoint - d/2 u
+    bool shown = false;
+    bool noise = false;
+    std::uint8_t level1 = 0;
+    std::uint8_t level2 = 0;
+};
+
+// The pairs of the last drawing of a store, whichever geometry drew them: the cells of its grid
+// in drawing order (columns outer, rows inner), or its dipoles. What lists or counts pairs (the
+// pairs table, the module's pairs(), the counts) reads them here.
+class PairRecord
+{
+public:
+    explicit PairRecord(const PatternStore &store);
+
+    std::size_t size() const { return m_size; }
+    // Pairs were drawn over the field, not the field alone; without, only i, j and the dot hold.
+    bool hasPairs() const { return m_hasPairs; }
+    // Positions on the pixel grid, which the tables list as whole numbers.
+    bool wholePositions() const { return !m_dipoles; }
+    // Ends hold only where the drawing kept them (a drawing may draw pairs without storing them);
+    // roles, whether shown, and levels always hold.
+    bool endsKept() const { return m_endsKept; }
+
+    // Every row, in order.
+    template <class Visit> void forEach(Visit visit) const
+    {
+        if (m_dipoles)
+            for (std::size_t n = 0; n < m_size; ++n)
+                visit(dipoleRow(n));
+        else
+            for (int i = 0; i < m_columns; ++i)
+                for (int j = 0; j < m_rows; ++j)
+                    visit(cellRow(i, j));
+    }
+
+private:
+    PairRow dipoleRow(std::size_t n) const;
+    PairRow cellRow(int i, int j) const;
+
+    const PatternStore &m_store;
+    bool m_dipoles = false;
+    bool m_hasPairs = false;
+    bool m_endsKept = false;
+    int m_columns = 0;
+    int m_rows = 0;
+    std::size_t m_size = 0;
+};
+
+// What a drawing realised: its cells, the pairs it drew, those that follow the flow, and those
+// whose first end is light.
+struct DrawingCounts {
+    std::int64_t cells = 0;
+    std::int64_t pairsDrawn = 0;
+    std::int64_t signalPairs = 0;
+    std::int64_t lightPairs = 0;
+};
+DrawingCounts drawingCounts(const PatternStore &store);
+
+} // namespace glass
