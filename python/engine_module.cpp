@@ -85,7 +85,7 @@ struct Call {
     Settings settings;
     std::uint64_t seed = 0; // the sequence's
     std::int64_t frame = 0;
-    Drawing drawing;
+    Drawing drawing{Spelling::Keyword};
 };
 
 // What the renderer's options that write files become here.
@@ -165,10 +165,11 @@ SettingValue keywordValue(const Setting &setting, py::handle value)
             throw py::value_error(error.what());
         }
     case SettingKind::Whole:
+    case SettingKind::Real:
         break;
     }
     // Decimals are for subpixel geometry; the rules refuse them in pixel geometry by name.
-    if (setting.decimals && (py::isinstance<py::float_>(value) || isNumpy(value, "floating"))) {
+    if (setting.kind == SettingKind::Real && (py::isinstance<py::float_>(value) || isNumpy(value, "floating"))) {
         const double number = value.cast<double>();
         if (!std::isfinite(number))
             throw py::value_error(name + " takes a finite number, not " +

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -168,11 +169,17 @@ void saveManifest(const std::string &fileName, const RenderOptions &options,
             const Setting *setting = n >= 3 && n < 3 + layout.varying.size()
                                          ? layout.varying[n - 3]
                                          : nullptr;
+            const SettingValue given = setting && setting->isNumber()
+                                           ? setting->access.get(row->key.settings)
+                                           : std::nullopt;
+            const double value = given.value_or(0);
             if (column == "seed")
                 line[column] = row->key.seed;
-            else if (setting ? setting->kind == SettingKind::Whole &&
-                                   setting->access.get(row->key.settings).has_value()
-                             : n < 3 || (n >= counts && n + 1 < fields.size()))
+            else if (given && value == std::trunc(value))
+                line[column] = std::int64_t(value);
+            else if (given) // decimals as the shortest number that reads back the same
+                line[column] = value;
+            else if (!setting && (n < 3 || (n >= counts && n + 1 < fields.size())))
                 line[column] = std::stoll(fields[n]);
             else
                 line[column] = fields[n];

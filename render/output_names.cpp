@@ -44,18 +44,6 @@ void requirePlaceholder(const std::string &pattern, const std::string &placehold
 
 } // namespace
 
-std::string valueText(const Setting &setting, const Settings &settings)
-{
-    const SettingValue value = setting.access.get(settings);
-    if (!value)
-        return "none";
-    if (setting.kind == SettingKind::Choice)
-        return setting.choices[std::size_t(*value)];
-    if (setting.kind == SettingKind::Switch)
-        return *value != 0 ? "yes" : "no";
-    return numberText(*value);
-}
-
 std::string outputName(const std::string &pattern, const DrawingKey &key, std::int64_t frames)
 {
     if (pattern.find('{') == std::string::npos)

@@ -17,9 +17,6 @@ struct DrawingKey {
     std::int64_t frame = 0;
 };
 
-// A setting's value as names and tables show it: a number or a choice's name.
-std::string valueText(const Setting &setting, const Settings &settings);
-
 // The name `pattern` gives a drawing: {seed}, {frame} and {name} for each setting of the table
 // ({phi}, {coherence}, {flow}, ...) replaced by its values, the frame zero-padded to the width
 // of the last frame number.

@@ -2,6 +2,7 @@
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
+#include "pattern/random/frame_seed.h"
 #include "pattern/settings/setting_table.h"
 #include "render/usage_error.h"
 #include "render/value_list.h"
@@ -61,7 +62,7 @@ std::vector<double> numberList(const Setting &setting, const std::string &text)
         const std::vector<std::int32_t> whole = parseWholeList(text);
         return {whole.begin(), whole.end()};
     } catch (const UsageError &error) {
-        if (setting.decimals && text.find('.') != std::string::npos) {
+        if (setting.kind == SettingKind::Real && text.find('.') != std::string::npos) {
             try {
                 return parseDecimalList(text);
             } catch (const UsageError &) {
@@ -95,7 +96,7 @@ std::vector<double> lengthList(const Setting &setting, const std::string &text,
     const std::optional<Display> &display = options.display;
     const std::vector<SettingValue> &geometries =
         options.values[RenderOptions::indexOf(*findSetting("geometry"))];
-    const bool whole = setting.decimals == false ||
+    const bool whole = setting.kind != SettingKind::Real ||
                        std::count(geometries.begin(), geometries.end(),
                                   double(Geometry::Pixel)) > 0;
     std::vector<double> values;
@@ -133,7 +134,7 @@ std::vector<double> lengthList(const Setting &setting, const std::string &text,
                                       : " at " + decimal(display->pixelsPerDegree) +
                                             " pixels per degree") +
                                  ", and lengths are whole pixels" +
-                                 (setting.decimals ? " in pixel geometry" : "") +
+                                 (setting.kind == SettingKind::Real ? " in pixel geometry" : "") +
                                  ": the nearest is " + decimal(inUnit) + unit->suffix + " (" +
                                  decimal(nearest) + " pixels)");
             }
@@ -490,14 +491,23 @@ Every combination of the settings' values and the seeds is drawn, --frames times
 fresh field; {seed}, {frame} and {name} for any setting ({phi}, {coherence}, {flow},
 {dot_size}, ...) in the file names are replaced by the values (the frame zero-padded), and
 must be there when there is more than one value (a movie holds all frames).
-Frame 0 draws the seed itself; frame k > 0 the seed mix(seed + k * 0x9e3779b97f4a7c15) modulo
-2^64, where mix is SplitMix64's output mixing step alone: z = (z ^ (z >> 30)) *
-0xbf58476d1ce4e5b9; z = (z ^ (z >> 27)) * 0x94d049bb133111eb; z ^ (z >> 31).
+@FRAMES@
 At least one of --output, --pairs, --metadata and --video is needed. An existing file is
 replaced only once the new one is complete.
 
-Exit status: 0 done, 2 a bad option or value, 1 a file could not be written.
+Exit status: 0 done; 2 a bad option or value (nothing is written); 1 a file, a movie or memory
+could not be had; 130 or 143 when Ctrl-C or SIGTERM stopped the batch after the drawing it was
+writing.
 )";
+    // The field seed of each frame, in the words the metadata uses.
+    std::string rule = std::string("The field seed of frame k: ") + FrameSeedRule + ".";
+    std::string wrapped;
+    while (rule.size() > 96) {
+        const std::size_t cut = rule.rfind(' ', 96);
+        wrapped += rule.substr(0, cut) + "\n";
+        rule.erase(0, cut + 1);
+    }
+    help.replace(help.find("@FRAMES@"), 8, wrapped + rule);
     return help;
 }
 

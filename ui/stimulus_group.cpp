@@ -110,7 +110,7 @@ Entry<Stimulus> StimulusGroup::stimulus() const
         } else if (const std::optional<std::int32_t> number = toWholeNumber(text)) {
             setting.access.set(settings, *number);
         } else if (const std::optional<double> decimal =
-                       setting.decimals ? toDecimalNumber(text) : std::nullopt) {
+                       setting.kind == SettingKind::Real ? toDecimalNumber(text) : std::nullopt) {
             setting.access.set(settings, *decimal); // the rules say where decimals are drawn
         } else {
             return Entry<Stimulus>::failing(spelled(setting, Spelling::Option) + ": " +

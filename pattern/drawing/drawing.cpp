@@ -23,18 +23,19 @@ void Drawing::layField(const Settings &settings, std::uint64_t seed, const StopF
     m_hasLevels = false;
     m_seed = seed;
     m_frame = 0;
-    drawRandomDots(settings, m_store, m_picture, seed, true, stop);
+    drawRandomDots(settings, m_store, m_picture, seed, true, stop, m_spelling);
 }
 
 void Drawing::drawPairs(const Settings &settings, PairStorage storage, const StopFlag &stop)
 {
     m_hasLevels = false;
     if (subpixel(settings)) { // dipoles from the seed of the field last laid
-        drawSubpixelPattern(settings, m_store, m_levels, m_store.Seed, stop, &m_picture);
+        drawSubpixelPattern(settings, m_store, m_levels, m_store.Seed, stop, &m_picture,
+                            m_spelling);
         m_hasLevels = true;
         return;
     }
-    drawSpiral(settings, m_store, m_picture, storage, stop);
+    drawSpiral(settings, m_store, m_picture, storage, stop, m_spelling);
 }
 
 void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t frame,
@@ -45,14 +46,15 @@ void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t fr
     m_frame = frame;
     const std::uint64_t fieldSeed = frameSeed(seed, frame);
     if (subpixel(settings)) {
-        drawSubpixelPattern(settings, m_store, m_levels, fieldSeed, stop, &m_picture);
+        drawSubpixelPattern(settings, m_store, m_levels, fieldSeed, stop, &m_picture, m_spelling);
         m_hasLevels = true;
         return;
     }
     // The pairs clear the field away at once: it is laid, not drawn.
-    drawRandomDots(settings, m_store, m_picture, fieldSeed, settings.randomDotsOnly, stop);
+    drawRandomDots(settings, m_store, m_picture, fieldSeed, settings.randomDotsOnly, stop,
+                   m_spelling);
     if (!settings.randomDotsOnly)
-        drawSpiral(settings, m_store, m_picture, storage, stop);
+        drawSpiral(settings, m_store, m_picture, storage, stop, m_spelling);
 }
 
 std::vector<std::uint16_t> Drawing::deepLevels() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/stop_flag.h"
+#include "pattern/settings/setting_table.h"
 
 #include <cstdint>
 
@@ -16,8 +17,10 @@ struct PatternStore;
 // `drawDots` false lays and stores the field without drawing its dots, for a drawing that clears
 // them away at once.
 // A stop request ends it early with Stopped.
+// Messages name settings in `spelling`.
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
                     std::uint64_t seed, bool drawDots = true,
-                    const StopFlag &stop = StopFlag::never());
+                    const StopFlag &stop = StopFlag::never(),
+                    Spelling spelling = Spelling::Option);
 
 } // namespace glass

@@ -108,7 +108,7 @@ private:
 // One point per cell from the field's generator, x then y, cell by cell as the pairs table
 // lists them; the cells whose point does not fit hold no dipole. The list's memory is reused.
 void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &region,
-                  std::uint64_t seed, DipoleList &dipoles)
+                  std::uint64_t seed, DipoleList &dipoles, Spelling spelling)
 {
     dipoles.clear();
     if (region.isEmpty())
@@ -119,7 +119,7 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
     if (stimulus.density) { // as many uniform points as the density gives the region, in a row
         const double count = std::nearbyint(*stimulus.density * region.area());
         if (count > MostDipoles)
-            throw UserError(spelled("density", Spelling::Option) + " " +
+            throw UserError(spelled("density", spelling) + " " +
                             numberText(*stimulus.density) + " gives " + numberText(count) +
                             " dipoles here; at most " + std::to_string(MostDipoles));
         points.checkCount(count);
@@ -316,7 +316,7 @@ std::int64_t clipLevels(GreyField &field, int top, int bottom)
 // Refuses dots that would set more pixels than a drawing can take in reasonable time, counting
 // every cell (or the density's points), so the limit does not hang on the seed.
 void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &region,
-                  const SoftDot &dot)
+                  const SoftDot &dot, Spelling spelling)
 {
     const Stimulus &stimulus = settings.stimulus.get();
     const double points = stimulus.density ? *stimulus.density * region.area()
@@ -330,7 +330,7 @@ void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &r
         return;
     const bool gaussian = stimulus.dotShape == DotShape::Gaussian;
     throw UserError(spelled(gaussian && stimulus.dotSigma ? "dot_sigma" : "dot_size",
-                            Spelling::Option) +
+                            spelling) +
                     " " +
                     numberText(gaussian && stimulus.dotSigma ? *stimulus.dotSigma
                                                              : settings.dotSize.get()) +
@@ -341,9 +341,10 @@ void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &r
 } // namespace
 
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
-                         std::uint64_t seed, const StopFlag &stop, Raster *picture)
+                         std::uint64_t seed, const StopFlag &stop, Raster *picture,
+                         Spelling spelling)
 {
-    checkStimulus(settings);
+    checkStimulus(settings, spelling);
     const Stimulus &stimulus = settings.stimulus.get();
     const std::int32_t width = settings.width.get(), height = settings.height.get();
     const GridSize grid = gridSize(width, height, settings.blockX.get(), settings.blockY.get());
@@ -355,10 +356,10 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     const DipoleRegion region(width, height, centre, stimulus.aperture, stimulus.inner,
                               distance / 2 + dot.reach());
     const auto background = float(stimulus.background);
-    checkDotWork(settings, grid, region, dot);
+    checkDotWork(settings, grid, region, dot, spelling);
 
     DipoleList &dipoles = store.Dipoles;
-    layMidpoints(settings, grid, region, seed, dipoles);
+    layMidpoints(settings, grid, region, seed, dipoles, spelling);
     RandomSource choices = RandomSource::forChoices(seed);
     chooseNoise(dipoles, stimulus.coherence, choices);
     placeEnds(dipoles, stimulus, distance, phi, centre, region, choices);

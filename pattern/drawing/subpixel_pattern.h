@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/stop_flag.h"
+#include "pattern/settings/setting_table.h"
 
 #include <cstdint>
 
@@ -19,8 +20,9 @@ class Raster;
 // on a field of the background's level. Leaves the dipoles in store.Dipoles.
 // With `picture`, the levels are also rounded into it (as GreyField::roundInto does), band by
 // band while they are in the cache. A stop request ends it early with Stopped.
+// Messages name settings in `spelling`.
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
                          std::uint64_t seed, const StopFlag &stop = StopFlag::never(),
-                         Raster *picture = nullptr);
+                         Raster *picture = nullptr, Spelling spelling = Spelling::Option);
 
 } // namespace glass

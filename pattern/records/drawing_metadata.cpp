@@ -100,9 +100,9 @@ static Json recordedSettings(const DrawingRecord &drawn)
         if (setting->recorded == Recorded::WhenGiven && value == setting->defaultValue())
             continue;
         Json json;
-        if (setting->kind == SettingKind::Whole && *value == std::trunc(*value))
+        if (setting->isNumber() && *value == std::trunc(*value))
             json = std::int64_t(*value);
-        else if (setting->kind == SettingKind::Whole)
+        else if (setting->isNumber())
             json = *value;
         else if (setting->kind == SettingKind::Switch)
             json = *value != 0;

@@ -40,9 +40,27 @@ std::string numberText(double value)
     return std::string(text, end);
 }
 
+std::string valueText(const Setting &setting, SettingValue value)
+{
+    if (!value)
+        return "none";
+    if (setting.kind == SettingKind::Choice)
+        return *value >= 0 && std::size_t(*value) < setting.choices.size()
+                   ? setting.choices[std::size_t(*value)]
+                   : "none";
+    if (setting.kind == SettingKind::Switch)
+        return *value != 0 ? "yes" : "no";
+    return numberText(*value);
+}
+
+std::string valueText(const Setting &setting, const Settings &settings)
+{
+    return valueText(setting, setting.access.get(settings));
+}
+
 void checkValue(const Setting &setting, double value, Spelling spelling)
 {
-    if (setting.kind != SettingKind::Whole)
+    if (!setting.isNumber())
         return;
     if (!(value >= double(setting.min) && value <= double(setting.max)))
         throw UserError(spelled(setting, spelling) + " must be from " +
@@ -91,21 +109,11 @@ void checkRules(const Settings &settings, Spelling spelling)
 std::string rangeAndDefault(const Setting &setting)
 {
     std::string text;
-    if (setting.kind == SettingKind::Whole &&
-        (setting.min != std::numeric_limits<std::int32_t>::min() ||
-         setting.max != std::numeric_limits<std::int32_t>::max()))
+    if (setting.isNumber() && (setting.min != std::numeric_limits<std::int32_t>::min() ||
+                               setting.max != std::numeric_limits<std::int32_t>::max()))
         text += ", from " + std::to_string(setting.min) + " to " + std::to_string(setting.max);
     const SettingValue value = setting.defaultValue();
-    text += " (default ";
-    if (!value)
-        text += setting.whenNotGiven;
-    else if (setting.kind == SettingKind::Choice)
-        text += setting.choices[std::size_t(*value)];
-    else if (setting.kind == SettingKind::Switch)
-        text += *value != 0 ? "on" : "off";
-    else
-        text += numberText(*value);
-    return text + ")";
+    return text + " (default " + (value ? valueText(setting, value) : setting.whenNotGiven) + ")";
 }
 
 namespace detail {
@@ -132,18 +140,20 @@ void checkGeometry(const Settings &settings, Spelling spelling)
     const std::string subpixel = spelling == Spelling::Option ? "--geometry subpixel"
                                                               : "geometry='subpixel'";
     if (stimulus.geometry == Geometry::Pixel) {
-        const auto needs = [&](bool given, const std::string &what) {
-            if (given)
-                throw UserError(what + " needs " + subpixel);
-        };
-        needs(stimulus.dotShape == DotShape::Gaussian, spelled("dot_shape", spelling) + " gaussian");
-        needs(stimulus.blend == Blend::Add, spelled("blend", spelling) + " add");
-        needs(stimulus.dotSigma.has_value(), spelled("dot_sigma", spelling));
-        needs(stimulus.apertureEdge != 0, spelled("aperture_edge", spelling));
-        needs(stimulus.density.has_value(), spelled("density", spelling));
+        // What only subpixel geometry draws, as the table marks it.
+        for (const Setting &setting : SettingTable) {
+            if (!setting.needsSubpixel && !setting.subpixelChoice)
+                continue;
+            const SettingValue value = setting.access.get(settings);
+            if (setting.needsSubpixel && value != setting.defaultValue())
+                throw UserError(spelled(setting, spelling) + " needs " + subpixel);
+            if (setting.subpixelChoice && valueText(setting, value) == setting.subpixelChoice)
+                throw UserError(spelled(setting, spelling) + " " + setting.subpixelChoice +
+                                " needs " + subpixel);
+        }
         // Decimals only real points can draw.
         for (const Setting &setting : SettingTable) {
-            if (!setting.decimals)
+            if (setting.kind != SettingKind::Real)
                 continue;
             SettingValue given;
             try {

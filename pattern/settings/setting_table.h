@@ -13,7 +13,9 @@
 
 namespace glass {
 
-enum class SettingKind { Whole, Choice, Switch };
+// A whole number, a real number (whole in pixel geometry, which draws on the pixel grid; any
+// decimal in subpixel geometry), one of named choices, or a switch.
+enum class SettingKind { Whole, Real, Choice, Switch };
 
 // Whether the drawing's metadata records a setting: always, when pairs were drawn, or (settings
 // added after the record's form was fixed) only when it is given or not its default.
@@ -47,7 +49,9 @@ struct Setting {
     bool firstField = false;            // one of the window's own first fields
     bool list = false;                  // the renderer draws each of a list of values
     bool laysTheField = false;          // read only when the field is laid, not by the pairs
-    bool decimals = false;              // takes decimals in subpixel geometry
+    // Drawn only in subpixel geometry: any value but the default, or the one choice named here.
+    bool needsSubpixel = false;
+    const char *subpixelChoice = nullptr;
     const char *label = nullptr;        // its row in the window's stimulus group, if any
     const char *labelUnit = "";         // the text after that row's input
     Recorded recorded = Recorded::Always;
@@ -56,6 +60,7 @@ struct Setting {
     void (*check)(const Settings &, Spelling) = nullptr;
 
     bool isOptional() const { return whenNotGiven != nullptr; }
+    bool isNumber() const { return kind == SettingKind::Whole || kind == SettingKind::Real; }
     // A length: in pixels, and given in degrees of visual angle where a display is known.
     bool isLength() const { return std::string_view(unit) == "pixel"; }
     // A number per area: per square pixel, and given per square degree where a display is known.
@@ -132,31 +137,28 @@ inline constexpr std::array SettingTable{
             .firstField = true,
             .recordedAt = 2},
     Setting{.name = "distance",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "distance of a dot's partner in pixels",
             .access = detail::entryMember<&Settings::distance>(),
             .unit = "pixel",
             .firstField = true,
-            .decimals = true,
             .recorded = Recorded::WithPairs,
             .recordedAt = 8},
     Setting{.name = "phi",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "angle in degrees: 0 radial, 90 circular",
             .access = detail::entryMember<&Settings::phi>(),
             .unit = "degree",
             .firstField = true,
             .list = true,
-            .decimals = true,
             .recorded = Recorded::WithPairs,
             .recordedAt = 9},
     Setting{.name = "dot_size",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "dot size in pixels",
             .access = detail::entryMember<&Settings::dotSize>(),
             .unit = "pixel",
             .firstField = true,
-            .decimals = true,
             .recordedAt = 3},
     Setting{.name = "width",
             .kind = SettingKind::Whole,
@@ -226,23 +228,21 @@ inline constexpr std::array SettingTable{
             .label = "placement",
             .recordedAt = 6},
     Setting{.name = "aperture",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "only dots at most this many pixels from the centre take part; 0 for all",
             .access = detail::stimulusMember<&Stimulus::aperture>(),
             .unit = "pixel",
             .min = 0,
-            .decimals = true,
             .label = "aperture",
             .labelUnit = "pixel",
             .recorded = Recorded::WithPairs,
             .recordedAt = 14},
     Setting{.name = "inner",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "only dots at least this many pixels from the centre take part, below "
                     "--aperture",
             .access = detail::stimulusMember<&Stimulus::inner>(),
             .unit = "pixel",
-            .decimals = true,
             .label = "inner radius",
             .labelUnit = "pixel",
             .recorded = Recorded::WithPairs,
@@ -297,26 +297,25 @@ inline constexpr std::array SettingTable{
             .access = detail::stimulusMember<&Stimulus::dotShape>(),
             .unit = "kind",
             .choices = DotShapeNames,
+            .subpixelChoice = "gaussian",
             .label = "dot shape",
             .recordedAt = 20},
     Setting{.name = "centre_x",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "x of the centre of the flow and the aperture, in pixels",
             .access = detail::stimulusMember<&Stimulus::centreX>(),
             .unit = "pixel",
             .whenNotGiven = "the canvas centre",
-            .decimals = true,
             .label = "centre x",
             .labelUnit = "pixel",
             .recorded = Recorded::WhenGiven,
             .recordedAt = 21},
     Setting{.name = "centre_y",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "y of the centre of the flow and the aperture, in pixels",
             .access = detail::stimulusMember<&Stimulus::centreY>(),
             .unit = "pixel",
             .whenNotGiven = "the canvas centre",
-            .decimals = true,
             .label = "centre y",
             .labelUnit = "pixel",
             .recorded = Recorded::WhenGiven,
@@ -335,13 +334,13 @@ inline constexpr std::array SettingTable{
             .recordedAt = 23,
             .check = detail::checkGeometry},
     Setting{.name = "dot_sigma",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "sigma of Gaussian dots in pixels (subpixel geometry)",
             .access = detail::stimulusMember<&Stimulus::dotSigma>(),
             .unit = "pixel",
             .min = 0,
             .whenNotGiven = "half the dot size",
-            .decimals = true,
+            .needsSubpixel = true,
             .label = "dot sigma",
             .labelUnit = "pixel",
             .recorded = Recorded::WhenGiven,
@@ -354,30 +353,31 @@ inline constexpr std::array SettingTable{
             .access = detail::stimulusMember<&Stimulus::blend>(),
             .unit = "kind",
             .choices = BlendNames,
+            .subpixelChoice = "add",
             .label = "blend",
             .recorded = Recorded::WhenGiven,
             .recordedAt = 25},
     Setting{.name = "aperture_edge",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "pixels over which the contrast fades by a raised cosine inside the "
                     "aperture's edges (subpixel geometry)",
             .access = detail::stimulusMember<&Stimulus::apertureEdge>(),
             .unit = "pixel",
             .min = 0,
-            .decimals = true,
+            .needsSubpixel = true,
             .label = "aperture edge",
             .labelUnit = "pixel",
             .recorded = Recorded::WhenGiven,
             .recordedAt = 26},
     Setting{.name = "density",
-            .kind = SettingKind::Whole,
+            .kind = SettingKind::Real,
             .help = "dipoles per square pixel (per square degree with --ppd or the screen) of the "
                     "region where they fit, for uniform placement in subpixel geometry",
             .access = detail::stimulusMember<&Stimulus::density>(),
             .unit = "per square pixel",
             .min = 0,
             .whenNotGiven = "one per block",
-            .decimals = true,
+            .needsSubpixel = true,
             .label = "density",
             .labelUnit = "per pixel²",
             .recorded = Recorded::WhenGiven,
@@ -400,6 +400,24 @@ inline constexpr std::array SettingTable{
             .recordedAt = 7},
 };
 
+namespace detail {
+
+// The metadata lists the settings in the order of their recordedAt: 1 to N, each once.
+constexpr bool recordedOnceEach()
+{
+    for (std::size_t place = 1; place <= SettingTable.size(); ++place) {
+        int rows = 0;
+        for (const Setting &setting : SettingTable)
+            rows += setting.recordedAt == int(place) ? 1 : 0;
+        if (rows != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(recordedOnceEach(), "each setting needs a place of its own among recordedAt 1..N");
+
+} // namespace detail
+
 // The row named `name` (the keyword's spelling), or nullptr.
 const Setting *findSetting(std::string_view name);
 
@@ -414,6 +432,10 @@ void checkValue(const Setting &setting, double value, Spelling spelling);
 // A number as names, tables and messages show it: "10", "-3", "12.5", "0.1" (whole numbers
 // without a point, others in the shortest form that reads back to the same double).
 std::string numberText(double value);
+// A setting's value as names, tables, help and messages show it: a number, a choice's name, yes
+// or no for a switch, none for an optional setting not given.
+std::string valueText(const Setting &setting, SettingValue value);
+std::string valueText(const Setting &setting, const Settings &settings);
 
 // The index of `text` among the setting's choices; throws UserError "<name> is a, b or c, not
 // '<text>'".

@@ -145,6 +145,13 @@ def test_drawings_without_a_seed_never_repeat_a_field():
     ({"flow": 1}, TypeError, "flow takes a name: spiral, translational or hyperbolic, not int"),
     ({"random_dots_only": 1}, TypeError, "random_dots_only takes True or False, not int"),
     ({"colour": "red"}, TypeError, "render() got an unexpected keyword argument 'colour'"),
+    # Refused while drawing, in the keywords' spelling too.
+    ({"geometry": "subpixel", "placement": "uniform", "density": 1e6}, ValueError,
+     "density 1000000 gives 344770455993 dipoles here; at most 16777216"),
+    ({"dot_size": 3000, "dot_shape": "round", "width": 4000, "height": 4000, "block_x": 1,
+      "block_y": 1}, ValueError,
+     "dot_size 3000 is too large for this grid: its 16000000 round dots would set more than "
+     "4294967296 pixels; use a smaller dot size"),
 ])
 def test_bad_settings_raise_an_error_naming_the_keyword(settings, error, message):
     with pytest.raises(error) as raised:
