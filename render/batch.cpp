@@ -12,6 +12,7 @@
 #include "picture/picture_file.h"
 #include "picture/raster.h"
 #include "picture/safe_file.h"
+#include "pattern/geometry/grid_size.h"
 #include "render/interruption.h"
 #include "render/manifest.h"
 #include "render/output_names.h"
@@ -38,6 +39,12 @@ namespace {
 
 // The picture of a drawing, kept until the movie takes it in drawing order.
 using Frame = std::unique_ptr<Raster>;
+
+bool endsWith(const std::string &text, const std::string &ending)
+{
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
 
 // Makes the folders a file's name asks for.
 void makeFolderOf(const std::string &file)
@@ -95,7 +102,7 @@ public:
         if (!m_options.manifest.empty() && !m_failure &&
             (m_done > 0 || m_kept > 0 || m_todo.empty())) {
             try {
-                saveManifest(outputName(m_options.manifest, {}, 1), m_options, m_manifest);
+                saveManifest(m_options.inFolder(m_options.manifest), m_options, m_manifest);
             } catch (const FileError &error) {
                 throw RunFailure(error.what());
             }
@@ -112,7 +119,11 @@ private:
         const auto frames = std::size_t(m_options.frames);
         const std::size_t combination = drawing / frames;
         return {m_seeds[combination / m_combinations],
-                m_options.settingsOf(combination % m_combinations), std::int64_t(drawing % frames)};
+                m_options.settingsOf(combination % m_combinations),
+                std::int64_t(drawing % frames),
+                drawing,
+                m_total,
+                m_options.frames};
     }
 
     std::vector<std::string> filesOf(const DrawingKey &key) const
@@ -121,7 +132,7 @@ private:
         for (const std::string *pattern :
              {&m_options.output, &m_options.pairs, &m_options.metadata, &m_options.video})
             if (!pattern->empty())
-                files.push_back(outputName(*pattern, key, m_options.frames));
+                files.push_back(outputName(*pattern, key));
         return files;
     }
 
@@ -139,7 +150,7 @@ private:
         if (m_options.skipExisting) {
             try {
                 kept = keptManifestRows(
-                    outputName(m_options.manifest, {}, 1), m_options,
+                    m_options.inFolder(m_options.manifest), m_options,
                     [&](std::size_t drawing) -> std::optional<ManifestRow> {
                         if (!inShard(drawing))
                             return std::nullopt;
@@ -156,7 +167,7 @@ private:
                 return false;
             std::error_code error;
             for (const std::string &file : row->second.files)
-                if (!std::filesystem::is_regular_file(file, error))
+                if (!std::filesystem::is_regular_file(m_options.inFolder(file), error))
                     return false;
             return true;
         };
@@ -188,7 +199,7 @@ private:
             return m_stopping || m_options.video.empty() ||
                    m_next < m_moviePosition + 2 * std::size_t(m_options.jobs);
         });
-        if (interruptingSignal != 0) {
+        if (interruptingSignal != 0 || (m_options.stop && m_options.stop->requested())) {
             m_stopping = true;
             m_changed.notify_all();
         }
@@ -208,7 +219,7 @@ private:
 
     void work()
     {
-        Drawing drawing;
+        Drawing drawing(m_options.spelling);
         while (const std::optional<std::size_t> n = take()) {
             try {
                 const DrawingKey key = keyOf(*n);
@@ -238,7 +249,7 @@ private:
     void write(std::size_t n, const DrawingKey &key, const Drawing &drawing)
     {
         auto name = [&](const std::string &pattern) {
-            std::string file = outputName(pattern, key, m_options.frames);
+            std::string file = m_options.inFolder(outputName(pattern, key));
             makeFolderOf(file);
             return file;
         };
@@ -279,6 +290,8 @@ private:
             m_frames.emplace(drawing, std::move(frame));
         if (m_showProgress && m_todo.size() > 1)
             report(key);
+        if (m_options.onProgress)
+            m_options.onProgress(m_done, m_todo.size());
         m_changed.notify_all();
     }
 
@@ -329,7 +342,7 @@ private:
             }
             try {
                 const std::string movieName =
-                    outputName(m_options.video, keyOf(drawing), m_options.frames);
+                    m_options.inFolder(outputName(m_options.video, keyOf(drawing)));
                 if (drawing % frames == 0) {
                     makeFolderOf(movieName);
                     movie = std::make_unique<VideoWriter>(movieName, frame->width(),
@@ -383,6 +396,48 @@ private:
 };
 
 } // namespace
+
+void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &seeds)
+{
+    const bool keywords = options.spelling == Spelling::Keyword;
+    const std::string output = keywords ? "name" : "--output";
+    if (options.settings.randomDotsOnly && options.varies(*findSetting("phi")))
+        throw UsageError(spelled("phi", options.spelling) + " lists more than one angle, but " +
+                         spelled("random_dots_only", options.spelling) + " draws no pairs");
+    for (std::size_t n = 0; n < options.combinations(); ++n) {
+        const Settings s = options.settingsOf(n);
+        if (s.stimulus.get().depth == 16) {
+            if (!options.output.empty() && !isPngName(options.output))
+                throw UsageError(spelled("depth", options.spelling) +
+                                 " 16 is written as PNG: give " + output +
+                                 " a name ending in .png, not " + printable(options.output));
+            if (!options.video.empty())
+                throw UsageError("--depth 16 is for PNG: a movie holds 8-bit frames");
+        }
+        // The grid and the movie of each combination, refused here by their options rather than
+        // by the first drawing.
+        try {
+            gridSize(s.width.get(), s.height.get(), s.blockX.get(), s.blockY.get(),
+                     keywords ? GridNames{"width", "height", "block_x", "block_y"}
+                              : GridNames{"--width", "--height", "--block-x", "--block-y"});
+        } catch (const UserError &error) {
+            throw UsageError(error.what());
+        }
+        if (!options.video.empty())
+            if (const auto problem = movieSizeProblem(s.width.get(), s.height.get()))
+                throw UsageError("--video: " + *problem);
+    }
+    if (!options.video.empty() && !endsWith(options.video, ".mkv"))
+        throw UsageError("--video writes FFV1 in Matroska: give a name ending in .mkv, not " +
+                         printable(options.video));
+    // Counted without a product that could wrap.
+    const double drawings =
+        double(seeds.size()) * double(options.combinations()) * double(options.frames);
+    if (drawings > double(MaxDrawings))
+        throw UsageError("the batch holds " + numberText(drawings) + " drawings; at most " +
+                         std::to_string(MaxDrawings));
+    checkOutputNames(options, seeds);
+}
 
 void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds,
               std::ostream &err, bool showProgress)

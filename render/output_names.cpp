@@ -4,19 +4,67 @@
 #include "render/render_options.h"
 #include "render/usage_error.h"
 
+#include <charconv>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 namespace glass {
 
 namespace {
 
-std::string replaced(std::string name, const std::string &key, const std::string &value)
+// A placeholder of a pattern: {name} or {name:0Nd}, at [begin, end).
+struct Placeholder {
+    std::size_t begin;
+    std::size_t end;
+    std::string name;
+    std::optional<std::size_t> width; // given as :0Nd
+    bool badWidth = false;            // a spec other than :0Nd
+};
+
+std::vector<Placeholder> placeholders(const std::string &pattern)
 {
-    for (std::size_t at = name.find(key); at != std::string::npos;
-         at = name.find(key, at + value.size()))
-        name.replace(at, key.size(), value);
-    return name;
+    std::vector<Placeholder> found;
+    for (std::size_t open = pattern.find('{'); open != std::string::npos;
+         open = pattern.find('{', open + 1)) {
+        const std::size_t close = pattern.find('}', open);
+        if (close == std::string::npos)
+            break;
+        const std::string inside = pattern.substr(open + 1, close - open - 1);
+        Placeholder placeholder{open, close + 1, inside, std::nullopt};
+        const std::size_t colon = inside.find(':');
+        if (colon != std::string::npos) {
+            placeholder.name = inside.substr(0, colon);
+            const std::string spec = inside.substr(colon + 1);
+            std::size_t width = 0;
+            const auto [end, error] =
+                std::from_chars(spec.data() + 1, spec.data() + spec.size() - 1, width);
+            placeholder.badWidth = spec.size() < 3 || spec.front() != '0' || spec.back() != 'd' ||
+                                   error != std::errc{} || end != spec.data() + spec.size() - 1 ||
+                                   width > 20;
+            placeholder.width = width;
+        }
+        found.push_back(placeholder);
+        open = close;
+    }
+    return found;
+}
+
+bool isWholeNumberPlaceholder(const std::string &name)
+{
+    return name == "seed" || name == "frame" || name == "drawing" || name == "index";
+}
+
+bool isKnown(const std::string &name)
+{
+    return isWholeNumberPlaceholder(name) || findSetting(name) != nullptr;
+}
+
+std::string padded(std::string digits, std::size_t width)
+{
+    if (digits.size() < width)
+        digits.insert(0, width - digits.size(), '0');
+    return digits;
 }
 
 // The file a name stands for, so that two spellings of one file compare equal: links, those
@@ -35,60 +83,114 @@ std::string fileIdentity(const std::string &name)
     return error ? name : resolved.string();
 }
 
-void requirePlaceholder(const std::string &pattern, const std::string &placeholder, bool several,
+bool holds(const std::string &pattern, const std::string &name)
+{
+    for (const Placeholder &placeholder : placeholders(pattern))
+        if (placeholder.name == name)
+            return true;
+    return false;
+}
+
+void requirePlaceholder(const std::string &pattern, const std::string &name, bool several,
                         const std::string &option, const char *what)
 {
-    if (several && pattern.find(placeholder) == std::string::npos)
-        throw UsageError(printable(pattern) + " needs " + placeholder + ": " + option + " " + what);
+    // The drawing's own number tells every drawing of the run apart.
+    if (several && !holds(pattern, name) && !holds(pattern, "drawing") && !holds(pattern, "index"))
+        throw UsageError(printable(pattern) + " needs {" + name + "}: " + option + " " + what);
 }
 
 } // namespace
 
-std::string outputName(const std::string &pattern, const DrawingKey &key, std::int64_t frames)
+std::string outputName(const std::string &pattern, const DrawingKey &key)
 {
-    if (pattern.find('{') == std::string::npos)
-        return pattern;
-    std::string frame = std::to_string(key.frame);
-    frame.insert(0, std::to_string(frames - 1).size() - frame.size(), '0');
-    std::string name =
-        replaced(replaced(pattern, "{seed}", std::to_string(key.seed)), "{frame}", frame);
-    for (const Setting &setting : SettingTable)
-        name =
-            replaced(name, "{" + std::string(setting.name) + "}", valueText(setting, key.settings));
-    return name;
+    std::string name;
+    std::size_t at = 0;
+    for (const Placeholder &placeholder : placeholders(pattern)) {
+        name += pattern.substr(at, placeholder.begin - at);
+        at = placeholder.end;
+        const std::size_t width = placeholder.width.value_or(0);
+        if (placeholder.name == "seed")
+            name += padded(std::to_string(key.seed), width);
+        else if (placeholder.name == "frame")
+            name += padded(std::to_string(key.frame),
+                           std::max(width, std::to_string(key.frames - 1).size()));
+        else if (placeholder.name == "drawing" || placeholder.name == "index")
+            name += padded(std::to_string(key.drawing),
+                           std::max(width, std::to_string(key.drawings - 1).size()));
+        else if (const Setting *setting = findSetting(placeholder.name))
+            name += valueText(*setting, key.settings);
+        else
+            name += pattern.substr(placeholder.begin, placeholder.end - placeholder.begin);
+    }
+    return name + pattern.substr(at);
+}
+
+void checkPlaceholders(const std::string &pattern, const std::string &option)
+{
+    for (const Placeholder &placeholder : placeholders(pattern)) {
+        const std::string written =
+            pattern.substr(placeholder.begin, placeholder.end - placeholder.begin);
+        if (!isKnown(placeholder.name)) {
+            std::string known = "{seed}, {frame}, {drawing}";
+            for (const Setting &setting : SettingTable)
+                known += std::string(", {") + setting.name + "}";
+            throw UsageError(option + ": " + printable(pattern) + " holds " + written +
+                             ", which is not a placeholder; they are " + known);
+        }
+        if (placeholder.width &&
+            (placeholder.badWidth || !isWholeNumberPlaceholder(placeholder.name)))
+            throw UsageError(option + ": " + printable(pattern) + " holds " + written +
+                             ": only {seed}, {frame} and {drawing} take a width, as {drawing:06d}");
+    }
 }
 
 void checkOutputNames(const RenderOptions &options, const std::vector<std::uint64_t> &seeds)
 {
+    const bool keywords = options.spelling == Spelling::Keyword;
     std::set<std::string> files;
     auto claim = [&](const std::string &name) {
-        if (!files.insert(fileIdentity(name)).second)
+        if (!files.insert(fileIdentity(options.inFolder(name))).second)
             throw UsageError("two outputs would be written to the same file " + printable(name));
     };
-    if (!options.manifest.empty())
-        claim(outputName(options.manifest, {}, 1));
-    for (const std::string *pattern :
-         {&options.output, &options.pairs, &options.metadata, &options.video}) {
+    if (!options.manifest.empty()) {
+        if (!placeholders(options.manifest).empty())
+            throw UsageError(std::string(keywords ? "manifest" : "--manifest") + ": " +
+                             printable(options.manifest) +
+                             " holds a placeholder, but a run has one manifest: name it plainly");
+        claim(options.manifest);
+    }
+    const std::size_t drawings =
+        seeds.size() * options.combinations() * std::size_t(options.frames);
+    for (const auto &[pattern, option] :
+         {std::pair{&options.output, keywords ? "name" : "--output"},
+          std::pair{&options.pairs, "--pairs"}, std::pair{&options.metadata, "--metadata"},
+          std::pair{&options.video, "--video"}}) {
         if (pattern->empty())
             continue;
+        checkPlaceholders(*pattern, option);
         const bool movie = pattern == &options.video;
         for (const Setting &setting : SettingTable)
             if (options.varies(setting))
-                requirePlaceholder(*pattern, "{" + std::string(setting.name) + "}", true,
-                                   spelled(setting, Spelling::Option),
+                requirePlaceholder(*pattern, setting.name, true, spelled(setting, options.spelling),
                                    setting.name == std::string_view("phi")
                                        ? "lists more than one angle"
                                        : "lists more than one value");
-        requirePlaceholder(*pattern, "{seed}", seeds.size() > 1, "--seed",
+        requirePlaceholder(*pattern, "seed", seeds.size() > 1, keywords ? "seeds" : "--seed",
                            "lists more than one seed");
         if (!movie)
-            requirePlaceholder(*pattern, "{frame}", options.frames > 1, "--frames",
-                               "asks for more than one frame");
+            requirePlaceholder(*pattern, "frame", options.frames > 1,
+                               keywords ? "frames" : "--frames", "asks for more than one frame");
+        if (movie && (holds(*pattern, "drawing") || holds(*pattern, "index")))
+            throw UsageError("--video: " + printable(*pattern) +
+                             " holds {drawing}, but a movie holds the frames of several drawings");
+        std::size_t drawing = 0;
         for (std::uint64_t seed : seeds)
             for (std::size_t n = 0; n < options.combinations(); ++n) {
                 const Settings settings = options.settingsOf(n);
-                for (std::int64_t frame = 0; frame < (movie ? 1 : options.frames); ++frame)
-                    claim(outputName(*pattern, {seed, settings, frame}, options.frames));
+                for (std::int64_t frame = 0; frame < options.frames; ++frame, ++drawing)
+                    if (!movie || frame == 0)
+                        claim(outputName(*pattern, {seed, settings, frame, drawing, drawings,
+                                                    options.frames}));
             }
     }
 }

@@ -10,21 +10,31 @@ namespace glass {
 
 struct RenderOptions;
 
-// One drawing of a batch: its seed, the settings of its combination, and its frame.
+// One drawing of a batch: its number in the run (of `drawings`), its seed, the settings of its
+// combination, and its frame (of `frames`).
 struct DrawingKey {
     std::uint64_t seed = 0;
     Settings settings;
     std::int64_t frame = 0;
+    std::size_t drawing = 0;
+    std::size_t drawings = 1;
+    std::int64_t frames = 1;
 };
 
-// The name `pattern` gives a drawing: {seed}, {frame} and {name} for each setting of the table
-// ({phi}, {coherence}, {flow}, ...) replaced by its values, the frame zero-padded to the width
-// of the last frame number.
-std::string outputName(const std::string &pattern, const DrawingKey &key, std::int64_t frames);
+// The name `pattern` gives a drawing: {seed}, {frame}, {drawing} (or {index}, the same number)
+// and {name} for each setting of the table ({phi}, {coherence}, {flow}, ...) replaced by its
+// values. The frame and the drawing are zero-padded to the width of the last of the run, or to
+// a width given as {drawing:06d}; {seed:08d} pads the seed.
+std::string outputName(const std::string &pattern, const DrawingKey &key);
+
+// Throws UsageError naming the placeholder of `pattern` that is not one of these, with the known
+// ones, or that takes a width where only whole-number placeholders do. `option` is how the message
+// names the pattern.
+void checkPlaceholders(const std::string &pattern, const std::string &option);
 
 // Throws UsageError unless every output of every drawing goes to a file of its own: a name
-// holds each placeholder whose list has several values, and no two names, however spelt (./a,
-// an absolute path, a link), are one file.
+// holds each placeholder whose list has several values (or the drawing's number), the manifest
+// holds none, and no two names, however spelt (./a, an absolute path, a link), are one file.
 void checkOutputNames(const RenderOptions &options, const std::vector<std::uint64_t> &seeds);
 
 } // namespace glass

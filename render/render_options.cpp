@@ -439,14 +439,34 @@ givenOptions(const std::vector<std::string> &arguments, bool &shortHelp)
 
 std::size_t RenderOptions::combinations() const
 {
+    if (!listed.empty())
+        return listed.size();
     std::size_t count = 1;
-    for (const std::vector<SettingValue> &list : values)
-        count *= list.size();
+    for (const std::vector<SettingValue> &list : values) // stops before a product could wrap
+        if ((count *= list.size()) > MaxValues)
+            return MaxValues + 1;
     return count;
+}
+
+bool RenderOptions::varies(const Setting &setting) const
+{
+    if (listed.empty())
+        return values[indexOf(setting)].size() > 1;
+    for (const Settings &combination : listed)
+        if (setting.access.get(combination) != setting.access.get(listed.front()))
+            return true;
+    return false;
+}
+
+std::string RenderOptions::inFolder(const std::string &name) const
+{
+    return folder.empty() ? name : folder + "/" + name;
 }
 
 Settings RenderOptions::settingsOf(std::size_t n) const
 {
+    if (!listed.empty())
+        return listed[n];
     Settings combination;
     for (std::size_t row = SettingTable.size(); row-- > 0;) {
         SettingTable[row].access.set(combination, values[row][n % values[row].size()]);
@@ -550,8 +570,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     options.settings = options.settingsOf(0);
     // Every combination must make a drawing; lists are checked in full before anything is drawn.
     if (options.combinations() > MaxValues)
-        throw UsageError("the settings' lists make " + std::to_string(options.combinations()) +
-                         " combinations; at most " + std::to_string(MaxValues));
+        throw UsageError("the settings' lists make more than " + std::to_string(MaxValues) +
+                         " combinations");
     for (std::size_t n = 0; n < options.combinations(); ++n) {
         try {
             checkRules(options.settingsOf(n), Spelling::Option);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/stop_flag.h"
 #include "pattern/settings/display.h"
 #include "pattern/settings/setting_table.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ struct RenderOptions {
     Settings settings; // the first value of every setting
     // The values of each setting of the table, in its order: every combination is drawn.
     std::array<std::vector<SettingValue>, SettingTable.size()> values;
+    // Or, where given, the combinations themselves, in order (the module's list of conditions).
+    std::vector<Settings> listed;
     std::optional<std::vector<std::uint64_t>> seeds; // none given: one seed from the clock
     std::int32_t frames = 1;                         // fresh fields per seed and angle
     std::string output;   // picture: PNG for .png, BMP otherwise; {phi}, {seed}, {frame} replaced
@@ -39,12 +43,24 @@ struct RenderOptions {
     bool skipExisting = false; // leave drawings whose files exist and match the manifest
     enum class Progress { OnATerminal, Always, Never } progress = Progress::OnATerminal;
     bool help = false;
+    // Where the files go: names (and the manifest's) are relative to it; empty for here.
+    std::string folder;
+    // How messages name settings: the renderer's options or the module's keywords.
+    Spelling spelling = Spelling::Option;
+    // Told of each drawing made, with how many this run makes; may throw to stop the run.
+    std::function<void(std::size_t done, std::size_t total)> onProgress;
+    // A request to stop after the drawings being written, as a signal asks.
+    const StopFlag *stop = nullptr;
 
-    // How many combinations of the settings' values there are.
+    // How many combinations of the settings' values there are; more than MaxValues counts as
+    // MaxValues + 1.
     std::size_t combinations() const;
     // The settings of combination `n`: the table's last setting changes fastest.
     Settings settingsOf(std::size_t n) const;
-    bool varies(const Setting &setting) const { return values[indexOf(setting)].size() > 1; }
+    // Whether the setting takes more than one value among the combinations.
+    bool varies(const Setting &setting) const;
+    // A file name of the run as it is written: in the folder.
+    std::string inFolder(const std::string &name) const;
     static std::size_t indexOf(const Setting &setting)
     {
         return std::size_t(&setting - SettingTable.data());
