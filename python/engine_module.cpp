@@ -13,6 +13,10 @@
 #include "picture/grey_field.h"
 #include "picture/picture_file.h"
 #include "picture/raster.h"
+#include "render/batch.h"
+#include "render/render_options.h"
+#include "render/usage_error.h"
+#include "render/value_list.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -27,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -530,6 +535,155 @@ void defineDrawing(py::module_ &module, const char *name, Body body, const std::
         py::arg_v("seed", py::none()), documentation(returns));
 }
 
+// The settings of one condition of a set: its keywords over the defaults.
+Settings conditionSettings(const py::dict &condition)
+{
+    Settings settings;
+    for (const auto &[key, value] : condition) {
+        const auto name = py::str(key).cast<std::string>();
+        const Setting *setting = findSetting(name);
+        if (name == "frame" || name == "seed")
+            throw py::type_error("a condition takes no " + name + ": give " + name +
+                                 "s to the set, which draws each of them");
+        if (!setting) {
+            refuseOthers("write_set", py::dict(py::arg(name.c_str()) = value));
+            continue;
+        }
+        setting->access.set(settings, keywordValue(*setting, value));
+    }
+    try {
+        checkRules(settings, Spelling::Keyword);
+    } catch (const UserError &error) {
+        throw py::value_error(error.what());
+    }
+    return settings;
+}
+
+// Writes a stimulus set with the renderer's batch: every seed, then every condition, then every
+// frame; the same files and manifest rows as the renderer's for the same settings and shard.
+py::str writeSet(const std::string &folder, const py::list &conditions, const py::list &seeds,
+                 const py::object &frames, const std::string &name, const std::string &manifest,
+                 const py::object &shard, bool skipExisting, const py::object &progress,
+                 const py::object &jobs, bool checkOnly)
+{
+    RenderOptions options;
+    options.spelling = Spelling::Keyword;
+    options.folder = folder;
+    options.output = name;
+    options.manifest = manifest;
+    options.skipExisting = skipExisting;
+    options.progress = RenderOptions::Progress::Never;
+    if (conditions.empty())
+        throw py::value_error("conditions holds no settings");
+    if (conditions.size() > MaxValues)
+        throw py::value_error("conditions holds more than " + std::to_string(MaxValues) +
+                              " settings");
+    for (const py::handle condition : conditions)
+        options.listed.push_back(conditionSettings(py::reinterpret_borrow<py::dict>(condition)));
+    options.settings = options.listed.front();
+    std::vector<std::uint64_t> seedList;
+    for (const py::handle seed : seeds) {
+        if (seed.is_none())
+            throw py::type_error("seeds takes whole numbers, not None");
+        seedList.push_back(seedValue(seed));
+    }
+    if (seedList.empty())
+        throw py::value_error("seeds holds no seed");
+    const py::int_ frameCount = wholeNumber("frames", frames);
+    if (below(frameCount, FramesRange.min) || py::int_(FramesRange.max) < frameCount)
+        throw py::value_error("frames must be from " + std::to_string(FramesRange.min) + " to " +
+                              std::to_string(FramesRange.max) + ", not " + text(frameCount));
+    options.frames = frameCount.cast<std::int32_t>();
+    if (!shard.is_none()) {
+        const auto parts = shard.cast<py::tuple>();
+        if (parts.size() != 2)
+            throw py::value_error("shard is (k, n) with 1 <= k <= n");
+        const py::int_ part = wholeNumber("shard", parts[0]), of = wholeNumber("shard", parts[1]);
+        if (below(of, 1) || below(part, 1) || of < part || py::int_(1 << 30) < of)
+            throw py::value_error("shard is (k, n) with 1 <= k <= n, not (" + text(part) + ", " +
+                                  text(of) + ")");
+        options.shard = {part.cast<std::size_t>(), of.cast<std::size_t>()};
+    }
+    options.jobs = std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min,
+                              JobsRange.max);
+    if (!jobs.is_none()) {
+        const py::int_ count = wholeNumber("jobs", jobs);
+        if (below(count, JobsRange.min) || py::int_(JobsRange.max) < count)
+            throw py::value_error("jobs must be from " + std::to_string(JobsRange.min) + " to " +
+                                  std::to_string(JobsRange.max) + ", not " + text(count));
+        options.jobs = count.cast<std::int32_t>();
+    }
+    if (!progress.is_none())
+        options.onProgress = [progress](std::size_t done, std::size_t total) {
+            const py::gil_scoped_acquire locked;
+            progress(done, total);
+        };
+    StopFlag stop;
+    options.stop = &stop;
+    try {
+        checkRun(options, seedList);
+    } catch (const UsageError &error) {
+        throw py::value_error(error.what());
+    }
+    if (checkOnly)
+        return py::str(options.inFolder(manifest));
+
+    // On a thread of its own, so this one can look for Ctrl-C every 50 ms.
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    std::ostringstream said;
+    std::thread worker;
+    {
+        const py::gil_scoped_release unlocked;
+        worker = std::thread([&] {
+            try {
+                runBatch(options, seedList, said, false);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard lock(mutex);
+            finished = true;
+            changed.notify_all();
+        });
+    }
+    for (bool interrupted = false;;) {
+        {
+            const py::gil_scoped_release unlocked;
+            std::unique_lock lock(mutex);
+            if (changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; }))
+                break;
+        }
+        if (!interrupted && PyErr_CheckSignals() != 0) {
+            interrupted = true; // the batch ends after the drawings being written
+            stop.request();
+            PyErr_Clear();
+        }
+    }
+    {
+        const py::gil_scoped_release unlocked;
+        worker.join();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const UsageError &error) {
+            throw py::value_error(error.what());
+        } catch (const RunFailure &error) {
+            PyErr_SetString(PyExc_OSError, error.what());
+            throw py::error_already_set();
+        } catch (const Interrupted &stopped) {
+            PyErr_SetString(PyExc_KeyboardInterrupt,
+                            ("write_set stopped after " + std::to_string(stopped.written) + " of " +
+                             std::to_string(stopped.total) + " drawings were written")
+                                .c_str());
+            throw py::error_already_set();
+        }
+    }
+    return py::str(options.inFolder(manifest));
+}
+
 } // namespace
 
 PYBIND11_MODULE(_engine, module)
@@ -570,6 +724,11 @@ PYBIND11_MODULE(_engine, module)
     module.def(
         "frame_seed", [](std::uint64_t seed, std::int64_t frame) { return frameSeed(seed, frame); },
         "The field seed of frame k of a sequence: the seed itself for frame 0.");
+    module.def("write_set", &writeSet, py::arg("folder"), py::arg("conditions"),
+               py::arg("seeds"), py::arg("frames"), py::arg("name"), py::arg("manifest"),
+               py::arg("shard"), py::arg("skip_existing"), py::arg("progress"),
+               py::arg("jobs"), py::arg("check_only") = false,
+               "Writes a stimulus set with the renderer's batch; glasspattern.write_set calls it.");
     module.def(
         "last_seed", [] { return lastSeed; },
         "The seed of this thread's last drawing, also when it came from the clock.");

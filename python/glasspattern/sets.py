@@ -1,110 +1,108 @@
-"""Stimulus sets on disk: PNG pictures and a manifest, on one machine or a Dask cluster."""
+"""Stimulus sets on disk: PNG pictures and a manifest, written by the renderer's own batch, on one
+machine, in shards, or on a Dask cluster."""
 
 import csv
+import json
 import operator
 import os
 import tempfile
 
 from glasspattern import _engine
-from glasspattern.dataset import GlassPatterns
-
-COUNTS = ["cells", "pairs_drawn", "signal_pairs", "light_pairs"]
+from glasspattern.dataset import expand_conditions
 
 
-def _write(folder, name, items, frames):
-    """Draws and writes the given (index, condition, seed, frame) items: their manifest rows."""
-    rows = []
-    for index, condition, seed, frame in items:
-        values = {**condition, "seed": seed, "frame": frame, "index": index}
-        file = name.format(**values)
-        path = os.path.join(folder, file)
-        os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-        record = _engine.save(**condition, seed=seed, frame=frame, frames=frames, path=path)
-        settings = {key: entry["value"] for key, entry in record["settings"].items()}
-        rows.append({"index": index, "file": file, "seed": seed, "frame": frame,
-                     "settings": {key: settings.get(key, condition.get(key))
-                                  for key in condition},
-                     "counts": record["counts"], "sha256": record["picture"]["sha256"]})
-    return rows
+def _write_part(folder, conditions, seeds, frames, name, kind, part, parts):
+    """One interleaved part of a set, with a manifest of its own: its path."""
+    return _engine.write_set(os.fspath(folder), conditions, seeds, frames, name,
+                             f".manifest-{part}-of-{parts}{kind}", (part, parts), False, None, 1)
 
 
-def _write_safely(path, write):
-    """Writes a file through `write(file)` beside its place, put there only when complete."""
-    folder = os.path.dirname(os.path.abspath(path))
+def _merge_manifests(folder, parts, manifest):
+    """The rows of the parts' manifests in drawing order, as one manifest; the parts removed."""
+    lines = manifest.endswith(".jsonl")
+    header, rows = None, []
+    for path in parts:
+        with open(path, newline="") as file:
+            if lines:
+                rows += [json.loads(line) for line in file]
+                continue
+            table = list(csv.reader(file))
+        header = header or table[0]
+        rows += table[1:]
+    rows.sort(key=lambda row: int(row["drawing"] if lines else row[0]))
     handle, part = tempfile.mkstemp(dir=folder, prefix=".glasspattern-")
     try:
         with os.fdopen(handle, "w", newline="") as file:
-            write(file)
-        os.chmod(part, 0o666 & ~_umask())
-        os.replace(part, path)
+            if lines:
+                file.writelines(json.dumps(row, separators=(",", ":")) + "\n" for row in rows)
+            else:
+                table = csv.writer(file, lineterminator="\n")
+                table.writerow(header)
+                table.writerows(rows)
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(part, 0o666 & ~mask)
+        os.replace(part, manifest)
     except BaseException:
         os.unlink(part)
         raise
-
-
-def _umask():
-    mask = os.umask(0)
-    os.umask(mask)
-    return mask
+    for path in parts:
+        os.unlink(path)
 
 
 def write_set(folder, conditions, seeds, frames=1, *, name="{index:06d}.png",
-              manifest="manifest.csv", shard=None, client=None):
-    """Writes every drawing of GlassPatterns(conditions, seeds, frames) under `folder`, as PNG
-    pictures carrying their metadata (or BMP for a name ending otherwise), and a CSV manifest in
-    the renderer's --manifest columns: one row per drawing with its index, seed and frame, every
-    setting that varies among the conditions, its file, the realised counts and the SHA-256 of
-    its pixels. Returns the manifest's path.
+              manifest="manifest.csv", shard=None, client=None, skip_existing=False,
+              progress=None, jobs=None):
+    """Writes every drawing of every seed and condition under `folder` with the renderer's batch,
+    as the renderer does for the same settings: PNG pictures carrying their metadata (BMP for a
+    name ending otherwise) and a manifest in the renderer's --manifest columns, one row per
+    drawing with its number, seed and frame, every setting that varies among the conditions, its
+    file (relative to the folder), the realised counts and the SHA-256 of its pixels (CSV, or JSON
+    lines for a name ending in .jsonl). Returns the manifest's path.
 
-    `name` is formatted with index, seed, frame and the condition's settings, e.g.
-    "c{coherence}/{seed}_{frame}.png"; missing folders are made, and a name that would put two
-    drawings in one file is refused before anything is drawn. `shard=(k, n)` writes only the
-    k-th (from 1) of n interleaved parts, with a manifest of its own (manifest-k-of-n.csv): a
-    job array makes the set on many machines. With a dask.distributed `client` the drawings are
-    split among the cluster's workers; the files are the same, byte for byte, either way.
+    The drawings run over the seeds, then the conditions (a list of settings dicts, or a dict of
+    lists expanded to every combination), then the frames: the renderer's order. `name` is a
+    renderer file name: {seed}, {frame}, {index} (the drawing's number, also {drawing}; a width
+    as {index:06d}) and any setting ({coherence}, {phi}, ...); folders are made, and a name that
+    would put two drawings in one file is refused before anything is drawn.
+
+    `shard=(k, n)` writes the k-th (from 1) of n interleaved parts, a unit being a seed and a
+    condition with all its frames, as the renderer's --shard does, with a manifest of its own
+    (manifest-k-of-n.csv). `skip_existing=True` leaves the drawings that the manifest of an
+    earlier run with the same settings lists with all their files, as --skip-existing does.
+    `progress(done, total)` is called after each drawing. `jobs` drawings are made at once
+    (default: the cores). With a dask.distributed `client` the set is split into shards among
+    the cluster's workers and their manifests merged; the files are the same, byte for byte,
+    either way.
     """
-    patterns = GlassPatterns(conditions, seeds, frames)
-    items = []
-    for index in range(len(patterns)):
-        condition, seed, frame = patterns.key(index)
-        items.append((index, condition, seed, frame))
-    names = {}
-    for index, condition, seed, frame in items:
-        file = os.path.normpath(name.format(**condition, seed=seed, frame=frame, index=index))
-        if file in names:
-            raise ValueError(f"the name {name!r} gives {file!r} for drawings {names[file]} and "
-                             f"{index}: add a field that tells them apart, e.g. {{index}}")
-        names[file] = index
+    folder = os.fspath(folder)
+    for keyword, value in (("name", name), ("manifest", manifest)):
+        if os.path.isabs(value) or ".." in os.path.normpath(value).split(os.sep):
+            raise ValueError(f"{keyword} {value!r} leads outside the folder: give a name "
+                             "within it")
+    expanded = expand_conditions(conditions)
+    seeds = list(seeds)
     if shard is not None:
         part, parts = (operator.index(value) for value in shard)
-        if not 1 <= part <= parts:
-            raise ValueError(f"shard is (k, n) with 1 <= k <= n, not {shard!r}")
-        items = items[part - 1::parts]
         if manifest == "manifest.csv":
             manifest = f"manifest-{part}-of-{parts}.csv"
+        shard = (part, parts)
     os.makedirs(folder, exist_ok=True)
     if client is None:
-        rows = _write(folder, name, items, patterns.frames)
-    else:
-        workers = max(1, len(client.scheduler_info()["workers"]))
-        shards = [items[k::4 * workers] for k in range(4 * workers)]
-        futures = client.map(_write, [folder] * len(shards), [name] * len(shards),
-                             [shard_items for shard_items in shards],
-                             [patterns.frames] * len(shards), pure=False)
-        rows = [row for part_rows in client.gather(futures) for row in part_rows]
-        rows.sort(key=lambda row: row["index"])
-    varying = [key for key in dict.fromkeys(k for c in patterns.conditions for k in c)
-               if len({repr(c.get(key)) for c in patterns.conditions}) > 1]
+        return _engine.write_set(folder, expanded, seeds, frames, name, manifest, shard,
+                                 skip_existing, progress, jobs)
+    if shard is not None or skip_existing or progress is not None:
+        raise ValueError("with a client, give neither shard, skip_existing nor progress: the "
+                         "client's workers write the shards")
+    # Checked here, before any worker starts.
+    _engine.write_set(folder, expanded, seeds, frames, name, manifest, None, False, None, 1,
+                      check_only=True)
+    parts = 4 * max(1, len(client.scheduler_info()["workers"]))
+    kind = ".jsonl" if manifest.endswith(".jsonl") else ".csv"
+    futures = client.map(_write_part, [folder] * parts, [expanded] * parts, [seeds] * parts,
+                         [frames] * parts, [name] * parts, [kind] * parts, range(1, parts + 1),
+                         [parts] * parts, pure=False)
+    written = client.gather(futures)
     path = os.path.join(folder, manifest)
-
-    def write(file):
-        table = csv.writer(file, lineterminator="\n")
-        # The renderer's --manifest columns, the file named relative to the folder.
-        table.writerow(["drawing", "seed", "frame", *varying, "output", *COUNTS, "sha256"])
-        for row in rows:
-            table.writerow([row["index"], row["seed"], row["frame"],
-                            *(row["settings"].get(key, "") for key in varying), row["file"],
-                            *(row["counts"][count] for count in COUNTS), row["sha256"]])
-
-    _write_safely(path, write)
+    _merge_manifests(folder, written, path)
     return path

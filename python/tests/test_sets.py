@@ -79,9 +79,12 @@ def test_a_set_is_the_same_bytes_on_a_dask_cluster_in_shards_and_alone(tmp_path)
 
     with open(alone, newline="") as file:
         rows = list(csv.DictReader(file))
-    assert list(rows[0]) == ["drawing", "seed", "frame", "coherence", "phi", "output", "cells",
+    # The renderer's columns and order: seeds, then conditions, then frames.
+    assert list(rows[0]) == ["drawing", "seed", "frame", "phi", "coherence", "output", "cells",
                              "pairs_drawn", "signal_pairs", "light_pairs", "sha256"]
-    row = rows[7]
+    assert [(r["seed"], r["coherence"], r["phi"], r["frame"]) for r in rows[:3]] == \
+        [("1", "0", "0", "0"), ("1", "0", "0", "1"), ("1", "0", "90", "0")]
+    row = rows[13]
     picture = glasspattern.render(coherence=int(row["coherence"]), phi=int(row["phi"]),
                                   width=64, height=48, seed=int(row["seed"]),
                                   frame=int(row["frame"]))
@@ -98,9 +101,53 @@ def test_a_set_is_the_same_bytes_on_a_dask_cluster_in_shards_and_alone(tmp_path)
     assert sorted(shard_rows, key=lambda r: int(r["drawing"])) == rows
 
 
-def test_a_name_that_puts_two_drawings_in_one_file_is_refused(tmp_path):
-    with pytest.raises(ValueError, match="gives '1.png' for drawings 0 and 1"):
-        glasspattern.write_set(tmp_path, CONDITIONS, seeds=[1], name="{seed}.png")
+def test_a_set_is_the_renderers_run_file_for_file(tmp_path):
+    """The same settings, seeds and shard give the renderer's files and manifest, byte for
+    byte."""
+    renderer = os.environ["GLASSRENDER"]
+    common = ["--width", "70", "--height", "50", "--geometry", "subpixel", "--phi", "0,12.5",
+              "--coherence", "40,100", "--seed", "5,6", "--frames", "2", "--shard", "2/3"]
+    os.makedirs(tmp_path / "renderer")
+    subprocess.run([renderer, *common, "--output", "{seed}/{phi}_{coherence}_{frame}.png",
+                    "--manifest", "m.jsonl", "--quiet"], check=True, cwd=tmp_path / "renderer")
+    glasspattern.write_set(tmp_path / "module", {"width": 70, "height": 50, "geometry": "subpixel",
+                                                 "phi": [0, 12.5], "coherence": [40, 100]},
+                           seeds=[5, 6], frames=2, name="{seed}/{phi}_{coherence}_{frame}.png",
+                           manifest="m.jsonl", shard=(2, 3))
+    written = read_folder(tmp_path / "renderer")
+    # Units 1, 4 and 7 of 8 (a seed and a condition each), with both their frames.
+    assert len(written) == 1 + 3 * 2 and read_folder(tmp_path / "module") == written
+
+
+def test_a_stopped_set_resumes_with_only_what_is_missing(tmp_path):
+    seen = []
+    glasspattern.write_set(tmp_path, CONDITIONS, seeds=[1, 2], progress=lambda *a: seen.append(a))
+    assert seen[-1] == (8, 8) and len(seen) == 8
+    first = read_folder(tmp_path)
+    os.unlink(tmp_path / "000005.png")
+    seen.clear()
+    glasspattern.write_set(tmp_path, CONDITIONS, seeds=[1, 2], skip_existing=True,
+                           progress=lambda *a: seen.append(a))
+    assert seen == [(1, 1)] and read_folder(tmp_path) == first
+
+
+@pytest.mark.parametrize("keywords, message", [
+    ({"name": "{seed}.png"}, "'{seed}.png' needs {phi}: phi lists more than one angle"),
+    ({"name": "manifest.csv", "seeds": [1], "conditions": {"width": 40, "height": 40}},
+     "two outputs would be written to the same file 'manifest.csv'"),
+    ({"name": "../{index}.png"}, "name '../{index}.png' leads outside the folder"),
+    ({"manifest": "/tmp/m.csv"}, "manifest '/tmp/m.csv' leads outside the folder"),
+    ({"name": "{seeed}_{index}.png"}, "name: '{seeed}_{index}.png' holds {seeed}, which is not "
+                                      "a placeholder; they are {seed}, {frame}, {drawing}, "
+                                      "{block_x}"),
+    ({"conditions": [{"frame": 3}]}, "a condition takes no frame: give frames to the set"),
+])
+def test_names_that_would_lose_or_misplace_a_file_are_refused_before_drawing(tmp_path, keywords,
+                                                                             message):
+    arguments = {"conditions": CONDITIONS, "seeds": [1, 2], **keywords}
+    with pytest.raises((ValueError, TypeError)) as raised:
+        glasspattern.write_set(tmp_path, **arguments)
+    assert str(raised.value).startswith(message)
     assert os.listdir(tmp_path) == []
 
 
