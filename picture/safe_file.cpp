@@ -13,7 +13,9 @@
 #include <fstream>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +131,39 @@ void writeInPlace(const std::string &fileName, const std::function<void(const By
 
 } // namespace
 
+std::string temporaryTag()
+{
+    char host[256] = "";
+    if (gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    std::string name = host;
+    std::replace(name.begin(), name.end(), '-', '_'); // the tag's own separator
+    return "glasspattern-" + name + "-" + std::to_string(getpid()) + "-";
+}
+
+void clearStaleTemporaries(const std::string &folder)
+{
+    const std::string tag = temporaryTag();
+    const std::string ours = tag.substr(0, tag.rfind('-', tag.size() - 2) + 1); // without the pid
+    DIR *entries = opendir(folder.empty() ? "." : folder.c_str());
+    if (!entries)
+        return;
+    while (const dirent *entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        const std::size_t at = name.find(ours);
+        if (at == std::string::npos || (at != 1 && name.compare(name.size() - 5, 5, ".part") != 0))
+            continue;
+        const char *digits = name.c_str() + at + ours.size();
+        char *end = nullptr;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '-' || pid <= 0)
+            continue;
+        if (kill(pid_t(pid), 0) != 0 && errno == ESRCH) // its process is gone
+            std::remove(((folder.empty() ? std::string() : folder + "/") + name).c_str());
+    }
+    closedir(entries);
+}
+
 std::string fileToReplace(const std::string &fileName)
 {
     char resolved[PATH_MAX];
@@ -165,7 +200,7 @@ void writeFileSafely(const std::string &fileName,
     const std::string target = exists ? fileToReplace(fileName) : fileName;
     const std::size_t slash = target.rfind('/');
     std::string part = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                       ".glasspattern-XXXXXX";
+                       "." + temporaryTag() + "XXXXXX";
     const int handle = mkostemp(part.data(), O_CLOEXEC);
     if (handle < 0)
         throw cannotCreate(fileName, systemReason(errno));

@@ -16,6 +16,14 @@ namespace glass {
 void writeFileSafely(const std::string &fileName,
                      const std::function<void(const ByteSink &)> &write);
 
+// What marks this process's temporary files: "glasspattern-<host>-<pid>-". A file is written
+// under such a name beside its place and renamed into place once complete.
+std::string temporaryTag();
+// Removes the temporary files that processes of this program on this host left in `folder`
+// when they were killed: those whose process is gone. Others' files, and those of processes
+// still running, stay.
+void clearStaleTemporaries(const std::string &folder);
+
 // Where writeFileSafely puts a file of this name: a link's target, where it exists, else the name.
 std::string fileToReplace(const std::string &fileName);
 // The permission bits writeFileSafely gives a file of this name: those of the file it replaces,

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <thread>
 
@@ -75,6 +76,7 @@ public:
 
     void run()
     {
+        prepareFolders();
         const std::size_t workers =
             std::min<std::size_t>(std::size_t(m_options.jobs), m_todo.size());
         std::vector<std::thread> threads;
@@ -103,6 +105,7 @@ public:
             (m_done > 0 || m_kept > 0 || m_todo.empty())) {
             try {
                 saveManifest(m_options.inFolder(m_options.manifest), m_options, m_manifest);
+                m_journal->remove();
             } catch (const FileError &error) {
                 throw RunFailure(error.what());
             }
@@ -114,6 +117,31 @@ public:
     }
 
 private:
+    // Makes the manifest's folder and starts its journal, and clears what killed runs of this
+    // program left half written in the folders this run writes into.
+    void prepareFolders()
+    {
+        std::set<std::string> folders;
+        auto folderOf = [](const std::string &file) {
+            return std::filesystem::path(file).parent_path().string();
+        };
+        if (!m_options.manifest.empty()) {
+            const std::string manifest = m_options.inFolder(m_options.manifest);
+            makeFolderOf(manifest);
+            folders.insert(folderOf(manifest));
+            try {
+                m_journal.emplace(manifest, m_options, m_manifest);
+            } catch (const FileError &error) {
+                throw RunFailure(error.what());
+            }
+        }
+        for (const std::size_t n : m_todo)
+            for (const std::string &file : filesOf(keyOf(n)))
+                folders.insert(folderOf(m_options.inFolder(file)));
+        for (const std::string &folder : folders)
+            clearStaleTemporaries(folder);
+    }
+
     DrawingKey keyOf(std::size_t drawing) const
     {
         const auto frames = std::size_t(m_options.frames);
@@ -132,7 +160,7 @@ private:
         for (const std::string *pattern :
              {&m_options.output, &m_options.pairs, &m_options.metadata, &m_options.video})
             if (!pattern->empty())
-                files.push_back(outputName(*pattern, key));
+                files.push_back(outputName(*pattern, key, m_options));
         return files;
     }
 
@@ -148,15 +176,18 @@ private:
         };
         std::map<std::size_t, ManifestRow> kept;
         if (m_options.skipExisting) {
+            const std::string manifest = m_options.inFolder(m_options.manifest);
+            const auto named = [&](std::size_t drawing) -> std::optional<ManifestRow> {
+                if (!inShard(drawing))
+                    return std::nullopt;
+                const DrawingKey key = keyOf(drawing);
+                return ManifestRow{drawing, key, filesOf(key), {}, {},
+                                   settingsSha256(m_options, key.settings)};
+            };
             try {
-                kept = keptManifestRows(
-                    m_options.inFolder(m_options.manifest), m_options,
-                    [&](std::size_t drawing) -> std::optional<ManifestRow> {
-                        if (!inShard(drawing))
-                            return std::nullopt;
-                        const DrawingKey key = keyOf(drawing);
-                        return ManifestRow{drawing, key, filesOf(key), {}, {}};
-                    });
+                // The manifest of the last finished run, and the journal of one killed since.
+                kept = keptManifestRows(manifest, m_options, named);
+                kept.merge(keptManifestRows(journalName(manifest), m_options, named));
             } catch (const UserError &error) {
                 throw RunFailure(error.what());
             }
@@ -249,7 +280,7 @@ private:
     void write(std::size_t n, const DrawingKey &key, const Drawing &drawing)
     {
         auto name = [&](const std::string &pattern) {
-            std::string file = m_options.inFolder(outputName(pattern, key));
+            std::string file = m_options.inFolder(outputName(pattern, key, m_options));
             makeFolderOf(file);
             return file;
         };
@@ -270,8 +301,10 @@ private:
                     sink(text.data(), text.size());
                 });
             if (!m_options.manifest.empty()) {
-                ManifestRow row{n, key, filesOf(key), drawing.counts(), sha256};
+                ManifestRow row{n,      key, filesOf(key), drawing.counts(),
+                                sha256, settingsSha256(m_options, key.settings)};
                 std::lock_guard lock(m_mutex);
+                m_journal->append(row);
                 m_manifest[n] = std::move(row);
             }
         } catch (const FileError &error) {
@@ -318,7 +351,7 @@ private:
               << key.seed;
         for (const Setting &setting : SettingTable)
             if (m_options.varies(setting))
-                m_err << ", " << setting.name << " " << valueText(setting, key.settings);
+                m_err << ", " << setting.name << " " << m_options.shownValue(setting, key.settings);
         if (m_options.frames > 1)
             m_err << ", frame " << key.frame;
         m_err << ")   " << std::flush;
@@ -342,7 +375,7 @@ private:
             }
             try {
                 const std::string movieName =
-                    m_options.inFolder(outputName(m_options.video, keyOf(drawing)));
+                    m_options.inFolder(outputName(m_options.video, keyOf(drawing), m_options));
                 if (drawing % frames == 0) {
                     makeFolderOf(movieName);
                     movie = std::make_unique<VideoWriter>(movieName, frame->width(),
@@ -378,6 +411,7 @@ private:
     const std::size_t m_total;
     bool m_stimulusGiven = false; // a stimulus setting other than its default, in any drawing
     std::vector<std::optional<ManifestRow>> m_manifest; // by drawing, once it is written
+    std::optional<ManifestJournal> m_journal;
     std::vector<std::size_t> m_todo; // the drawings this run makes, in drawing order
     std::size_t m_kept = 0;          // drawings an earlier run made, kept
     const std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();

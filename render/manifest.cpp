@@ -3,6 +3,7 @@
 #include "base/printable_text.h"
 #include "base/system_reason.h"
 #include "base/user_error.h"
+#include "picture/file_error.h"
 #include "picture/safe_file.h"
 #include "render/render_options.h"
 
@@ -13,6 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace glass {
 
@@ -35,8 +39,8 @@ std::string field(const std::string &text)
     return quoted + "\"";
 }
 
-constexpr const char *CountColumns[] = {"cells", "pairs_drawn", "signal_pairs", "light_pairs",
-                                        "sha256"};
+constexpr const char *CountColumns[] = {"cells",       "pairs_drawn", "signal_pairs",
+                                        "light_pairs", "sha256",      "settings_sha256"};
 
 struct Layout {
     std::vector<const Setting *> varying;
@@ -62,17 +66,19 @@ Layout layoutOf(const RenderOptions &options)
 }
 
 // A row's fields as text, in the layout's columns.
-std::vector<std::string> fieldsOf(const Layout &layout, const ManifestRow &row)
+std::vector<std::string> fieldsOf(const RenderOptions &options, const Layout &layout,
+                                  const ManifestRow &row)
 {
     std::vector<std::string> fields = {std::to_string(row.drawing), std::to_string(row.key.seed),
                                        std::to_string(row.key.frame)};
     for (const Setting *setting : layout.varying)
-        fields.push_back(valueText(*setting, row.key.settings));
+        fields.push_back(options.shownValue(*setting, row.key.settings));
     fields.insert(fields.end(), row.files.begin(), row.files.end());
     const DrawingCounts &c = row.counts;
     for (const std::int64_t count : {c.cells, c.pairsDrawn, c.signalPairs, c.lightPairs})
         fields.push_back(std::to_string(count));
     fields.push_back(row.sha256);
+    fields.push_back(row.settingsSha256);
     return fields;
 }
 
@@ -139,54 +145,124 @@ std::optional<std::int64_t> count(const std::string &text)
 
 } // namespace
 
+std::string settingsSha256(const RenderOptions &options, const Settings &settings)
+{
+    std::string text;
+    for (const Setting &setting : SettingTable)
+        text += std::string(setting.name) + "=" + valueText(setting, settings) + "\n";
+    if (options.display)
+        text += "pixels_per_degree=" + numberText(options.display->pixelsPerDegree) + "\n";
+    return textSha256(text);
+}
+
+namespace {
+
+std::string headerText(const Layout &layout)
+{
+    std::string text;
+    for (const std::string &column : layout.columns)
+        text += (text.empty() ? "" : ",") + column;
+    return text + "\n";
+}
+
+// One row as its line of the manifest.
+std::string rowText(const RenderOptions &options, const Layout &layout, const ManifestRow &row,
+                    bool jsonLines)
+{
+    const std::vector<std::string> fields = fieldsOf(options, layout, row);
+    std::string text;
+    if (!jsonLines) {
+        for (std::size_t n = 0; n < fields.size(); ++n)
+            text += (n == 0 ? "" : ",") + field(fields[n]);
+        return text + "\n";
+    }
+    // Numbers as numbers; choices, files, the hashes, values given with a unit and settings not
+    // given as strings.
+    const std::size_t counts = fields.size() - std::size(CountColumns);
+    nlohmann::ordered_json line;
+    for (std::size_t n = 0; n < fields.size(); ++n) {
+        const std::string &column = layout.columns[n];
+        const Setting *setting =
+            n >= 3 && n < 3 + layout.varying.size() ? layout.varying[n - 3] : nullptr;
+        const SettingValue given =
+            setting && setting->isNumber() && !options.givenWithUnit(*setting, row.key.settings)
+                ? setting->access.get(row.key.settings)
+                : std::nullopt;
+        const double value = given.value_or(0);
+        if (column == "seed")
+            line[column] = row.key.seed;
+        else if (given && value == std::trunc(value))
+            line[column] = std::int64_t(value);
+        else if (given) // decimals as the shortest number that reads back the same
+            line[column] = value;
+        else if (!setting && (n < 3 || (n >= counts && n + 2 < fields.size())))
+            line[column] = std::stoll(fields[n]);
+        else
+            line[column] = fields[n];
+    }
+    return line.dump() + "\n";
+}
+
+} // namespace
+
 void saveManifest(const std::string &fileName, const RenderOptions &options,
                   const std::vector<std::optional<ManifestRow>> &rows)
 {
     const Layout layout = layoutOf(options);
     const bool jsonLines = endsWith(fileName, ".jsonl");
-
-    std::string text;
-    if (!jsonLines) {
-        for (const std::string &column : layout.columns)
-            text += (text.empty() ? "" : ",") + column;
-        text += "\n";
-    }
-    for (const std::optional<ManifestRow> &row : rows) {
-        if (!row)
-            continue;
-        const std::vector<std::string> fields = fieldsOf(layout, *row);
-        if (!jsonLines) {
-            for (std::size_t n = 0; n < fields.size(); ++n)
-                text += (n == 0 ? "" : ",") + field(fields[n]);
-            text += "\n";
-            continue;
-        }
-        // Numbers as numbers; choices, files, the hash and settings not given as strings.
-        const std::size_t counts = fields.size() - std::size(CountColumns);
-        nlohmann::ordered_json line;
-        for (std::size_t n = 0; n < fields.size(); ++n) {
-            const std::string &column = layout.columns[n];
-            const Setting *setting = n >= 3 && n < 3 + layout.varying.size()
-                                         ? layout.varying[n - 3]
-                                         : nullptr;
-            const SettingValue given = setting && setting->isNumber()
-                                           ? setting->access.get(row->key.settings)
-                                           : std::nullopt;
-            const double value = given.value_or(0);
-            if (column == "seed")
-                line[column] = row->key.seed;
-            else if (given && value == std::trunc(value))
-                line[column] = std::int64_t(value);
-            else if (given) // decimals as the shortest number that reads back the same
-                line[column] = value;
-            else if (!setting && (n < 3 || (n >= counts && n + 1 < fields.size())))
-                line[column] = std::stoll(fields[n]);
-            else
-                line[column] = fields[n];
-        }
-        text += line.dump() + "\n";
-    }
+    std::string text = jsonLines ? std::string() : headerText(layout);
+    for (const std::optional<ManifestRow> &row : rows)
+        if (row)
+            text += rowText(options, layout, *row, jsonLines);
     writeFileSafely(fileName, [&](const ByteSink &sink) { sink(text.data(), text.size()); });
+}
+
+std::string journalName(const std::string &manifestName)
+{
+    const std::size_t slash = manifestName.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return manifestName.substr(0, start) + "." + manifestName.substr(start) + ".journal";
+}
+
+ManifestJournal::ManifestJournal(const std::string &manifestName, const RenderOptions &options,
+                                 const std::vector<std::optional<ManifestRow>> &kept)
+    : m_name(journalName(manifestName)), m_options(options),
+      m_jsonLines(endsWith(manifestName, ".jsonl"))
+{
+    // Begun afresh with the rows kept from earlier runs, so it alone says what is done.
+    saveManifest(m_name, options, kept);
+    m_file = ::open(m_name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (m_file < 0)
+        throw FileError(FileError::Kind::Create, m_name, systemReason(errno));
+}
+
+ManifestJournal::~ManifestJournal()
+{
+    if (m_file >= 0)
+        ::close(m_file);
+}
+
+void ManifestJournal::append(const ManifestRow &row)
+{
+    // One write a row: a killed run leaves whole rows, and at most a last one cut short, which
+    // reading leaves out.
+    const std::string text = rowText(m_options, layoutOf(m_options), row, m_jsonLines);
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t written = ::write(m_file, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            throw FileError(FileError::Kind::Write, m_name,
+                            systemReason(written < 0 ? errno : ENOSPC));
+        done += std::size_t(written);
+    }
+}
+
+void ManifestJournal::remove()
+{
+    ::close(m_file);
+    m_file = -1;
+    std::remove(m_name.c_str());
 }
 
 std::map<std::size_t, ManifestRow>
@@ -198,7 +274,9 @@ keptManifestRows(const std::string &fileName, const RenderOptions &options,
         return {};
     std::ifstream file(fileName, std::ios::binary);
     std::ostringstream contents;
-    if (!file || !(contents << file.rdbuf()) || file.bad())
+    // An empty manifest (or /dev/null) lists nothing; reading nothing is no failure.
+    if (!file || (file.peek() != std::ifstream::traits_type::eof() && !(contents << file.rdbuf())) ||
+        file.bad())
         throw UserError("cannot read the manifest " + printable(fileName) + ": " +
                         systemReason(errno));
     const Layout layout = layoutOf(options);
@@ -221,7 +299,7 @@ keptManifestRows(const std::string &fileName, const RenderOptions &options,
         std::optional<ManifestRow> row = named(std::size_t(*drawing));
         if (!row)
             continue;
-        const std::vector<std::string> fields = fieldsOf(layout, *row);
+        const std::vector<std::string> fields = fieldsOf(options, layout, *row);
         if (!std::equal(fields.begin(), fields.begin() + std::ptrdiff_t(named_fields),
                         record.begin()))
             continue;
@@ -229,6 +307,9 @@ keptManifestRows(const std::string &fileName, const RenderOptions &options,
                    signal = count(record[named_fields + 2]),
                    light = count(record[named_fields + 3]);
         const std::string &sha256 = record[named_fields + 4];
+        // Made with other settings than this run's (a fixed one changed): drawn again.
+        if (record[named_fields + 5] != row->settingsSha256)
+            continue;
         if (!cells || !drawn || !signal || !light || sha256.size() != 64 ||
             sha256.find_first_not_of("0123456789abcdef") != std::string::npos)
             continue;

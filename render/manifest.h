@@ -21,14 +21,47 @@ struct ManifestRow {
     std::vector<std::string> files; // output, pairs, metadata, video: those the run writes
     DrawingCounts counts;
     std::string sha256;
+    std::string settingsSha256; // of every setting the drawing was made with: settingsSha256()
 };
+
+// The SHA-256 of every setting of a drawing as text, "name=value" a line in the table's order,
+// then the display's pixels per degree where one is given: a drawing listed with another is
+// made with other settings, and --skip-existing draws it again.
+std::string settingsSha256(const RenderOptions &options, const Settings &settings);
 
 // Writes the manifest of a run safely: one row per drawing made, in drawing order. A name ending
 // in .jsonl gives a JSON object a line, any other CSV with a header. Each row holds the drawing,
 // seed and frame, every setting that varies in the run, the files, the realised counts and the
-// SHA-256 of the pixels. Throws FileError.
+// SHA-256 of the pixels and of its settings. Throws FileError.
 void saveManifest(const std::string &fileName, const RenderOptions &options,
                   const std::vector<std::optional<ManifestRow>> &rows);
+
+// The rows of a run as they are made, in a journal beside its manifest (".m.csv.journal" for
+// m.csv): a run killed outright leaves in it every drawing it finished, which the next run with
+// --skip-existing keeps. Removed once the manifest is saved.
+class ManifestJournal
+{
+public:
+    // Starts the journal with the rows kept from earlier runs. Throws FileError.
+    ManifestJournal(const std::string &manifestName, const RenderOptions &options,
+                    const std::vector<std::optional<ManifestRow>> &kept);
+    ~ManifestJournal();
+    ManifestJournal(const ManifestJournal &) = delete;
+    ManifestJournal &operator=(const ManifestJournal &) = delete;
+
+    // Adds a row at once, whole. Throws FileError.
+    void append(const ManifestRow &row);
+    void remove();
+
+private:
+    std::string m_name;
+    const RenderOptions &m_options;
+    bool m_jsonLines;
+    int m_file = -1;
+};
+
+// Where the journal of a manifest of this name is kept.
+std::string journalName(const std::string &manifestName);
 
 // The rows of the manifest an earlier run wrote that name a drawing exactly as this run would
 // (drawing, seed, frame, the varying settings and the files), by drawing, with its counts and

@@ -101,7 +101,8 @@ void requirePlaceholder(const std::string &pattern, const std::string &name, boo
 
 } // namespace
 
-std::string outputName(const std::string &pattern, const DrawingKey &key)
+std::string outputName(const std::string &pattern, const DrawingKey &key,
+                       const RenderOptions &options)
 {
     std::string name;
     std::size_t at = 0;
@@ -118,7 +119,7 @@ std::string outputName(const std::string &pattern, const DrawingKey &key)
             name += padded(std::to_string(key.drawing),
                            std::max(width, std::to_string(key.drawings - 1).size()));
         else if (const Setting *setting = findSetting(placeholder.name))
-            name += valueText(*setting, key.settings);
+            name += options.shownValue(*setting, key.settings);
         else
             name += pattern.substr(placeholder.begin, placeholder.end - placeholder.begin);
     }
@@ -189,8 +190,9 @@ void checkOutputNames(const RenderOptions &options, const std::vector<std::uint6
                 const Settings settings = options.settingsOf(n);
                 for (std::int64_t frame = 0; frame < options.frames; ++frame, ++drawing)
                     if (!movie || frame == 0)
-                        claim(outputName(*pattern, {seed, settings, frame, drawing, drawings,
-                                                    options.frames}));
+                        claim(outputName(*pattern,
+                                         {seed, settings, frame, drawing, drawings, options.frames},
+                                         options));
             }
     }
 }

@@ -53,21 +53,17 @@ std::int32_t wholeNumber(const char *option, const std::string &text)
     throw UsageError(std::string(option) + ": " + notWholeNumber(text));
 }
 
-// The numbers of one list: whole numbers as the window reads them, or for a setting that takes
-// decimals (in subpixel geometry) decimals too; a message naming the option otherwise.
+// The numbers of one list: whole numbers for a whole setting, any decimal for a real one (pixel
+// geometry then refuses a decimal by name); a message naming the option otherwise.
 std::vector<double> numberList(const Setting &setting, const std::string &text)
 {
     const std::string option = spelled(setting, Spelling::Option);
     try {
+        if (setting.kind == SettingKind::Real)
+            return parseDecimalList(text);
         const std::vector<std::int32_t> whole = parseWholeList(text);
         return {whole.begin(), whole.end()};
     } catch (const UsageError &error) {
-        if (setting.kind == SettingKind::Real && text.find('.') != std::string::npos) {
-            try {
-                return parseDecimalList(text);
-            } catch (const UsageError &) {
-            }
-        }
         throw UsageError(option + ": " + error.what());
     }
 }
@@ -90,7 +86,7 @@ constexpr LengthUnit LengthUnits[] = {{"px", 0}, {"deg", 1}, {"arcmin", 60}};
 // The values of a length setting's list: items are numbers of pixels, or numbers with a unit
 // (10px, 0.5deg, 15arcmin, 0:1:0.25deg); in pixel geometry they must come to whole pixels.
 std::vector<double> lengthList(const Setting &setting, const std::string &text,
-                               const RenderOptions &options)
+                               RenderOptions &options)
 {
     const std::string option = spelled(setting, Spelling::Option);
     const std::optional<Display> &display = options.display;
@@ -139,6 +135,9 @@ std::vector<double> lengthList(const Setting &setting, const std::string &text,
                                  decimal(nearest) + " pixels)");
             }
             values.push_back(whole ? nearest : pixels);
+            if (unit->perDegree != 0) // named as given, in its unit
+                options.givenAs[RenderOptions::indexOf(setting)].emplace(
+                    values.back(), numberText(value) + unit->suffix);
         }
     }
     if (values.size() > MaxValues)
@@ -163,6 +162,7 @@ Option settingOption(const Setting &setting)
     return {name, valueName, help, [&setting](RenderOptions &options, const std::string &text) {
                 std::vector<SettingValue> &values = options.values[RenderOptions::indexOf(setting)];
                 values.clear();
+                options.givenAs[RenderOptions::indexOf(setting)].clear();
                 const std::string option = spelled(setting, Spelling::Option);
                 if (setting.kind == SettingKind::Choice) {
                     for (const std::string &item : splitList(text))
@@ -178,6 +178,9 @@ Option settingOption(const Setting &setting)
                         : 1;
                 for (double value : setting.isLength() ? lengthList(setting, text, options)
                                                        : numberList(setting, text)) {
+                    if (perPixel != 1) // named as given, per square degree
+                        options.givenAs[RenderOptions::indexOf(setting)].emplace(
+                            value * perPixel, numberText(value));
                     value *= perPixel;
                     naming(option.c_str(), [&] { checkValue(setting, value, Spelling::Option); });
                     values.push_back(value);
@@ -458,6 +461,22 @@ bool RenderOptions::varies(const Setting &setting) const
     return false;
 }
 
+bool RenderOptions::givenWithUnit(const Setting &setting, const Settings &drawn) const
+{
+    const SettingValue value = setting.access.get(drawn);
+    return value && givenAs[indexOf(setting)].count(*value) != 0;
+}
+
+std::string RenderOptions::shownValue(const Setting &setting, const Settings &drawn) const
+{
+    const SettingValue value = setting.access.get(drawn);
+    if (value)
+        if (const auto given = givenAs[indexOf(setting)].find(*value);
+            given != givenAs[indexOf(setting)].end())
+            return given->second;
+    return valueText(setting, value);
+}
+
 std::string RenderOptions::inFolder(const std::string &name) const
 {
     return folder.empty() ? name : folder + "/" + name;
@@ -488,6 +507,10 @@ Options take their value as --name value or --name=value.
         std::string line = std::string("  ") + option.name;
         if (option.valueName)
             line += std::string(" ") + option.valueName;
+        if (line.size() >= Indent) { // a long name has its help on the lines below
+            help += line + "\n";
+            line.clear();
+        }
         line.resize(Indent, ' ');
         std::size_t start = 0;
         while (start < option.help.size()) {

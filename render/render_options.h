@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,14 @@ struct RenderOptions {
     bool varies(const Setting &setting) const;
     // A file name of the run as it is written: in the folder.
     std::string inFolder(const std::string &name) const;
+
+    // Values given in another unit than the one they are drawn in (degrees, minutes of arc, a
+    // density per square degree), by the value drawn: as given, for names and the manifest.
+    std::array<std::map<double, std::string>, SettingTable.size()> givenAs;
+    // A setting's value as names and the manifest show it: as given where it was given in
+    // another unit, else the number or name.
+    std::string shownValue(const Setting &setting, const Settings &drawn) const;
+    bool givenWithUnit(const Setting &setting, const Settings &drawn) const;
     static std::size_t indexOf(const Setting &setting)
     {
         return std::size_t(&setting - SettingTable.data());

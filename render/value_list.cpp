@@ -7,6 +7,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace glass {
@@ -82,15 +85,30 @@ std::vector<std::int32_t> parseWholeList(std::string_view text)
     return values;
 }
 
+namespace {
+
+// Digits after the point of a plain decimal ("0.25": 2), or nothing for one with an exponent.
+std::optional<int> decimalsOf(std::string_view text)
+{
+    if (text.find_first_of("eE") != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t point = text.find('.');
+    if (point == std::string_view::npos)
+        return 0;
+    std::size_t end = point + 1;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    return int(end - point - 1);
+}
+
+} // namespace
+
 std::vector<double> parseDecimalList(std::string_view text)
 {
     auto number = [](std::string_view part) {
-        double value = 0;
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || error != std::errc{} || end != part.data() + part.size() ||
-            !std::isfinite(value))
-            throw UsageError(printable(part) + " is not a number");
-        return value;
+        if (const std::optional<double> value = toDecimalNumber(part))
+            return *value;
+        throw UsageError(printable(part) + " is not a number");
     };
     std::vector<double> values;
     for (std::string_view item : split(text, ',')) {
@@ -100,17 +118,30 @@ std::vector<double> parseDecimalList(std::string_view text)
         const double start = number(bounds[0]);
         const double end = bounds.size() > 1 ? number(bounds[1]) : start;
         const double step = bounds.size() == 3 ? number(bounds[2]) : 1;
-        if (!(step > 0))
-            throw UsageError(printable(bounds[2]) + " is not a step: a number above 0");
         if (end < start)
             throw UsageError("the range " + printable(item) + " ends before it starts");
+        if (!(step > 0))
+            throw UsageError(printable(bounds[2]) + " is not a step: a number above 0");
         // The end counts when a step lands on it within rounding: 0:1:0.1 ends at 1.
         const double steps = std::floor((end - start) / step * (1 + 1e-12) + 1e-9);
-        if (steps >= double(MaxValues - values.size()))
+        if (!(steps < double(MaxValues - values.size())))
             throw UsageError(printable(text) + " holds more than " + std::to_string(MaxValues) +
                              " values");
-        for (std::size_t n = 0; n <= std::size_t(steps); ++n)
-            values.push_back(start + double(n) * step);
+        // Each value as a person writing the list out would mean it: start + n * step rounded
+        // to the decimals of the start and the step (0:1:0.1 gives 0.3, not 0.30000000000000004).
+        const std::optional<int> startDecimals = decimalsOf(bounds[0]);
+        const std::optional<int> stepDecimals =
+            bounds.size() == 3 ? decimalsOf(bounds[2]) : std::optional<int>(0);
+        for (std::size_t n = 0; n <= std::size_t(steps); ++n) {
+            double value = start + double(n) * step;
+            if (n > 0 && startDecimals && stepDecimals) {
+                char digits[400];
+                std::snprintf(digits, sizeof digits, "%.*f", std::max(*startDecimals, *stepDecimals),
+                              value);
+                value = std::strtod(digits, nullptr);
+            }
+            values.push_back(value);
+        }
     }
     return values;
 }

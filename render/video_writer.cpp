@@ -94,7 +94,7 @@ VideoWriter::VideoWriter(std::string fileName, int width, int height, int fps)
     // A failing ffmpeg closes the pipe: that must come back as an error, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<char> part(m_target.begin(), m_target.end());
-    const std::string suffix = ".XXXXXX.part";
+    const std::string suffix = "." + temporaryTag() + "XXXXXX.part";
     part.insert(part.end(), suffix.begin(), suffix.end());
     part.push_back('\0');
     const int partFile = mkstemps(part.data(), 5);

@@ -1,5 +1,6 @@
 #include "ui/stimulus_group.h"
 
+#include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/random/random_source.h"
 #include "pattern/settings/setting_table.h"
@@ -112,9 +113,11 @@ Entry<Stimulus> StimulusGroup::stimulus() const
         } else if (const std::optional<double> decimal =
                        setting.kind == SettingKind::Real ? toDecimalNumber(text) : std::nullopt) {
             setting.access.set(settings, *decimal); // the rules say where decimals are drawn
-        } else {
-            return Entry<Stimulus>::failing(spelled(setting, Spelling::Option) + ": " +
-                                            notWholeNumber(text));
+        } else { // named as the window labels it
+            return Entry<Stimulus>::failing(
+                std::string(setting.label) + ": " +
+                (setting.kind == SettingKind::Real ? printable(text) + " is not a number"
+                                                   : notWholeNumber(text)));
         }
     }
     return settings.stimulus;

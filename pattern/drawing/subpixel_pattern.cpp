@@ -255,6 +255,8 @@ void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends,
         const Position at = n % 2 == 0 ? dipole.end1 : dipole.end2;
         const auto level = float(n % 2 == 0 ? dipole.level1 : dipole.level2);
         dot.cover(at.x, at.y, patch);
+        if (patch.weights.empty()) // a dot smaller than reaches any pixel's centre
+            continue;
         const int x0 = std::max(patch.left, 0);
         const int x1 = std::min(patch.left + patch.columns, field.width());
         const int y0 = std::max(patch.top, top);

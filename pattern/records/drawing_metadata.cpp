@@ -47,6 +47,11 @@ template <class Row> std::string sha256OfRows(int rows, Row row)
 
 } // namespace
 
+std::string textSha256(std::string_view text)
+{
+    return sha256OfRows(1, [&](int) { return std::pair{text.data(), text.size()}; });
+}
+
 std::string pixelSha256(const Raster &picture)
 {
     return sha256OfRows(picture.height(), [&](int y) {

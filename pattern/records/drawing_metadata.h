@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace glass {
@@ -31,6 +32,8 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                             const FrameInfo &frame, const std::string &sha256,
                             const std::optional<Display> &display = std::nullopt);
 
+// The SHA-256 of a text, in lower-case hex.
+std::string textSha256(std::string_view text);
 // The SHA-256 of the picture's rows (one byte per pixel, top row first), in lower-case hex.
 std::string pixelSha256(const Raster &picture);
 // The same for 16-bit levels as a PNG holds them: two bytes a pixel, most significant first.

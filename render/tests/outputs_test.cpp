@@ -12,6 +12,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QMap>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -306,10 +308,13 @@ TEST_F(Outputs, ACoherenceSeriesLandsInMadeFoldersAndItsManifestNamesEveryDrawin
     const QList<QByteArray> lines = manifest.readAll().split('\n');
     ASSERT_EQ(lines.size(), 1 + 1001 + 1); // the header, a row a drawing, the last line's end
     EXPECT_EQ(lines[0], "drawing,seed,frame,coherence,output,cells,pairs_drawn,signal_pairs,"
-                        "light_pairs,sha256");
+                        "light_pairs,sha256,settings_sha256");
+    QMap<int, QByteArray> settingsHashes; // by coherence: the seed is no setting
     for (qsizetype n = 1; n <= 1001; ++n) {
         const QList<QByteArray> row = lines[n].split(',');
-        ASSERT_EQ(row.size(), 10);
+        ASSERT_EQ(row.size(), 11);
+        settingsHashes.insert(row[3].toInt(), row[10]);
+        EXPECT_EQ(settingsHashes.value(row[3].toInt()), row[10]);
         const int drawing = int(n - 1), seed = 1 + drawing / 11, coherence = drawing % 11 * 10;
         EXPECT_EQ(row[0].toInt(), drawing);
         EXPECT_EQ(row[1].toInt(), seed);
@@ -323,6 +328,7 @@ TEST_F(Outputs, ACoherenceSeriesLandsInMadeFoldersAndItsManifestNamesEveryDrawin
         }
     }
     EXPECT_EQ(QDir(m_dir.filePath("c70")).entryList(QDir::Files).size(), 91);
+    EXPECT_EQ(QSet<QByteArray>(settingsHashes.begin(), settingsHashes.end()).size(), 11);
 }
 
 TEST_F(Outputs, ShardsTogetherWriteTheFilesAndManifestRowsOfOneRun)

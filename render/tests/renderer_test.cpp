@@ -130,6 +130,31 @@ TEST_F(Renderer, RandomDotsOnlyLeavesThePairColumnsEmpty)
                   std::to_string(store.DotY(1, 0)) + ",,,,\n");
 }
 
+TEST_F(Renderer, AMisspeltPlaceholderIsRefusedNamingTheKnownOnes)
+{
+    for (const char *name : {"a{seeed}_{seed}.png", "{PHI}.png", "{}.png"}) {
+        const Result result = render({"--seed", "1", "--output", name});
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_EQ(result.err.rfind("render: --output: '" + std::string(name) + "' holds {", 0), 0u)
+            << result.err;
+        EXPECT_NE(result.err.find("which is not a placeholder; they are {seed}, {frame}, "
+                                  "{drawing}, {block_x}, {block_y}, {distance}, {phi}"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(files(), QStringList{});
+}
+
+TEST_F(Renderer, LongOptionsKeepTheirWholeNameInTheHelp)
+{
+    const std::string help = render({"--help"}).out;
+    for (const char *option : {"--aperture-edge LIST", "--viewing-distance-cm X"})
+        EXPECT_NE(help.find(std::string("  ") + option + "\n"), std::string::npos) << option;
+    for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_LE(end - start, 96u) << help.substr(start, end - start);
+}
+
 TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
 {
     const std::string out = path("x.bmp");
@@ -150,7 +175,28 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--width", "abc", "--output", out},
          "--width: 'abc' is not a whole number from -2147483648 to 2147483647"},
         {{"--distance", "99999999999", "--output", out},
-         "--distance: '99999999999' is not a whole number from -2147483648 to 2147483647"},
+         "--distance must be from -2147483648 to 2147483647, not 99999999999"},
+        // Lists whose combinations overflow 64 bits are refused, not wrapped to none.
+        {{"--phi", "0:8191", "--distance", "0:8191", "--dot-size", "1:8192", "--width", "1:8192",
+          "--height", "1:8192", "--output", out},
+         "the settings' lists make more than 10000 combinations"},
+        // One number grammar, and messages that name the real problem.
+        {{"--phi", "1:0:0.1", "--geometry", "subpixel", "--output", out},
+         "--phi: the range '1:0:0.1' ends before it starts"},
+        {{"--phi", "0.0:1e9:1e-9", "--geometry", "subpixel", "--output", out},
+         "--phi: '0.0:1e9:1e-9' holds more than 10000 values"},
+        {{"--phi", "1e-3", "--output", out},
+         "--phi 0.001: decimals need --geometry subpixel; pixel geometry takes whole numbers"},
+        {{"--phi", "x", "--output", out}, "--phi: 'x' is not a number"},
+        {{"--block-x", "2.5", "--output", out},
+         "--block-x: '2.5' is not a whole number from -2147483648 to 2147483647"},
+        // Placeholders: none in the manifest's name, no unknown ones, widths for numbers only.
+        {{"--seed", "5,6", "--output", path("o_{seed}.png"), "--manifest", path("m_{seed}.csv")},
+         "--manifest: '" + path("m_{seed}.csv") +
+             "' holds a placeholder, but a run has one manifest: name it plainly"},
+        {{"--seed", "1", "--output", "x{phi:03d}.png"},
+         "--output: 'x{phi:03d}.png' holds {phi:03d}: only {seed}, {frame} and {drawing} take a "
+         "width, as {drawing:06d}"},
         {{"--type", "stars", "--output", out}, "--type is dots or lines, not 'stars'"},
         {{"--phi", "3:1", "--output", out}, "--phi: the range '3:1' ends before it starts"},
         {{"--seed", "-4", "--output", out},

@@ -472,7 +472,7 @@ private slots:
                                  "18446744073709551615";
         QTest::newRow("not a number") << "coherenceEdit"
                                       << "half"
-                                      << "--coherence: 'half' is not a whole number from "
+                                      << "coherence: 'half' is not a whole number from "
                                          "-2147483648 to 2147483647";
         QTest::newRow("out of range") << "coherenceEdit"
                                       << "150"
