@@ -23,27 +23,27 @@ namespace glass {
 
 namespace {
 
-FileError cannotCreate(const std::string &fileName, const std::string &reason)
+FileError cannotCreate(const std::string &fileName, int code)
 {
-    return FileError(FileError::Kind::Create, fileName, reason);
+    return FileError(FileError::Kind::Create, fileName, systemReason(code), code);
 }
 
-FileError cannotWrite(const std::string &fileName, const std::string &reason)
+FileError cannotWrite(const std::string &fileName, int code)
 {
-    return FileError(FileError::Kind::Write, fileName, reason);
+    return FileError(FileError::Kind::Write, fileName, systemReason(code), code);
 }
 
 // A name the system could never create, found before anything is written.
 void checkName(const std::string &fileName)
 {
     if (fileName.empty())
-        throw cannotCreate(fileName, "the name is empty");
+        throw FileError(FileError::Kind::Create, fileName, "the name is empty", ENOENT);
     if (fileName.size() >= PATH_MAX)
-        throw cannotCreate(fileName, systemReason(ENAMETOOLONG));
+        throw cannotCreate(fileName, ENAMETOOLONG);
     for (std::size_t start = 0; start < fileName.size();) {
         const std::size_t end = std::min(fileName.find('/', start), fileName.size());
         if (end - start > NAME_MAX)
-            throw cannotCreate(fileName, systemReason(ENAMETOOLONG));
+            throw cannotCreate(fileName, ENAMETOOLONG);
         start = end + 1;
     }
 }
@@ -91,7 +91,7 @@ private:
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
-                throw cannotWrite(m_fileName, systemReason(written < 0 ? errno : ENOSPC));
+                throw cannotWrite(m_fileName, written < 0 ? errno : ENOSPC);
             data += written;
             size -= std::size_t(written);
         }
@@ -115,9 +115,10 @@ void writeInPlace(const std::string &fileName, const std::function<void(const By
 {
     // Not blocking on the open: a pipe without a reader fails at once (ENXIO) instead of waiting.
     const int handle = ::open(fileName.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0 && errno == ENXIO)
+        throw FileError(FileError::Kind::Create, fileName, "no program is reading the pipe", ENXIO);
     if (handle < 0)
-        throw cannotCreate(fileName,
-                           errno == ENXIO ? "no program is reading the pipe" : systemReason(errno));
+        throw cannotCreate(fileName, errno);
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     try {
         writeThrough(handle, fileName, write);
@@ -126,7 +127,7 @@ void writeInPlace(const std::string &fileName, const std::function<void(const By
         throw;
     }
     if (::close(handle) != 0)
-        throw cannotWrite(fileName, systemReason(errno));
+        throw cannotWrite(fileName, errno);
 }
 
 } // namespace
@@ -187,10 +188,10 @@ void writeFileSafely(const std::string &fileName,
     };
     if (lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
         stat(fileName.c_str(), &existing) != 0 && errno == ELOOP)
-        throw cannotCreate(fileName, systemReason(ELOOP)); // replacing would break the links
+        throw cannotCreate(fileName, ELOOP); // replacing would break the links
     const bool exists = stat(fileName.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
-        throw cannotCreate(fileName, "it is a folder");
+        throw FileError(FileError::Kind::Create, fileName, "it is a folder", EISDIR);
     if (exists && !S_ISREG(existing.st_mode))
         return writeInPlace(fileName, write);
 
@@ -203,16 +204,16 @@ void writeFileSafely(const std::string &fileName,
                        "." + temporaryTag() + "XXXXXX";
     const int handle = mkostemp(part.data(), O_CLOEXEC);
     if (handle < 0)
-        throw cannotCreate(fileName, systemReason(errno));
+        throw cannotCreate(fileName, errno);
     bool open = true;
     try {
         writeThrough(handle, fileName, write);
         if (fchmod(handle, exists ? existing.st_mode & 07777 : newFileMode()) != 0 ||
             (exists && fsync(handle) != 0))
-            throw cannotWrite(fileName, systemReason(errno));
+            throw cannotWrite(fileName, errno);
         open = false;
         if (::close(handle) != 0)
-            throw cannotWrite(fileName, systemReason(errno));
+            throw cannotWrite(fileName, errno);
     } catch (...) {
         if (open)
             ::close(handle);
@@ -222,7 +223,7 @@ void writeFileSafely(const std::string &fileName,
     if (std::rename(part.c_str(), target.c_str()) != 0) {
         const int error = errno;
         std::remove(part.c_str());
-        throw cannotCreate(fileName, systemReason(error));
+        throw cannotCreate(fileName, error);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "pattern/random/random_source.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
+#include "picture/file_error.h"
 #include "picture/grey_field.h"
 #include "picture/picture_file.h"
 #include "picture/raster.h"
@@ -260,6 +261,38 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
     return drawing;
 }
 
+// The Python error for an engine's failure: OSError (with errno, reason and file) for a file,
+// MemoryError for memory, ValueError for a setting, KeyboardInterrupt for a stopped set.
+[[noreturn]] void raiseFor(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileError &error) {
+        const py::object raised =
+            error.code() != 0
+                ? py::handle(PyExc_OSError)(error.code(), error.reason(), error.fileName())
+                : py::handle(PyExc_OSError)(error.what());
+        PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(raised.ptr())), raised.ptr());
+        throw py::error_already_set();
+    } catch (const MemoryError &error) {
+        PyErr_SetString(PyExc_MemoryError, error.what());
+        throw py::error_already_set();
+    } catch (const UserError &error) {
+        throw py::value_error(error.what());
+    } catch (const UsageError &error) {
+        throw py::value_error(error.what());
+    } catch (const RunFailure &error) {
+        PyErr_SetString(PyExc_OSError, error.what());
+        throw py::error_already_set();
+    } catch (const Interrupted &stopped) {
+        PyErr_SetString(PyExc_KeyboardInterrupt,
+                        ("write_set stopped after " + std::to_string(stopped.written) + " of " +
+                         std::to_string(stopped.total) + " drawings were written")
+                            .c_str());
+        throw py::error_already_set();
+    }
+}
+
 // The thread the module was imported in: the one Python runs signal handlers in.
 const std::thread::id mainThread = std::this_thread::get_id();
 
@@ -324,13 +357,8 @@ void draw(Call &call, PairStorage storage)
             throw py::error_already_set();
         }
     }
-    if (!failure)
-        return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const UserError &error) {
-        throw py::value_error(error.what());
-    }
+    if (failure)
+        raiseFor(failure);
 }
 
 // The grey levels as float32, 0 to 255: in subpixel geometry before they are rounded.
@@ -355,7 +383,17 @@ py::array_t<float> floats(const Drawing &drawing)
 py::array render(const char *function, std::span<const py::object> keywords, const py::object &seed,
                  py::dict extras)
 {
-    const std::string dtype = py::str(take(extras, "dtype").value_or(py::str("uint8")));
+    // A name, or anything NumPy takes as a dtype (np.float32, np.dtype("uint8")).
+    py::object given = take(extras, "dtype").value_or(py::str("uint8"));
+    if (!py::isinstance<py::str>(given)) {
+        try {
+            given = py::module_::import("numpy").attr("dtype")(given).attr("name");
+        } catch (const py::error_already_set &) {
+            throw py::value_error("dtype is uint8 or float32, not " +
+                                  std::string(py::repr(given)));
+        }
+    }
+    const std::string dtype = py::str(given);
     if (dtype != "uint8" && dtype != "float32")
         throw py::value_error("dtype is uint8 or float32, not " + printable(dtype));
     std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
@@ -424,8 +462,8 @@ py::object save(const char *function, std::span<const py::object> keywords, cons
     try {
         const py::gil_scoped_release release;
         drawing.save(name, json);
-    } catch (const UserError &error) {
-        throw py::value_error(error.what());
+    } catch (const UserError &) {
+        raiseFor(std::current_exception());
     }
     return py::module_::import("json").attr("loads")(json);
 }
@@ -665,22 +703,8 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
         const py::gil_scoped_release unlocked;
         worker.join();
     }
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const UsageError &error) {
-            throw py::value_error(error.what());
-        } catch (const RunFailure &error) {
-            PyErr_SetString(PyExc_OSError, error.what());
-            throw py::error_already_set();
-        } catch (const Interrupted &stopped) {
-            PyErr_SetString(PyExc_KeyboardInterrupt,
-                            ("write_set stopped after " + std::to_string(stopped.written) + " of " +
-                             std::to_string(stopped.total) + " drawings were written")
-                                .c_str());
-            throw py::error_already_set();
-        }
-    }
+    if (failure)
+        raiseFor(failure);
     return py::str(options.inFolder(manifest));
 }
 

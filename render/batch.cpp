@@ -103,12 +103,8 @@ public:
         // What was made goes into the manifest, also when a signal stopped the run early.
         if (!m_options.manifest.empty() && !m_failure &&
             (m_done > 0 || m_kept > 0 || m_todo.empty())) {
-            try {
-                saveManifest(m_options.inFolder(m_options.manifest), m_options, m_manifest);
-                m_journal->remove();
-            } catch (const FileError &error) {
-                throw RunFailure(error.what());
-            }
+            saveManifest(m_options.inFolder(m_options.manifest), m_options, m_manifest);
+            m_journal->remove();
         }
         if (m_failure)
             std::rethrow_exception(m_failure->second);
@@ -129,11 +125,7 @@ private:
             const std::string manifest = m_options.inFolder(m_options.manifest);
             makeFolderOf(manifest);
             folders.insert(folderOf(manifest));
-            try {
-                m_journal.emplace(manifest, m_options, m_manifest);
-            } catch (const FileError &error) {
-                throw RunFailure(error.what());
-            }
+            m_journal.emplace(manifest, m_options, m_manifest);
         }
         for (const std::size_t n : m_todo)
             for (const std::string &file : filesOf(keyOf(n)))
@@ -307,8 +299,6 @@ private:
                 m_journal->append(row);
                 m_manifest[n] = std::move(row);
             }
-        } catch (const FileError &error) {
-            throw RunFailure(error.what());
         } catch (const std::bad_alloc &) {
             throw RunFailure("not enough memory");
         }

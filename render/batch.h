@@ -34,7 +34,8 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
 // Draws every drawing the options ask for (which checkRun has passed), each seed and angle --frames times on fresh fields,
 // and writes its files, up to options.jobs drawings at once: the files are the same for any
 // number of jobs. Stops at the first failure, throwing that of the earliest drawing: UsageError
-// for a setting the engine refuses or a run checkRun refuses, RunFailure, or Interrupted
+// for a setting the engine refuses or a run checkRun refuses, FileError, RunFailure, or
+// Interrupted
 // once a signal or a stop request came.
 void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds,
               std::ostream &err, bool showProgress);

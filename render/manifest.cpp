@@ -233,7 +233,7 @@ ManifestJournal::ManifestJournal(const std::string &manifestName, const RenderOp
     saveManifest(m_name, options, kept);
     m_file = ::open(m_name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (m_file < 0)
-        throw FileError(FileError::Kind::Create, m_name, systemReason(errno));
+        throw FileError(FileError::Kind::Create, m_name, systemReason(errno), errno);
 }
 
 ManifestJournal::~ManifestJournal()
@@ -253,7 +253,7 @@ void ManifestJournal::append(const ManifestRow &row)
             continue;
         if (written <= 0)
             throw FileError(FileError::Kind::Write, m_name,
-                            systemReason(written < 0 ? errno : ENOSPC));
+                            systemReason(written < 0 ? errno : ENOSPC), written < 0 ? errno : ENOSPC);
         done += std::size_t(written);
     }
 }

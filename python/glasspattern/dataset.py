@@ -6,17 +6,41 @@ import operator
 from glasspattern import _engine
 
 
+MOST_CONDITIONS = 10000  # as many combinations as the renderer's lists may make
+
+
+def _whole(name, value):
+    """A whole number that is not a bool (True is no seed or count)."""
+    if isinstance(value, bool) or type(value).__name__ == "bool_":
+        raise TypeError(f"{name} takes a whole number, not bool")
+    return operator.index(value)
+
+
 def expand_conditions(conditions):
     """A list of settings dicts: a list is taken as it is, a dict of lists is expanded to every
-    combination of its values (a value that is not a list or tuple stands alone)."""
+    combination of its values (a value that is not a list or tuple stands alone). At most
+    10,000, counted before any is made; a condition names no seed or frame."""
     if isinstance(conditions, dict):
         names = list(conditions)
         values = [v if isinstance(v, (list, tuple, range)) else [v]
                   for v in conditions.values()]
-        return [dict(zip(names, combination)) for combination in itertools.product(*values)]
-    expanded = [dict(condition) for condition in conditions]
+        count = 1
+        for listed in values:
+            count *= len(listed)
+            if count > MOST_CONDITIONS:
+                raise ValueError(f"conditions make more than {MOST_CONDITIONS} combinations")
+        expanded = [dict(zip(names, combination)) for combination in itertools.product(*values)]
+    else:
+        expanded = [dict(condition) for condition in conditions]
+        if len(expanded) > MOST_CONDITIONS:
+            raise ValueError(f"conditions holds more than {MOST_CONDITIONS} settings")
     if not expanded:
         raise ValueError("conditions holds no settings")
+    for condition in expanded:
+        for name in ("seed", "frame"):
+            if name in condition:
+                raise TypeError(f"a condition takes no {name}: give {name}s to the set, which "
+                                "draws each of them")
     return expanded
 
 
@@ -31,8 +55,8 @@ class GlassPatterns:
 
     def __init__(self, conditions, seeds, frames=1, transform=None):
         self.conditions = expand_conditions(conditions)
-        self.seeds = [operator.index(seed) for seed in seeds]
-        self.frames = operator.index(frames)
+        self.seeds = [_whole("seeds", seed) for seed in seeds]
+        self.frames = _whole("frames", frames)
         if not self.seeds:
             raise ValueError("seeds holds no seed")
         if self.frames < 1:

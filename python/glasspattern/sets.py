@@ -3,12 +3,11 @@ machine, in shards, or on a Dask cluster."""
 
 import csv
 import json
-import operator
 import os
 import tempfile
 
 from glasspattern import _engine
-from glasspattern.dataset import expand_conditions
+from glasspattern.dataset import _whole, expand_conditions
 
 
 def _write_part(folder, conditions, seeds, frames, name, kind, part, parts):
@@ -83,7 +82,7 @@ def write_set(folder, conditions, seeds, frames=1, *, name="{index:06d}.png",
     expanded = expand_conditions(conditions)
     seeds = list(seeds)
     if shard is not None:
-        part, parts = (operator.index(value) for value in shard)
+        part, parts = (_whole("shard", value) for value in shard)
         if manifest == "manifest.csv":
             manifest = f"manifest-{part}-of-{parts}.csv"
         shard = (part, parts)

@@ -1,6 +1,7 @@
 """The module against the renderer: same pixels, same table, same messages."""
 
 import csv
+import errno
 import json
 import os
 import signal
@@ -291,3 +292,23 @@ def test_subpixel_levels_before_rounding_and_in_16_bits_are_the_renderers(tmp_pa
 
 def picture_of(seed):
     return glasspattern.render(seed=seed, coherence=40)
+
+
+@pytest.mark.parametrize("path, code", [
+    ("/nonexistent/dir/x.png", errno.ENOENT), ("/", errno.EISDIR),
+    ("a" * 300 + ".png", errno.ENAMETOOLONG), ("/dev/full", errno.ENOSPC),
+])
+def test_a_file_that_cannot_be_written_raises_oserror_with_its_reason(path, code):
+    with pytest.raises(OSError) as raised:
+        glasspattern.save(path=path, seed=1, width=40, height=30)
+    assert raised.value.errno == code and raised.value.filename == path
+    assert raised.value.strerror == os.strerror(code).lower() or code == errno.EISDIR
+
+
+def test_numpy_dtypes_name_the_levels():
+    floats = glasspattern.render(seed=2, width=30, height=20, dtype=np.float32)
+    assert floats.dtype == np.float32
+    assert np.array_equal(glasspattern.render(seed=2, width=30, height=20, dtype=np.dtype("uint8")),
+                          floats.astype(np.uint8))
+    with pytest.raises(ValueError, match="^dtype is uint8 or float32, not 'int64'"):
+        glasspattern.render(seed=2, dtype=np.int64)

@@ -81,7 +81,8 @@ def test_a_set_is_the_same_bytes_on_a_dask_cluster_in_shards_and_alone(tmp_path)
         rows = list(csv.DictReader(file))
     # The renderer's columns and order: seeds, then conditions, then frames.
     assert list(rows[0]) == ["drawing", "seed", "frame", "phi", "coherence", "output", "cells",
-                             "pairs_drawn", "signal_pairs", "light_pairs", "sha256"]
+                             "pairs_drawn", "signal_pairs", "light_pairs", "sha256",
+                             "settings_sha256"]
     assert [(r["seed"], r["coherence"], r["phi"], r["frame"]) for r in rows[:3]] == \
         [("1", "0", "0", "0"), ("1", "0", "0", "1"), ("1", "0", "90", "0")]
     row = rows[13]
@@ -181,3 +182,21 @@ def test_pip_installs_the_package_into_a_fresh_environment_without_qt(tmp_path):
     assert drawn.strip() == f"{expected.shape} {expected.sum()}"
     linked = subprocess.run(["ldd", engine], capture_output=True, text=True, check=True).stdout
     assert "Qt" not in linked
+
+
+@pytest.mark.parametrize("make, error, message", [
+    (lambda: glasspattern.GlassPatterns({"frame": 3}, [1]), TypeError,
+     "a condition takes no frame: give frames to the set"),
+    (lambda: glasspattern.GlassPatterns({n: list(range(100)) for n in
+                                         ("phi", "distance", "coherence", "dark")}, [1]),
+     ValueError, "conditions make more than 10000 combinations"),
+    (lambda: glasspattern.GlassPatterns({}, [True]), TypeError, "seeds takes a whole number"),
+    (lambda: glasspattern.GlassPatterns({}, [1], frames=True), TypeError,
+     "frames takes a whole number"),
+    (lambda: glasspattern.write_set("unused", {}, [1], shard=(True, True)), TypeError,
+     "shard takes a whole number"),
+])
+def test_sets_refuse_what_every_item_would_refuse_before_any_work(make, error, message):
+    with pytest.raises(error, match="^" + message):
+        make()
+    assert not os.path.exists("unused")
