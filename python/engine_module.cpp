@@ -677,7 +677,7 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
         const py::gil_scoped_release unlocked;
         worker = std::thread([&] {
             try {
-                runBatch(options, seedList, said, false);
+                runBatch(options, seedList, said, {});
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -62,8 +62,8 @@ class Batch
 {
 public:
     Batch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds, std::ostream &err,
-          bool showProgress)
-        : m_options(options), m_seeds(seeds), m_err(err), m_showProgress(showProgress),
+          Progress progress)
+        : m_options(options), m_seeds(seeds), m_err(err), m_progress(progress),
           m_combinations(options.combinations()),
           m_total(seeds.size() * m_combinations * std::size_t(options.frames))
     {
@@ -311,7 +311,7 @@ private:
         ++m_done;
         if (frame)
             m_frames.emplace(drawing, std::move(frame));
-        if (m_showProgress && m_todo.size() > 1)
+        if (m_progress.shown && m_todo.size() > 1)
             report(key);
         if (m_options.onProgress)
             m_options.onProgress(m_done, m_todo.size());
@@ -322,11 +322,15 @@ private:
     // times a second and once at the end.
     void report(const DrawingKey &key)
     {
+        // On a terminal the line is redrawn in place up to ten times a second; in a log, whole
+        // lines every five seconds.
+        const bool log = m_progress.terminalColumns <= 0;
         const auto now = std::chrono::steady_clock::now();
-        if (m_done < m_todo.size() && now - m_lastShown < std::chrono::milliseconds(100))
+        if (m_done < m_todo.size() &&
+            now - m_lastShown < std::chrono::milliseconds(log ? 5000 : 100))
             return;
         m_lastShown = now;
-        m_shownProgress = true;
+        m_shownProgress = !log;
         const double seconds = std::chrono::duration<double>(now - m_started).count();
         const double rate = seconds > 0 ? double(m_done) / seconds : 0;
         char figures[96];
@@ -337,14 +341,25 @@ private:
                           std::ceil(double(m_todo.size() - m_done) / rate));
         else
             figures[0] = '\0';
-        m_err << "\rrender: " << m_done << "/" << m_todo.size() << " drawn" << figures << " (seed "
-              << key.seed;
+        std::string line = "render: " + std::to_string(m_done) + "/" +
+                           std::to_string(m_todo.size()) + " drawn" + figures + " (seed " +
+                           std::to_string(key.seed);
         for (const Setting &setting : SettingTable)
             if (m_options.varies(setting))
-                m_err << ", " << setting.name << " " << m_options.shownValue(setting, key.settings);
+                line += ", " + std::string(setting.name) + " " +
+                        m_options.shownValue(setting, key.settings);
         if (m_options.frames > 1)
-            m_err << ", frame " << key.frame;
-        m_err << ")   " << std::flush;
+            line += ", frame " + std::to_string(key.frame);
+        line += ")";
+        if (log) {
+            m_err << line << '\n' << std::flush;
+            return;
+        }
+        // Cut to the terminal's width, so it never wraps, and padded over a longer line before.
+        const auto width = std::size_t(m_progress.terminalColumns - 1);
+        if (line.size() > width)
+            line.resize(width);
+        m_err << '\r' << line << std::string(width - line.size(), ' ') << std::flush;
     }
 
     // Feeds the frames to one movie per seed and angle, in drawing order.
@@ -396,7 +411,7 @@ private:
     const RenderOptions &m_options;
     const std::vector<std::uint64_t> &m_seeds;
     std::ostream &m_err;
-    const bool m_showProgress;
+    const Progress m_progress;
     const std::size_t m_combinations; // of the settings' values, for each seed
     const std::size_t m_total;
     bool m_stimulusGiven = false; // a stimulus setting other than its default, in any drawing
@@ -464,9 +479,9 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
 }
 
 void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds,
-              std::ostream &err, bool showProgress)
+              std::ostream &err, Progress progress)
 {
-    Batch(options, seeds, err, showProgress).run();
+    Batch(options, seeds, err, progress).run();
 }
 
 } // namespace glass

@@ -37,7 +37,13 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
 // for a setting the engine refuses or a run checkRun refuses, FileError, RunFailure, or
 // Interrupted
 // once a signal or a stop request came.
+// Whether a progress line goes to `err`: redrawn in place on a terminal of this many columns,
+// or as whole lines in a log (terminalColumns 0).
+struct Progress {
+    bool shown = false;
+    int terminalColumns = 0;
+};
 void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds,
-              std::ostream &err, bool showProgress);
+              std::ostream &err, Progress progress);
 
 } // namespace glass

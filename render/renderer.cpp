@@ -34,7 +34,7 @@ std::vector<std::uint64_t> seedsOf(const RenderOptions &options)
 } // namespace
 
 int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
-                bool onATerminal)
+                int terminalColumns)
 {
     try {
         const RenderOptions options = parseRenderOptions(arguments);
@@ -42,9 +42,11 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
             out << renderHelp();
             return 0;
         }
-        const bool progress =
+        const bool onATerminal = terminalColumns > 0;
+        const Progress progress{
             options.progress == RenderOptions::Progress::Always ||
-            (options.progress == RenderOptions::Progress::OnATerminal && onATerminal);
+                (options.progress == RenderOptions::Progress::OnATerminal && onATerminal),
+            terminalColumns};
         const std::vector<std::uint64_t> seeds = seedsOf(options);
         checkRun(options, seeds);
         if (!options.seeds)

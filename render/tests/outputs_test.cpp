@@ -38,7 +38,7 @@ protected:
     int render(std::vector<std::string> arguments)
     {
         std::ostringstream out, err;
-        const int status = runRenderer(arguments, out, err, false);
+        const int status = runRenderer(arguments, out, err, 0);
         EXPECT_EQ(status, 0) << err.str();
         return status;
     }

@@ -38,7 +38,7 @@ protected:
     Result render(std::vector<std::string> arguments)
     {
         std::ostringstream out, err;
-        const int status = runRenderer(arguments, out, err, false);
+        const int status = runRenderer(arguments, out, err, 0);
         return {status, out.str(), err.str()};
     }
     std::string path(const std::string &name) const
@@ -143,6 +143,29 @@ TEST_F(Renderer, AMisspeltPlaceholderIsRefusedNamingTheKnownOnes)
             << result.err;
     }
     EXPECT_EQ(files(), QStringList{});
+}
+
+TEST_F(Renderer, TheProgressLineFitsTheTerminalAndALogGetsWholeLines)
+{
+    const std::vector<std::string> run = {"--seed", "1:30", "--phi", "0,45", "--width", "60",
+                                          "--height", "40", "--output", path("{seed}_{phi}.png"),
+                                          "--progress"};
+    std::ostringstream out, terminal, log;
+    ASSERT_EQ(runRenderer(run, out, terminal, 24), 0);
+    const std::string shown = terminal.str();
+    ASSERT_EQ(shown.front(), '\r');
+    for (std::size_t start = 1, end; start < shown.size(); start = end + 1) {
+        end = std::min(shown.find_first_of("\r\n", start), shown.size());
+        EXPECT_EQ(end - start, 23u) << shown.substr(start, end - start);
+    }
+    EXPECT_EQ(shown.back(), '\n');
+    ASSERT_EQ(runRenderer(run, out, log, 0), 0);
+    // The first and the last: a log hears from a run every five seconds.
+    const std::string logged = log.str();
+    EXPECT_EQ(logged.find('\r'), std::string::npos);
+    EXPECT_EQ(logged.rfind("render: 1/60 drawn", 0), 0u) << logged;
+    EXPECT_NE(logged.find("\nrender: 60/60 drawn"), std::string::npos) << logged;
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2);
 }
 
 TEST_F(Renderer, LongOptionsKeepTheirWholeNameInTheHelp)
@@ -338,23 +361,26 @@ TEST_F(Renderer, ABatchReportsItsProgressOnATerminalOrWhenAsked)
     auto progress = [&](std::vector<std::string> more, bool terminal) {
         more.insert(more.begin(), batch.begin(), batch.end());
         std::ostringstream out, err;
-        EXPECT_EQ(runRenderer(more, out, err, terminal), 0);
+        EXPECT_EQ(runRenderer(more, out, err, terminal ? 100 : 0), 0);
         return err.str();
     };
-    // The figures vary from run to run: each run of digits and points reads as #.
+    // The figures vary from run to run: each run of digits and points reads as #, and the blanks
+    // that pad a line on a terminal are left out.
     auto shape = [](const std::string &text) {
         std::string shaped;
         for (const char c : text)
-            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.')
+            if (c == ' ' && (shaped.empty() || shaped.back() == ' '))
+                continue;
+            else if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.')
                 shaped += c;
             else if (shaped.empty() || shaped.back() != '#')
                 shaped += '#';
         return shaped;
     };
-    const std::string line = "\rrender: #/# drawn, # a second, # s left (seed #, phi #)   "
-                             "\rrender: #/# drawn, # a second, in # s (seed #, phi #)   \n";
-    EXPECT_EQ(shape(progress({}, true)), line);
-    EXPECT_EQ(shape(progress({"--progress"}, false)), line);
+    const std::string first = "render: #/# drawn, # a second, # s left (seed #, phi #)";
+    const std::string last = "render: #/# drawn, # a second, in # s (seed #, phi #)";
+    EXPECT_EQ(shape(progress({}, true)), "\r" + first + " \r" + last + " \n");
+    EXPECT_EQ(shape(progress({"--progress"}, false)), first + "\n" + last + "\n");
     EXPECT_EQ(progress({}, false), "");
     EXPECT_EQ(progress({"--quiet"}, true), "");
 }
@@ -365,7 +391,7 @@ TEST_F(Renderer, LengthsInDegreesDrawWhatTheirPixelsDrawAndAreRecordedInBoth)
         more.insert(more.end(), {"--seed", "4", "--output", path(name + ".bmp"), "--pairs",
                                  path(name + ".csv"), "--metadata", path(name + ".json")});
         std::ostringstream out, err;
-        EXPECT_EQ(runRenderer(more, out, err, false), 0) << err.str();
+        EXPECT_EQ(runRenderer(more, out, err, 0), 0) << err.str();
         QFile bmp(QString::fromStdString(path(name + ".bmp"))),
             csv(QString::fromStdString(path(name + ".csv"))),
             json(QString::fromStdString(path(name + ".json")));

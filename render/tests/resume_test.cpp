@@ -29,7 +29,7 @@ protected:
     Result render(std::vector<std::string> arguments)
     {
         std::ostringstream out, err;
-        const int status = runRenderer(arguments, out, err, false);
+        const int status = runRenderer(arguments, out, err, 0);
         return {status, err.str()};
     }
     std::string path(const QString &name) const { return m_dir.filePath(name).toStdString(); }
