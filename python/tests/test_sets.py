@@ -200,3 +200,13 @@ def test_sets_refuse_what_every_item_would_refuse_before_any_work(make, error, m
     with pytest.raises(error, match="^" + message):
         make()
     assert not os.path.exists("unused")
+
+
+def test_a_manifest_lists_the_values_drawn_and_only_what_varies(tmp_path):
+    """A setting left out of one condition is drawn at its default and listed so; 0 and 0.0
+    are one value."""
+    glasspattern.write_set(tmp_path, [{"phi": 0, "coherence": 40}, {"phi": 0.0}], seeds=[1],
+                           name="{index}.png")
+    with open(tmp_path / "manifest.csv", newline="") as file:
+        rows = list(csv.DictReader(file))
+    assert "phi" not in rows[0] and [row["coherence"] for row in rows] == ["40", "100"]

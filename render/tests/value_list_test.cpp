@@ -33,6 +33,11 @@ TEST(ValueList, ExpandsListsAndRangesWithBothEndsIncluded)
     EXPECT_EQ(parseDecimalList("0:1:0.1").size(), 11u);
     EXPECT_DOUBLE_EQ(parseDecimalList("0:1:0.1").back(), 1.0);
     EXPECT_EQ(parseDecimalList("0.5,2:3:0.4"), (std::vector<double>{0.5, 2, 2.4, 2.8}));
+    // The window's grammar: blanks, a plus sign and exponents.
+    EXPECT_EQ(parseDecimalList(" 12.5 ,+2.5,1e3"), (std::vector<double>{12.5, 2.5, 1000}));
+    // Values as a person writing the range out means them.
+    EXPECT_EQ(parseDecimalList("0:1:0.1")[3], 0.3);
+    EXPECT_EQ(parseDecimalList("0.05:0.3:0.05")[5], 0.3);
     for (const char *bad : {"1e400", "nan", "1:2:0", "2:1", "x", ""})
         EXPECT_THROW(parseDecimalList(bad), UsageError) << bad;
 }
