@@ -34,6 +34,9 @@
 #include <ostream>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace glass {
 
 namespace {
@@ -103,6 +106,16 @@ public:
         // What was made goes into the manifest, also when a signal stopped the run early.
         if (!m_options.manifest.empty() && !m_failure &&
             (m_done > 0 || m_kept > 0 || m_todo.empty())) {
+            // The pictures reach the disk before the manifest that lists them: one flush of the
+            // file system, where one a file would cost more than drawing them.
+            const std::string folder =
+                std::filesystem::path(m_options.inFolder(m_options.manifest)).parent_path();
+            if (const int handle = ::open(folder.empty() ? "." : folder.c_str(),
+                                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                handle >= 0) {
+                ::syncfs(handle);
+                ::close(handle);
+            }
             saveManifest(m_options.inFolder(m_options.manifest), m_options, m_manifest);
             m_journal->remove();
         }
