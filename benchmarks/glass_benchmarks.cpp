@@ -50,19 +50,19 @@ double mib(long kib)
     return double(kib) / 1024.0;
 }
 
-TextSettings canvas(int side, int block)
+Settings canvas(int side, int block)
 {
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, std::to_string(side))
-        .set(Field::CanvasHeight, std::to_string(side));
-    settings.set(Field::BlockSizeX, std::to_string(block))
-        .set(Field::BlockSizeY, std::to_string(block));
+    Settings settings;
+    settings.width = side;
+    settings.height = side;
+    settings.blockX = block;
+    settings.blockY = block;
     return settings;
 }
 
 void drawRandomDotsBenchmark(benchmark::State &state, int side, int block)
 {
-    const TextSettings settings = canvas(side, block);
+    const Settings settings = canvas(side, block);
     PatternStore store;
     Raster picture(600, 600);
     resetPeak();
@@ -85,7 +85,7 @@ struct Field600 {
     Field600()
     {
         Raster picture(600, 600);
-        drawRandomDots(TextSettings(), store, picture, 20261215);
+        drawRandomDots(Settings(), store, picture, 20261215);
         for (int i = 0; i < 60; ++i)
             for (int j = 0; j < 60; ++j)
                 if (Point dot{store.DotX(i, j), store.DotY(i, j)}; !(dot == Point{300, 300}))
@@ -221,9 +221,9 @@ Stimulus researchStimulus()
 void drawSpiralBenchmark(benchmark::State &state, int side, int block, int type,
                          Stimulus stimulus = {})
 {
-    TextSettings settings = canvas(side, block);
-    settings.setTypeIndex(type);
-    settings.stimulus() = stimulus;
+    Settings settings = canvas(side, block);
+    settings.type = type;
+    settings.stimulus = stimulus;
     PatternStore store;
     Raster picture(600, 600);
     drawRandomDots(settings, store, picture, 7);
@@ -302,7 +302,7 @@ void drawSubpixelBenchmark(benchmark::State &state, int width, int height, int b
     settings.height = height;
     settings.blockX = block;
     settings.blockY = block;
-    Stimulus &stimulus = settings.stimulus.value();
+    Stimulus &stimulus = settings.stimulus;
     stimulus.geometry = Geometry::Subpixel;
     stimulus.dotShape = shape;
     stimulus.blend = blend;

@@ -244,7 +244,7 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
     try {
         checkRules(drawing->settings, Spelling::Keyword);
         const Settings &s = drawing->settings;
-        gridSize(s.width.get(), s.height.get(), s.blockX.get(), s.blockY.get(),
+        gridSize(s.width, s.height, s.blockX, s.blockY,
                  {"width", "height", "block_x", "block_y"});
     } catch (const UserError &error) {
         throw py::value_error(error.what());
@@ -300,10 +300,10 @@ const std::thread::id mainThread = std::this_thread::get_id();
 // to clear or set. A thread to watch for signals costs about 0.1 ms, too much for small ones.
 bool takesAWhile(const Settings &settings)
 {
-    const auto width = double(settings.width.get()), height = double(settings.height.get());
-    const double cells = std::abs(std::trunc(width / settings.blockX.get()) *
-                                  std::trunc(height / settings.blockY.get()));
-    const double dot = std::max(1.0, double(settings.dotSize.get()));
+    const auto width = double(settings.width), height = double(settings.height);
+    const double cells = std::abs(std::trunc(width / settings.blockX) *
+                                  std::trunc(height / settings.blockY));
+    const double dot = std::max(1.0, double(settings.dotSize));
     return width * height + 2 * cells * dot * dot > double(1 << 22);
 }
 

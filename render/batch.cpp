@@ -458,7 +458,7 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
                          spelled("random_dots_only", options.spelling) + " draws no pairs");
     for (std::size_t n = 0; n < options.combinations(); ++n) {
         const Settings s = options.settingsOf(n);
-        if (s.stimulus.get().depth == 16) {
+        if (s.stimulus.depth == 16) {
             if (!options.output.empty() && !isPngName(options.output))
                 throw UsageError(spelled("depth", options.spelling) +
                                  " 16 is written as PNG: give " + output +
@@ -469,14 +469,14 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
         // The grid and the movie of each combination, refused here by their options rather than
         // by the first drawing.
         try {
-            gridSize(s.width.get(), s.height.get(), s.blockX.get(), s.blockY.get(),
+            gridSize(s.width, s.height, s.blockX, s.blockY,
                      keywords ? GridNames{"width", "height", "block_x", "block_y"}
                               : GridNames{"--width", "--height", "--block-x", "--block-y"});
         } catch (const UserError &error) {
             throw UsageError(error.what());
         }
         if (!options.video.empty())
-            if (const auto problem = movieSizeProblem(s.width.get(), s.height.get()))
+            if (const auto problem = movieSizeProblem(s.width, s.height))
                 throw UsageError("--video: " + *problem);
     }
     if (!options.video.empty() && !endsWith(options.video, ".mkv"))

@@ -94,7 +94,7 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
     }
 }
 
-Entry<Stimulus> StimulusGroup::stimulus() const
+Stimulus StimulusGroup::stimulus() const
 {
     Settings settings;
     for (const Setting &setting : SettingTable) {
@@ -114,10 +114,9 @@ Entry<Stimulus> StimulusGroup::stimulus() const
                        setting.kind == SettingKind::Real ? toDecimalNumber(text) : std::nullopt) {
             setting.access.set(settings, *decimal); // the rules say where decimals are drawn
         } else { // named as the window labels it
-            return Entry<Stimulus>::failing(
-                std::string(setting.label) + ": " +
-                (setting.kind == SettingKind::Real ? printable(text) + " is not a number"
-                                                   : notWholeNumber(text)));
+            throw UserError(std::string(setting.label) + ": " +
+                            (setting.kind == SettingKind::Real ? printable(text) + " is not a number"
+                                                               : notWholeNumber(text)));
         }
     }
     return settings.stimulus;

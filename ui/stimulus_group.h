@@ -29,9 +29,9 @@ public:
     // Placed in `window` by window coordinates.
     explicit StimulusGroup(QWidget *window);
 
-    // The settings as the inputs hold them, or the renderer's message for the first text that is
-    // not a whole number. The ranges are the engine's to check.
-    Entry<Stimulus> stimulus() const;
+    // The settings as the inputs hold them; throws UserError naming the first input whose text
+    // is not a number. The ranges are the engine's to check.
+    Stimulus stimulus() const;
     // The seed typed in, or nothing when the field is empty; throws UserError for anything else.
     std::optional<std::uint64_t> seed() const;
 

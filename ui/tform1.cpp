@@ -2,10 +2,11 @@
 
 #include "pattern/random/random_source.h"
 #include "pattern/records/drawing_metadata.h"
-#include "pattern/settings/settings.h"
-#include "base/old_texts.h"
+#include "pattern/geometry/grid_size.h"
+#include "pattern/settings/setting_table.h"
 #include "picture/file_error.h"
 #include "picture/picture_file.h"
+#include "ui/old_texts.h"
 #include "ui/picture_area.h"
 #include "ui/stimulus_group.h"
 
@@ -166,12 +167,11 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     run(&TForm1::Button2Click); // the creation handler
 }
 
-// The settings as the fields hold them now; a field that does not read stops the action at the
-// step that reads it.
-Settings TForm1::settings() const
+// The window's first fields as they hold them now.
+WindowFields TForm1::fields() const
 {
-    TextSettings texts;
-    texts.set(Field::BlockSizeX, Edit1->text().toStdString())
+    WindowFields fields;
+    fields.set(Field::BlockSizeX, Edit1->text().toStdString())
         .set(Field::BlockSizeY, Edit2->text().toStdString())
         .set(Field::Distance, Edit3->text().toStdString())
         .set(Field::Phi, Edit4->text().toStdString())
@@ -179,24 +179,39 @@ Settings TForm1::settings() const
         .set(Field::CanvasWidth, Edit7->text().toStdString())
         .set(Field::CanvasHeight, Edit8->text().toStdString())
         .setTypeIndex(m_type->checkedId());
-    const Entry<Stimulus> stimulus = stimulusGroup->stimulus();
-    if (stimulus.hasValue()) // its geometry says whether the first fields take decimals
-        texts.stimulus() = stimulus.get();
-    Settings settings = texts.typed();
-    settings.stimulus = stimulus;
-    return settings;
+    return fields;
+}
+
+// The stimulus rows, read and checked before any field, as they always were.
+Stimulus TForm1::checkedStimulus() const
+{
+    Settings settings;
+    settings.stimulus = stimulusGroup->stimulus();
+    settings.type = m_type->checkedId();
+    checkStimulus(settings);
+    return settings.stimulus;
+}
+
+void TForm1::clearPicture(const Stimulus &stimulus)
+{
+    Raster &picture = m_drawing.picture();
+    picture.setPenColour(grey(stimulus.background));
+    picture.setBrushColour(grey(stimulus.background));
+    picture.clear(picture.width(), picture.height());
 }
 
 void TForm1::Button2Click()
 {
     const std::uint64_t seed = stimulusGroup->seed().value_or(RandomSource::clockSeed());
-    m_drawing.layField(settings(), seed);
+    const Stimulus stimulus = checkedStimulus();
+    m_drawing.layField(fields().forField(stimulus, [&] { clearPicture(stimulus); }), seed);
     fieldSeedLabel->setText(QStringLiteral("field seed %1").arg(seed));
 }
 
 void TForm1::Button1Click()
 {
-    m_drawing.drawPairs(settings());
+    const Stimulus stimulus = checkedStimulus();
+    m_drawing.drawPairs(fields().forPairs(stimulus, [&] { clearPicture(stimulus); }));
 }
 
 void TForm1::Button3Click()
@@ -228,6 +243,8 @@ void TForm1::run(void (TForm1::*handler)())
         error = QString::fromUtf8(failure.kind() == FileError::Kind::Create
                                       ? cannotCreateText(failure.fileName())
                                       : std::string(WriteErrorText));
+    } catch (const ZeroBlockSize &) {
+        error = QString::fromUtf8(DivisionByZeroText);
     } catch (const std::exception &raised) {
         error = QString::fromUtf8(raised.what());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pattern/drawing/drawing.h"
+#include "ui/window_fields.h"
 
 #include <QWidget>
 
@@ -81,7 +82,9 @@ protected:
 private:
     // Runs one handler; an error it raises ends it and is shown once. The image area shows
     // whatever the handler left, when it returns either way.
-    Settings settings() const;
+    WindowFields fields() const;
+    Stimulus checkedStimulus() const;
+    void clearPicture(const Stimulus &stimulus);
     void run(void (TForm1::*handler)());
     void showError(const QString &message);
     void fitOuterSize();

@@ -13,7 +13,7 @@ namespace {
 
 bool subpixel(const Settings &settings)
 {
-    return settings.stimulus.get().geometry == Geometry::Subpixel;
+    return settings.stimulus.geometry == Geometry::Subpixel;
 }
 
 } // namespace
@@ -71,7 +71,7 @@ std::vector<std::uint16_t> Drawing::deepLevels() const
 
 static bool isDeep(const Settings &settings)
 {
-    return settings.stimulus.get().depth == 16;
+    return settings.stimulus.depth == 16;
 }
 
 std::string Drawing::sha256() const

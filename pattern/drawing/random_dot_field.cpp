@@ -25,20 +25,20 @@ static void checkCanvasSide(std::int32_t side, const char *field)
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
                     std::uint64_t seed, bool drawDots, const StopFlag &stop, Spelling spelling)
 {
-    const Stimulus stimulus = settings.stimulus.get();
+    const Stimulus stimulus = settings.stimulus;
     checkStimulus(settings, spelling);
     const Colour background = grey(stimulus.background);
     const Colour level = grey(PolarityLevels::fieldLevel(stimulus));
     RandomSource random(seed);
     picture.setPenColour(background);
     picture.setBrushColour(background);
-    const std::int32_t blockX = settings.blockX.get();
-    const std::int32_t blockY = settings.blockY.get();
-    const auto dotSize = std::int32_t(settings.dotSize.get());
+    const std::int32_t blockX = settings.blockX;
+    const std::int32_t blockY = settings.blockY;
+    const auto dotSize = std::int32_t(settings.dotSize);
     picture.clear(picture.width(), picture.height());
     picture.setPenColour(level);
-    const std::int32_t width = settings.width.get();
-    const std::int32_t height = settings.height.get();
+    const std::int32_t width = settings.width;
+    const std::int32_t height = settings.height;
     checkCanvasSide(width, "canvas width");
     checkCanvasSide(height, "canvas height");
     picture.setSize(width, height, background);

@@ -144,26 +144,26 @@ void assignLevels(PatternStore &store, GridSize grid, const Stimulus &stimulus,
 void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, PairStorage storage,
                 const StopFlag &stop, Spelling spelling)
 {
-    const Stimulus stimulus = settings.stimulus.get();
+    const Stimulus stimulus = settings.stimulus;
     const int type = settings.type;
     checkStimulus(settings, spelling);
     picture.setPenColour(grey(stimulus.background));
     picture.setBrushColour(grey(stimulus.background));
     picture.clear(picture.width(), picture.height());
     // Pixel geometry holds whole numbers only (the setting table's rules).
-    const auto dotSize = std::int32_t(settings.dotSize.get());
-    const std::int32_t blockX = settings.blockX.get();
-    const std::int32_t blockY = settings.blockY.get();
-    const std::int32_t width = settings.width.get();
-    const std::int32_t height = settings.height.get();
+    const auto dotSize = std::int32_t(settings.dotSize);
+    const std::int32_t blockX = settings.blockX;
+    const std::int32_t blockY = settings.blockY;
+    const std::int32_t width = settings.width;
+    const std::int32_t height = settings.height;
     const GridSize grid = gridSize(width, height, blockX, blockY);
-    const auto distanceField = std::int32_t(settings.distance.get());
+    const auto distanceField = std::int32_t(settings.distance);
     const auto distance = static_cast<double>(distanceField);
-    const auto phi = std::int32_t(settings.phi.get());
+    const auto phi = std::int32_t(settings.phi);
     const PairTurn turn(phi);
     Stimulus recorded = stimulus;
     // As the field was laid.
-    recorded.placement = store.LastDrawing.settings.stimulus.get().placement;
+    recorded.placement = store.LastDrawing.settings.stimulus.placement;
     Settings read = settings;
     read.stimulus = recorded;
     read.randomDotsOnly = false;

@@ -114,7 +114,7 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
     if (region.isEmpty())
         return;
     RandomSource random(seed);
-    const Stimulus &stimulus = settings.stimulus.get();
+    const Stimulus &stimulus = settings.stimulus;
     const UniformPoints points(region);
     if (stimulus.density) { // as many uniform points as the density gives the region, in a row
         const double count = std::nearbyint(*stimulus.density * region.area());
@@ -136,10 +136,10 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
     const bool uniform = stimulus.placement == Placement::Uniform;
     if (uniform)
         points.checkCount(double(grid.columns) * double(grid.rows));
-    const double blockX = settings.blockX.get(), blockY = settings.blockY.get();
+    const double blockX = settings.blockX, blockY = settings.blockY;
     // The grid centred, the leftover split on both sides.
-    const double left = (settings.width.get() - grid.columns * blockX) / 2;
-    const double top = (settings.height.get() - grid.rows * blockY) / 2;
+    const double left = (settings.width - grid.columns * blockX) / 2;
+    const double top = (settings.height - grid.rows * blockY) / 2;
     dipoles.reserve(std::size_t(grid.columns) * std::size_t(grid.rows));
     for (int i = 0; i < grid.columns; ++i)
         for (int j = 0; j < grid.rows; ++j) {
@@ -320,13 +320,13 @@ std::int64_t clipLevels(GreyField &field, int top, int bottom)
 void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &region,
                   const SoftDot &dot, Spelling spelling)
 {
-    const Stimulus &stimulus = settings.stimulus.get();
+    const Stimulus &stimulus = settings.stimulus;
     const double points = stimulus.density ? *stimulus.density * region.area()
                           : grid.isEmpty() ? 0
                                            : double(grid.columns) * double(grid.rows);
     const double side = 2 * std::ceil(dot.reach()) + 2;
-    const double area = std::min(side, double(settings.width.get())) *
-                        std::min(side, double(settings.height.get()));
+    const double area = std::min(side, double(settings.width)) *
+                        std::min(side, double(settings.height));
     // Too many points is a density's fault, which laying them says.
     if (region.isEmpty() || 2 * points * area <= 0x1p32 || points > double(MostDipoles))
         return;
@@ -335,7 +335,7 @@ void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &r
                             spelling) +
                     " " +
                     numberText(gaussian && stimulus.dotSigma ? *stimulus.dotSigma
-                                                             : settings.dotSize.get()) +
+                                                             : settings.dotSize) +
                     " is too large for these dipoles: their dots would set more than 4294967296 "
                     "pixels; use smaller dots or fewer dipoles");
 }
@@ -347,11 +347,11 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                          Spelling spelling)
 {
     checkStimulus(settings, spelling);
-    const Stimulus &stimulus = settings.stimulus.get();
-    const std::int32_t width = settings.width.get(), height = settings.height.get();
-    const GridSize grid = gridSize(width, height, settings.blockX.get(), settings.blockY.get());
-    const double distance = settings.distance.get(), phi = settings.phi.get();
-    const double size = settings.dotSize.get();
+    const Stimulus &stimulus = settings.stimulus;
+    const std::int32_t width = settings.width, height = settings.height;
+    const GridSize grid = gridSize(width, height, settings.blockX, settings.blockY);
+    const double distance = settings.distance, phi = settings.phi;
+    const double size = settings.dotSize;
     const SoftDot dot(stimulus.dotShape, size, stimulus.dotSigma.value_or(size / 2));
     const Position centre{stimulus.centreX.value_or(width / 2.0),
                           stimulus.centreY.value_or(height / 2.0)};

@@ -1,8 +1,17 @@
 #pragma once
 
+#include "base/user_error.h"
+
 #include <cstdint>
 
 namespace glass {
+
+// A block size of 0, which would divide the canvas by zero.
+class ZeroBlockSize : public UserError
+{
+public:
+    using UserError::UserError;
+};
 
 // The cells an action visits: columns 0..columns-1 by rows 0..rows-1 (none when either is <= 0).
 struct GridSize {
@@ -13,10 +22,9 @@ struct GridSize {
 };
 
 // columns = width div blockX, then rows = height div blockY, truncating towards zero.
-// A block size of 0 throws DivisionByZeroText; more than MaxSide columns or rows throws a message
-// naming the fields.
-// `names` are the canvas width, canvas height, block size x and block size y as the message
-// calls them: the window's field labels unless given.
+// A block size of 0 throws ZeroBlockSize naming it; more than MaxSide columns or rows throws a
+// message naming the fields. `names` are the canvas width, canvas height, block size x and block
+// size y as the messages call them: the window's field labels unless given.
 struct GridNames {
     const char *width = "canvas width";
     const char *height = "canvas height";

@@ -79,7 +79,7 @@ static Json counts(const PatternStore &store)
                  {"pairs_drawn", counted.pairsDrawn},
                  {"signal_pairs", counted.signalPairs},
                  {"light_pairs", counted.lightPairs}};
-    if (store.LastDrawing.settings.stimulus.get().blend == Blend::Add)
+    if (store.LastDrawing.settings.stimulus.blend == Blend::Add)
         json["clipped_pixels"] = store.ClippedPixels;
     return json;
 }
@@ -171,7 +171,7 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
           {"height", picture.height()},
           {"sha256", sha256}}},
     };
-    const Stimulus &stimulus = drawn.settings.stimulus.get();
+    const Stimulus &stimulus = drawn.settings.stimulus;
     if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel) {
         Json &conventions = metadata["conventions"];
         conventions.erase("rounding");

@@ -11,7 +11,7 @@ PairRecord::PairRecord(const PatternStore &store) : m_store(store)
     m_endsKept = drawn.hasPairs && drawn.pairsStored;
     // Subpixel geometry keeps its pairs as a list of dipoles; cells whose point did not fit hold
     // none.
-    m_dipoles = drawn.hasPairs && drawn.settings.stimulus.get().geometry == Geometry::Subpixel;
+    m_dipoles = drawn.hasPairs && drawn.settings.stimulus.geometry == Geometry::Subpixel;
     m_columns = drawn.columns;
     m_rows = drawn.rows;
     m_size = m_dipoles ? store.Dipoles.size() : std::size_t(m_columns) * std::size_t(m_rows);
@@ -48,7 +48,7 @@ PairRow PairRecord::cellRow(int i, int j) const
 DrawingCounts drawingCounts(const PatternStore &store)
 {
     const DrawingRecord &drawn = store.LastDrawing;
-    const Stimulus &stimulus = drawn.settings.stimulus.get();
+    const Stimulus &stimulus = drawn.settings.stimulus;
     DrawingCounts counts;
     counts.cells = std::int64_t(drawn.columns) * drawn.rows;
     const PairRecord pairs(store);

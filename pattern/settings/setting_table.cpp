@@ -120,7 +120,7 @@ namespace detail {
 
 void checkInner(const Settings &settings, Spelling spelling)
 {
-    const Stimulus &stimulus = settings.stimulus.get();
+    const Stimulus &stimulus = settings.stimulus;
     const std::string inner = spelled("inner", spelling);
     const std::string aperture = spelled("aperture", spelling);
     if (stimulus.aperture == 0 && stimulus.inner != 0)
@@ -136,7 +136,7 @@ void checkInner(const Settings &settings, Spelling spelling)
 
 void checkGeometry(const Settings &settings, Spelling spelling)
 {
-    const Stimulus &stimulus = settings.stimulus.get();
+    const Stimulus &stimulus = settings.stimulus;
     const std::string subpixel = spelling == Spelling::Option ? "--geometry subpixel"
                                                               : "geometry='subpixel'";
     if (stimulus.geometry == Geometry::Pixel) {
@@ -155,12 +155,7 @@ void checkGeometry(const Settings &settings, Spelling spelling)
         for (const Setting &setting : SettingTable) {
             if (setting.kind != SettingKind::Real)
                 continue;
-            SettingValue given;
-            try {
-                given = setting.access.get(settings);
-            } catch (const UserError &) {
-                continue; // a window field without a number: the drawing's step that reads it says so
-            }
+            const SettingValue given = setting.access.get(settings);
             if (!given)
                 continue;
             const double value = *given;
@@ -181,13 +176,13 @@ void checkGeometry(const Settings &settings, Spelling spelling)
         throw UserError(spelled("aperture_edge", spelling) + " needs " +
                         spelled("aperture", spelling) + ": with " + spelled("aperture", spelling) +
                         " 0 there is no edge to fade");
-    if (settings.dotSize.hasValue() && !(settings.dotSize.get() > 0))
+    if (!(settings.dotSize > 0))
         throw UserError(spelled("dot_size", spelling) + " must be above 0 in subpixel geometry, not " +
-                        numberText(settings.dotSize.get()));
-    if (settings.distance.hasValue() && !(settings.distance.get() >= 0))
+                        numberText(settings.dotSize));
+    if (!(settings.distance >= 0))
         throw UserError(spelled("distance", spelling) +
                         " must be 0 or more in subpixel geometry, not " +
-                        numberText(settings.distance.get()));
+                        numberText(settings.distance));
     if (stimulus.density && stimulus.placement != Placement::Uniform)
         throw UserError(spelled("density", spelling) + " sets how many points uniform placement "
                         "lays: give " + spelled("placement", spelling) + " uniform");
@@ -201,14 +196,14 @@ void checkGeometry(const Settings &settings, Spelling spelling)
 
 void checkDepth(const Settings &settings, Spelling spelling)
 {
-    const std::int32_t depth = settings.stimulus.get().depth;
+    const std::int32_t depth = settings.stimulus.depth;
     if (depth != 8 && depth != 16)
         throw UserError(spelled("depth", spelling) + " is 8 or 16, not " + std::to_string(depth));
 }
 
 void checkPolarity(const Settings &settings, Spelling spelling)
 {
-    if (settings.stimulus.get().polarity == Polarity::Opposite && settings.type == 1)
+    if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)
         throw UserError(spelled("polarity", spelling) + " opposite needs " +
                         spelled("type", spelling) + " dots: a line has only one level");
 }

@@ -29,7 +29,7 @@ enum class Spelling { Option, Keyword };
 using SettingValue = std::optional<double>;
 
 struct SettingAccess {
-    SettingValue (*get)(const Settings &); // throws the error of a window entry that has none
+    SettingValue (*get)(const Settings &);
     void (*set)(Settings &, SettingValue);
 };
 
@@ -88,13 +88,6 @@ template <class T> constexpr T fromValue(SettingValue value)
         return T(value.value_or(0));
 }
 
-template <auto Member> constexpr SettingAccess entryMember()
-{
-    using T = std::remove_cvref_t<decltype((Settings{}.*Member).get())>;
-    return {[](const Settings &s) -> SettingValue { return double((s.*Member).get()); },
-            [](Settings &s, SettingValue v) { s.*Member = T(v.value_or(0)); }};
-}
-
 template <auto Member> constexpr SettingAccess plainMember()
 {
     using T = std::remove_cvref_t<decltype(Settings{}.*Member)>;
@@ -105,8 +98,8 @@ template <auto Member> constexpr SettingAccess plainMember()
 template <auto Member> constexpr SettingAccess stimulusMember()
 {
     using T = std::remove_cvref_t<decltype(Stimulus{}.*Member)>;
-    return {[](const Settings &s) { return toValue(s.stimulus.get().*Member); },
-            [](Settings &s, SettingValue v) { s.stimulus.value().*Member = fromValue<T>(v); }};
+    return {[](const Settings &s) { return toValue(s.stimulus.*Member); },
+            [](Settings &s, SettingValue v) { s.stimulus.*Member = fromValue<T>(v); }};
 }
 
 void checkInner(const Settings &settings, Spelling spelling);
@@ -123,7 +116,7 @@ inline constexpr std::array SettingTable{
     Setting{.name = "block_x",
             .kind = SettingKind::Whole,
             .help = "block size x in pixels",
-            .access = detail::entryMember<&Settings::blockX>(),
+            .access = detail::plainMember<&Settings::blockX>(),
             .unit = "pixel",
             .nonZero = true,
             .firstField = true,
@@ -131,7 +124,7 @@ inline constexpr std::array SettingTable{
     Setting{.name = "block_y",
             .kind = SettingKind::Whole,
             .help = "block size y in pixels",
-            .access = detail::entryMember<&Settings::blockY>(),
+            .access = detail::plainMember<&Settings::blockY>(),
             .unit = "pixel",
             .nonZero = true,
             .firstField = true,
@@ -139,7 +132,7 @@ inline constexpr std::array SettingTable{
     Setting{.name = "distance",
             .kind = SettingKind::Real,
             .help = "distance of a dot's partner in pixels",
-            .access = detail::entryMember<&Settings::distance>(),
+            .access = detail::plainMember<&Settings::distance>(),
             .unit = "pixel",
             .firstField = true,
             .recorded = Recorded::WithPairs,
@@ -147,7 +140,7 @@ inline constexpr std::array SettingTable{
     Setting{.name = "phi",
             .kind = SettingKind::Real,
             .help = "angle in degrees: 0 radial, 90 circular",
-            .access = detail::entryMember<&Settings::phi>(),
+            .access = detail::plainMember<&Settings::phi>(),
             .unit = "degree",
             .firstField = true,
             .list = true,
@@ -156,14 +149,14 @@ inline constexpr std::array SettingTable{
     Setting{.name = "dot_size",
             .kind = SettingKind::Real,
             .help = "dot size in pixels",
-            .access = detail::entryMember<&Settings::dotSize>(),
+            .access = detail::plainMember<&Settings::dotSize>(),
             .unit = "pixel",
             .firstField = true,
             .recordedAt = 3},
     Setting{.name = "width",
             .kind = SettingKind::Whole,
             .help = "canvas width in pixels",
-            .access = detail::entryMember<&Settings::width>(),
+            .access = detail::plainMember<&Settings::width>(),
             .unit = "pixel",
             .min = 1,
             .max = 16384,
@@ -172,7 +165,7 @@ inline constexpr std::array SettingTable{
     Setting{.name = "height",
             .kind = SettingKind::Whole,
             .help = "canvas height in pixels",
-            .access = detail::entryMember<&Settings::height>(),
+            .access = detail::plainMember<&Settings::height>(),
             .unit = "pixel",
             .min = 1,
             .max = 16384,

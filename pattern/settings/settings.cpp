@@ -1,52 +1,12 @@
 #include "pattern/settings/settings.h"
 
-#include "base/old_texts.h"
 #include "base/printable_text.h"
-#include "base/user_error.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace glass {
-
-const char *defaultText(Field field)
-{
-    switch (field) {
-    case Field::BlockSizeX:
-    case Field::BlockSizeY:
-    case Field::Distance:
-        return "10";
-    case Field::Phi:
-        return "70";
-    case Field::FileName:
-        return "c:\\quellor1.bmp";
-    case Field::DotSize:
-        return "2";
-    case Field::CanvasWidth:
-    case Field::CanvasHeight:
-        return "600";
-    }
-    return "";
-}
-
-TextSettings::TextSettings()
-{
-    for (std::size_t i = 0; i < m_texts.size(); ++i)
-        m_texts[i] = defaultText(Field(i));
-}
-
-TextSettings &TextSettings::set(Field field, std::string text)
-{
-    m_texts[std::size_t(field)] = std::move(text);
-    return *this;
-}
-
-TextSettings &TextSettings::setTypeIndex(int index)
-{
-    m_typeIndex = index;
-    return *this;
-}
 
 static bool isBlank(char c)
 {
@@ -77,20 +37,6 @@ std::optional<std::int32_t> toWholeNumber(std::string_view text)
     return negative ? std::int32_t(-std::int64_t(magnitude)) : std::int32_t(magnitude);
 }
 
-std::int32_t parseWholeNumber(std::string_view text)
-{
-    if (const std::optional<std::int32_t> number = toWholeNumber(text))
-        return *number;
-    throw UserError(notAWholeNumberText(text));
-}
-
-Entry<std::int32_t> wholeNumberEntry(std::string_view text)
-{
-    if (const std::optional<std::int32_t> number = toWholeNumber(text))
-        return *number;
-    return Entry<std::int32_t>::failing(notAWholeNumberText(text));
-}
-
 std::optional<double> toDecimalNumber(std::string_view text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -106,34 +52,6 @@ std::optional<double> toDecimalNumber(std::string_view text)
         !std::isfinite(value))
         return std::nullopt;
     return value;
-}
-
-Entry<double> numberEntry(std::string_view text, bool decimals)
-{
-    if (const std::optional<std::int32_t> number = toWholeNumber(text))
-        return double(*number);
-    // Decimals within the whole numbers' range, which the drawings that take whole pixels read.
-    if (decimals)
-        if (const std::optional<double> number = toDecimalNumber(text))
-            if (std::abs(*number) <= double(std::numeric_limits<std::int32_t>::max()))
-                return *number;
-    return Entry<double>::failing(notAWholeNumberText(text));
-}
-
-Settings TextSettings::typed() const
-{
-    Settings settings;
-    settings.blockX = wholeNumberEntry(text(Field::BlockSizeX));
-    settings.blockY = wholeNumberEntry(text(Field::BlockSizeY));
-    const bool decimals = m_stimulus.geometry == Geometry::Subpixel;
-    settings.distance = numberEntry(text(Field::Distance), decimals);
-    settings.phi = numberEntry(text(Field::Phi), decimals);
-    settings.dotSize = numberEntry(text(Field::DotSize), decimals);
-    settings.width = wholeNumberEntry(text(Field::CanvasWidth));
-    settings.height = wholeNumberEntry(text(Field::CanvasHeight));
-    settings.type = m_typeIndex;
-    settings.stimulus = m_stimulus;
-    return settings;
 }
 
 std::string notWholeNumber(std::string_view text)

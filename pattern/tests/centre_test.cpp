@@ -39,12 +39,12 @@ TEST(Centre, TheCanvasCentreGivenIsTheDefault)
 {
     Settings settings;
     settings.width = 301; // the centre is the canvas's width div 2
-    settings.stimulus.value().aperture = 120;
+    settings.stimulus.aperture = 120;
     const Drawn unset = draw(settings);
-    settings.stimulus.value().centreX = 150;
-    settings.stimulus.value().centreY = 300;
+    settings.stimulus.centreX = 150;
+    settings.stimulus.centreY = 300;
     EXPECT_TRUE(samePixels(draw(settings).picture, unset.picture));
-    settings.stimulus.value().centreX = 151;
+    settings.stimulus.centreX = 151;
     EXPECT_FALSE(samePixels(draw(settings).picture, unset.picture));
 }
 
@@ -52,12 +52,12 @@ TEST(Centre, MovesTheFlowAndTheApertureButNotTheField)
 {
     Settings settings;
     settings.phi = 0; // radial: each pair lies on the ray from the centre
-    settings.stimulus.value().aperture = 150;
-    settings.stimulus.value().centreX = 180;
-    settings.stimulus.value().centreY = 420;
+    settings.stimulus.aperture = 150;
+    settings.stimulus.centreX = 180;
+    settings.stimulus.centreY = 420;
     const Drawn moved = draw(settings);
-    settings.stimulus.value().centreX.reset();
-    settings.stimulus.value().centreY.reset();
+    settings.stimulus.centreX.reset();
+    settings.stimulus.centreY.reset();
     const Drawn middle = draw(settings);
     int shown = 0;
     for (int i = 0; i < 60; ++i)

@@ -44,11 +44,13 @@ TEST(GridSize, DividesTruncatingTowardsZero)
     EXPECT_TRUE(gridSize(600, 5, 10, 10).isEmpty());
 }
 
-TEST(GridSize, ABlockSizeOfZeroIsADivisionByZero)
+TEST(GridSize, ABlockSizeOfZeroIsRefusedByName)
 {
-    EXPECT_EQ(messageOf(600, 600, 0, 10), "ゼロによる除算");
-    EXPECT_EQ(messageOf(600, 600, 10, 0), "ゼロによる除算");
-    EXPECT_EQ(messageOf(600, 600, 1, 0), "ゼロによる除算"); // the division comes before the limit
+    EXPECT_EQ(messageOf(600, 600, 0, 10), "block size x must not be 0");
+    EXPECT_EQ(messageOf(600, 600, 10, 0), "block size y must not be 0");
+    // The division comes before the limit.
+    EXPECT_EQ(messageOf(600, 600, 1, 0), "block size y must not be 0");
+    EXPECT_THROW(gridSize(600, 600, 0, 10), ZeroBlockSize);
 }
 
 TEST(GridSize, MoreThan4096ColumnsOrRowsAreRefusedByName)

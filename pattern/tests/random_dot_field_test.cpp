@@ -57,7 +57,7 @@ protected:
 
     bool allWhite() const { return blackPixels().empty(); }
 
-    TextSettings settings;
+    Settings settings;
     PatternStore store;
     Raster picture{600, 600};
 };
@@ -91,8 +91,8 @@ TEST_F(RandomDotField, OddCanvasSizesCentreTheGrid)
         int width, height, columns, centreX, firstBlockX;
     };
     for (const Case c : {Case{605, 600, 60, 302, 2}, Case{610, 600, 61, 305, 5}}) {
-        settings.set(Field::CanvasWidth, std::to_string(c.width))
-            .set(Field::CanvasHeight, std::to_string(c.height));
+        settings.width = c.width;
+        settings.height = c.height;
         ASSERT_EQ(draw(), "");
         EXPECT_EQ(store.CenterX, c.centreX);
         EXPECT_EQ(picture.width(), c.width);
@@ -104,7 +104,7 @@ TEST_F(RandomDotField, OddCanvasSizesCentreTheGrid)
         EXPECT_EQ(blackPixels(), squaresOfStoredDots(c.columns, 60, 2));
     }
     // At 605 the blocks span x = 2 .. 601: two columns of pixels at the left stay empty.
-    settings.set(Field::CanvasWidth, "605");
+    settings.width = 605;
     ASSERT_EQ(draw(), "");
     for (const auto &[x, y] : blackPixels())
         ASSERT_GE(x, 2);
@@ -112,9 +112,10 @@ TEST_F(RandomDotField, OddCanvasSizesCentreTheGrid)
 
 TEST_F(RandomDotField, DotsOfAnySizeCoverTheirSquares)
 {
-    settings.set(Field::CanvasWidth, "100").set(Field::CanvasHeight, "90");
+    settings.width = 100;
+    settings.height = 90;
     for (const char *size : {"1", "10", "25", "2147483647", "0", "-5"}) {
-        settings.set(Field::DotSize, size);
+        settings.dotSize = std::stod(size);
         ASSERT_EQ(draw(), "");
         EXPECT_EQ(blackPixels(), squaresOfStoredDots(10, 9, std::stoi(size))) << size;
     }
@@ -122,7 +123,8 @@ TEST_F(RandomDotField, DotsOfAnySizeCoverTheirSquares)
 
 TEST_F(RandomDotField, ACanvasSmallerThanABlockHasNoDots)
 {
-    settings.set(Field::CanvasWidth, "5").set(Field::CanvasHeight, "5");
+    settings.width = 5;
+    settings.height = 5;
     ASSERT_EQ(draw(), "");
     EXPECT_EQ(store.CenterX, 2);
     EXPECT_EQ(store.CenterY, 2);
@@ -135,7 +137,8 @@ TEST_F(RandomDotField, ASmallerGridKeepsTheCellsBeyondIt)
 {
     ASSERT_EQ(draw(1), "");
     const PatternStore before = store;
-    settings.set(Field::BlockSizeX, "20").set(Field::BlockSizeY, "30");
+    settings.blockX = 20;
+    settings.blockY = 30;
     ASSERT_EQ(draw(2), "");
     for (int i = 0; i < 60; ++i)
         for (int j = 0; j < 60; ++j) {
@@ -163,66 +166,16 @@ TEST_F(RandomDotField, TheSameSeedGivesTheSameField)
                         store.DotY(i, j) == first.DotY(i, j));
 }
 
-TEST_F(RandomDotField, ErrorsStopWhereTheirFieldIsRead)
-{
-    struct Case {
-        Field field;
-        const char *text;
-        const char *message;
-        bool cleared;
-        int width, height; // of the picture afterwards
-    };
-    const Case cases[] = {
-        {Field::BlockSizeX, "x", "'x' は整数ではありません", false, 600, 600},
-        {Field::BlockSizeY, "", "'' は整数ではありません", false, 600, 600},
-        {Field::DotSize, "2.5", "'2.5' は整数ではありません", false, 600, 600},
-        {Field::CanvasWidth, "wide", "'wide' は整数ではありません", true, 600, 600},
-        {Field::CanvasHeight, "9999999999", "'9999999999' は整数ではありません", true, 600, 600},
-        {Field::CanvasWidth, "0", "canvas width must be from 1 to 16384 pixels, not 0.", true, 600,
-         600},
-        {Field::CanvasHeight, "16385", "canvas height must be from 1 to 16384 pixels, not 16385.",
-         true, 600, 600},
-        {Field::BlockSizeX, "0", "ゼロによる除算", true, 300, 200},
-        {Field::BlockSizeX, "-0", "ゼロによる除算", true, 300, 200},
-        {Field::BlockSizeY, "0", "ゼロによる除算", true, 300, 200},
-    };
-    for (const Case &c : cases) {
-        settings = TextSettings();
-        store = PatternStore();
-        picture = Raster(600, 600);
-        ASSERT_EQ(draw(1), "");
-        const PatternStore before = store;
-        const auto pixelsBefore = blackPixels();
-
-        settings.set(Field::CanvasWidth, "300")
-            .set(Field::CanvasHeight, "200")
-            .set(c.field, c.text);
-        EXPECT_EQ(draw(2), c.message) << c.text;
-        EXPECT_EQ(picture.width(), c.width) << c.text;
-        EXPECT_EQ(picture.height(), c.height) << c.text;
-        if (c.cleared)
-            EXPECT_TRUE(allWhite()) << c.text;
-        else
-            EXPECT_EQ(blackPixels(), pixelsBefore) << c.text;
-        EXPECT_EQ(store.CenterX, before.CenterX);
-        EXPECT_EQ(store.CenterY, before.CenterY);
-        for (int i = 0; i < 60; ++i)
-            for (int j = 0; j < 60; ++j)
-                ASSERT_TRUE(store.DotX(i, j) == before.DotX(i, j) &&
-                            store.DotY(i, j) == before.DotY(i, j))
-                    << c.text;
-    }
-}
-
 TEST_F(RandomDotField, TooManyColumnsAreRefusedAfterTheResizeWithTheStoreUnchanged)
 {
-    settings.set(Field::CanvasWidth, "8194").set(Field::BlockSizeX, "2");
+    settings.width = 8194;
+    settings.blockX = 2;
     EXPECT_EQ(draw(), "Too many columns: canvas width div block size x is 4097, and at most 4096 "
                       "fit. Use a larger block size x.");
     EXPECT_EQ(picture.width(), 8194);
     EXPECT_EQ(store.CenterX, 0);
     EXPECT_EQ(store.DotX.columns(), 101);
-    settings.set(Field::CanvasWidth, "8192");
+    settings.width = 8192;
     EXPECT_EQ(draw(), "");
     EXPECT_EQ(store.DotX.columns(), 4096);
 }

@@ -1,4 +1,3 @@
-#include "base/user_error.h"
 #include "pattern/settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -22,33 +21,27 @@ TEST(WholeNumber, AcceptsSignedDecimalNumbersOf32Bits)
         {"-2147483648", -2147483647 - 1},
     };
     for (const auto &[text, value] : cases)
-        EXPECT_EQ(parseWholeNumber(text), value) << text;
+        EXPECT_EQ(toWholeNumber(text), value) << text;
 }
 
-TEST(WholeNumber, RefusesAnythingElseNamingTheText)
+TEST(WholeNumber, RefusesAnythingElse)
 {
     for (const char *text :
          {"", " ", "abc", "1.5", "10a", "1 0", "- 5", "+-1", "0x10", "1e3", "2147483648",
-          "-2147483649", "99999999999999999999999999", "１０", "\n10"}) {
-        try {
-            parseWholeNumber(text);
-            ADD_FAILURE() << "accepted '" << text << "'";
-        } catch (const UserError &error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "'" + std::string(text) + "' は整数ではありません");
-        }
-    }
+          "-2147483649", "99999999999999999999999999", "１０", "\n10"})
+        EXPECT_EQ(toWholeNumber(text), std::nullopt) << "'" << text << "'";
 }
 
-TEST(TextSettings, StartFromTheWindowDefaults)
+TEST(DecimalNumber, IsOneGrammarForEveryFrontEnd)
 {
-    const TextSettings settings;
-    EXPECT_EQ(settings.text(Field::BlockSizeX), "10");
-    EXPECT_EQ(settings.text(Field::Phi), "70");
-    EXPECT_EQ(settings.text(Field::FileName), "c:\\quellor1.bmp");
-    EXPECT_EQ(settings.text(Field::DotSize), "2");
-    EXPECT_EQ(settings.text(Field::CanvasHeight), "600");
-    EXPECT_EQ(settings.typed(), Settings{});
+    const std::pair<const char *, double> accepted[] = {
+        {"12.5", 12.5}, {" 12.5 ", 12.5}, {"+2.5", 2.5}, {"-0.25", -0.25}, {"1e3", 1000},
+        {"7", 7},       {"\t.5", 0.5},
+    };
+    for (const auto &[text, value] : accepted)
+        EXPECT_EQ(toDecimalNumber(text), value) << text;
+    for (const char *text : {"", "nan", "inf", "1e400", "1,5", "0x10", "2.5.1", "++1", "１"})
+        EXPECT_EQ(toDecimalNumber(text), std::nullopt) << "'" << text << "'";
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -44,8 +46,10 @@ protected:
     // One dot at (7, 5) on a centre at (5, 5): a 1 x 1 grid.
     void singleDot()
     {
-        settings.set(Field::CanvasWidth, "10").set(Field::CanvasHeight, "10");
-        settings.set(Field::Distance, "3").set(Field::Phi, "0");
+        settings.width = 10;
+        settings.height = 10;
+        settings.distance = 3;
+        settings.phi = 0;
         store.CenterX = 5;
         store.CenterY = 5;
         store.DotX(0, 0) = 7;
@@ -68,7 +72,7 @@ protected:
         return result;
     }
 
-    TextSettings settings;
+    Settings settings;
     PatternStore store;
     Raster picture{600, 600};
 };
@@ -84,11 +88,11 @@ TEST_F(SpiralPattern, EachTypeDrawsTheStoredEnds)
     EXPECT_EQ(blackPixels(),
               (Pixels{{7, 5}, {8, 5}, {7, 6}, {8, 6}, {10, 5}, {11, 5}, {10, 6}, {11, 6}}));
 
-    settings.setTypeIndex(1); // a line from the dot end, the partner end's own pixel left white
+    settings.type = 1; // a line from the dot end, the partner end's own pixel left white
     ASSERT_EQ(draw(), "");
     EXPECT_EQ(blackPixels(), (Pixels{{7, 5}, {8, 5}, {9, 5}}));
 
-    settings.setTypeIndex(2);
+    settings.type = 2;
     store.PairX1(0, 0) = 0;
     ASSERT_EQ(draw(), "");
     EXPECT_TRUE(blackPixels().empty());
@@ -103,7 +107,7 @@ TEST_F(SpiralPattern, RedrawsTheSameFieldForEveryAngleAndType)
     const Pairs dots70 = pairs(60, 60);
     const Pixels pixels70 = blackPixels();
 
-    settings.set(Field::Phi, "0");
+    settings.phi = 0;
     ASSERT_EQ(draw(), "");
     for (int i = 0; i < 60; ++i)
         for (int j = 0; j < 60; ++j) {
@@ -112,52 +116,24 @@ TEST_F(SpiralPattern, RedrawsTheSameFieldForEveryAngleAndType)
             ASSERT_EQ(store.PairY2(i, j), field.DotY(i, j));
         }
 
-    settings.set(Field::Phi, "70").setTypeIndex(1);
+    settings.phi = 70;
+    settings.type = 1;
     ASSERT_EQ(draw(), "");
     EXPECT_EQ(pairs(60, 60), dots70);
     EXPECT_NE(blackPixels(), pixels70);
-    settings.setTypeIndex(0);
+    settings.type = 0;
     ASSERT_EQ(draw(), "");
     EXPECT_EQ(pairs(60, 60), dots70);
     EXPECT_EQ(blackPixels(), pixels70);
 }
 
-TEST_F(SpiralPattern, ErrorsComeAfterTheClearAndKeepTheStoredPairs)
-{
-    struct Case {
-        Field field;
-        const char *text;
-        Field otherField;
-        const char *otherText;
-        const char *message;
-    };
-    const Case cases[] = {
-        {Field::Phi, "a", Field::Phi, "a", "'a' は整数ではありません"},
-        {Field::Distance, "ten", Field::Distance, "ten", "'ten' は整数ではありません"},
-        {Field::DotSize, " ", Field::DotSize, " ", "' ' は整数ではありません"},
-        {Field::BlockSizeY, "0", Field::Phi, "a", "ゼロによる除算"},
-        {Field::CanvasWidth, "20000", Field::BlockSizeX, "4",
-         "Too many columns: canvas width div block size x is 5000, and at most 4096 fit. Use a "
-         "larger block size x."},
-    };
-    for (const Case &c : cases) {
-        settings = TextSettings();
-        ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
-        ASSERT_EQ(draw(), "");
-        const Pairs before = pairs(60, 60);
-        settings.set(c.field, c.text).set(c.otherField, c.otherText);
-        EXPECT_EQ(draw(), c.message);
-        EXPECT_TRUE(blackPixels().empty()) << c.text;
-        EXPECT_EQ(pairs(60, 60), before) << c.text;
-    }
-}
-
 TEST_F(SpiralPattern, DotsOfAnySizeCoverTheSquaresOfTheStoredEnds)
 {
-    settings.set(Field::CanvasWidth, "100").set(Field::CanvasHeight, "90");
+    settings.width = 100;
+    settings.height = 90;
     ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
     for (const char *size : {"3", "40", "2147483647"}) {
-        settings.set(Field::DotSize, size);
+        settings.dotSize = std::stod(size);
         ASSERT_EQ(draw(), "");
         Pixels expected;
         for (int i = 0; i < 10; ++i)
@@ -180,7 +156,8 @@ TEST_F(SpiralPattern, DotsOfAnySizeCoverTheSquaresOfTheStoredEnds)
 TEST_F(SpiralPattern, AGridLargerThanTheStoredFieldGrowsTheStore)
 {
     ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
-    settings.set(Field::CanvasWidth, "2000").set(Field::CanvasHeight, "1500");
+    settings.width = 2000;
+    settings.height = 1500;
     ASSERT_EQ(draw(), "");
     EXPECT_EQ(store.PairX1.columns(), 200);
     EXPECT_EQ(store.PairX1.rows(), 150);
@@ -190,7 +167,9 @@ TEST_F(SpiralPattern, AGridLargerThanTheStoredFieldGrowsTheStore)
 TEST_F(SpiralPattern, TheLargestDistanceStillDrawsEveryPairPromptly)
 {
     ASSERT_NO_THROW(drawRandomDots(settings, store, picture, 5));
-    settings.set(Field::Distance, "2147483647").set(Field::Phi, "0").setTypeIndex(1);
+    settings.distance = 2147483647;
+    settings.phi = 0;
+    settings.type = 1;
     ASSERT_EQ(draw(), "");
     for (int i = 0; i < 60; ++i)
         for (int j = 0; j < 60; ++j) {
@@ -208,14 +187,22 @@ namespace {
 // Whatever whole number a field holds, both actions end, either drawing or with a message.
 TEST(ExtremeSettings, EveryActionEndsWithAPictureOrAMessage)
 {
-    const Field fields[] = {Field::BlockSizeX, Field::BlockSizeY,  Field::Distance,    Field::Phi,
-                            Field::DotSize,    Field::CanvasWidth, Field::CanvasHeight};
-    const char *values[] = {"-2147483648", "-1", "0", "1", "3", "2147483647"};
-    for (const Field field : fields)
-        for (const char *value : values)
+    using Member = double;
+    const std::function<void(Settings &, std::int32_t)> fields[] = {
+        [](Settings &s, std::int32_t v) { s.blockX = v; },
+        [](Settings &s, std::int32_t v) { s.blockY = v; },
+        [](Settings &s, std::int32_t v) { s.distance = Member(v); },
+        [](Settings &s, std::int32_t v) { s.phi = Member(v); },
+        [](Settings &s, std::int32_t v) { s.dotSize = Member(v); },
+        [](Settings &s, std::int32_t v) { s.width = v; },
+        [](Settings &s, std::int32_t v) { s.height = v; }};
+    const std::int32_t values[] = {-2147483647 - 1, -1, 0, 1, 3, 2147483647};
+    for (const auto &field : fields)
+        for (const std::int32_t value : values)
             for (int type : {0, 1}) {
-                TextSettings settings;
-                settings.set(field, value).setTypeIndex(type);
+                Settings settings;
+                field(settings, value);
+                settings.type = type;
                 PatternStore store;
                 Raster picture(600, 600);
                 for (int action = 0; action < 2; ++action) {

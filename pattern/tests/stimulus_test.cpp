@@ -49,7 +49,7 @@ struct Drawing {
     }
 };
 
-Drawing draw(const TextSettings &settings, std::uint64_t seed = 7)
+Drawing draw(const Settings &settings, std::uint64_t seed = 7)
 {
     Drawing drawing;
     drawRandomDots(settings, drawing.store, drawing.picture, seed);
@@ -77,18 +77,22 @@ std::uint64_t checksum(const Raster &picture)
 
 TEST(Stimulus, DefaultsDrawTheSamePixelsAsBefore)
 {
-    TextSettings settings;
+    Settings settings;
     // Checksums of the pictures the tool drew before these settings existed.
     EXPECT_EQ(checksum(draw(settings, 42).picture), 0x340de229faf0d9b2u);
-    settings.setTypeIndex(1).set(Field::Phi, "45");
+    settings.type = 1;
+    settings.phi = 45;
     EXPECT_EQ(checksum(draw(settings, 42).picture), 0xeb90dfc6d3a4180cu);
 }
 
 TEST(Stimulus, ALargeGridSharedAmongTheCoresGivesEveryCellItsOwnPair)
 {
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, "1024").set(Field::CanvasHeight, "1024");
-    settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2").set(Field::Phi, "33");
+    Settings settings;
+    settings.width = 1024;
+    settings.height = 1024;
+    settings.blockX = 2;
+    settings.blockY = 2;
+    settings.phi = 33;
     Drawing drawing;
     drawRandomDots(settings, drawing.store, drawing.picture, 3);
     drawSpiral(settings, drawing.store, drawing.picture);
@@ -106,10 +110,10 @@ TEST(Stimulus, ALargeGridSharedAmongTheCoresGivesEveryCellItsOwnPair)
 
 TEST(Coherence, PicksExactlyTheSignalCountAndKeepsTheirPairs)
 {
-    TextSettings settings;
+    Settings settings;
     const Drawing full = draw(settings);
     for (int coherence : {0, 1, 50, 99, 100}) {
-        settings.stimulus().coherence = coherence;
+        settings.stimulus.coherence = coherence;
         const Drawing mixed = draw(settings);
         int signal = 0;
         mixed.forEachCell([&](int i, int j) {
@@ -130,9 +134,9 @@ TEST(Coherence, PicksExactlyTheSignalCountAndKeepsTheirPairs)
 
 TEST(Coherence, NoisePairsKeepTheDistanceInDirectionsAllRoundAndStayWhenPhiChanges)
 {
-    TextSettings settings;
-    settings.set(Field::Distance, "40");
-    settings.stimulus().coherence = 0;
+    Settings settings;
+    settings.distance = 40;
+    settings.stimulus.coherence = 0;
     const Drawing noise = draw(settings);
     int octants[8] = {};
     noise.forEachCell([&](int i, int j) {
@@ -147,8 +151,8 @@ TEST(Coherence, NoisePairsKeepTheDistanceInDirectionsAllRoundAndStayWhenPhiChang
     for (int count : octants)
         EXPECT_NEAR(count, 3600 / 8, 90);
 
-    settings.set(Field::Phi, "10");
-    settings.stimulus().flow = Flow::Translational;
+    settings.phi = 10;
+    settings.stimulus.flow = Flow::Translational;
     const Drawing turned = draw(settings);
     noise.forEachCell([&](int i, int j) {
         ASSERT_EQ(turned.store.PairX1(i, j), noise.store.PairX1(i, j));
@@ -158,10 +162,11 @@ TEST(Coherence, NoisePairsKeepTheDistanceInDirectionsAllRoundAndStayWhenPhiChang
 
 TEST(Coherence, NoiseDotsPutThePartnerEndOnAnyPixelOfTheCanvas)
 {
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, "300").set(Field::CanvasHeight, "200");
-    settings.stimulus().coherence = 0;
-    settings.stimulus().noise = Noise::Dots;
+    Settings settings;
+    settings.width = 300;
+    settings.height = 200;
+    settings.stimulus.coherence = 0;
+    settings.stimulus.noise = Noise::Dots;
     Drawing drawing = draw(settings);
     drawing.columns = 30;
     drawing.rows = 20;
@@ -176,15 +181,15 @@ TEST(Coherence, NoiseDotsPutThePartnerEndOnAnyPixelOfTheCanvas)
 
 TEST(Flow, TranslationalPairsLieAtPhiAndHyperbolicAtPhiLessTheirPolarAngle)
 {
-    TextSettings settings;
-    settings.set(Field::Distance, "60");
+    Settings settings;
+    settings.distance = 60;
     for (int phi : {0, 30, 90, 135}) {
-        settings.set(Field::Phi, std::to_string(phi));
-        settings.stimulus().flow = Flow::Translational;
+        settings.phi = phi;
+        settings.stimulus.flow = Flow::Translational;
         const Drawing translational = draw(settings);
         translational.forEachCell(
             [&](int i, int j) { ASSERT_TRUE(sameAngle(translational.angle(i, j), phi, 1.0)); });
-        settings.stimulus().flow = Flow::Hyperbolic;
+        settings.stimulus.flow = Flow::Hyperbolic;
         const Drawing hyperbolic = draw(settings);
         hyperbolic.forEachCell([&](int i, int j) {
             const double ex = hyperbolic.store.DotX(i, j) - 300;
@@ -199,10 +204,10 @@ TEST(Flow, TranslationalPairsLieAtPhiAndHyperbolicAtPhiLessTheirPolarAngle)
 
 TEST(Aperture, ShowsExactlyTheDotsOfTheAnnulusAndDrawsNothingBeyondIt)
 {
-    TextSettings settings;
-    settings.set(Field::DotSize, "3");
-    settings.stimulus().aperture = 200;
-    settings.stimulus().inner = 80;
+    Settings settings;
+    settings.dotSize = 3;
+    settings.stimulus.aperture = 200;
+    settings.stimulus.inner = 80;
     const Drawing drawing = draw(settings);
     drawing.forEachCell([&](int i, int j) {
         const std::int64_t dx = drawing.store.DotX(i, j) - 300, dy = drawing.store.DotY(i, j) - 300;
@@ -220,14 +225,14 @@ TEST(Aperture, ShowsExactlyTheDotsOfTheAnnulusAndDrawsNothingBeyondIt)
 
 TEST(Polarity, EachKindGivesItsLevelsAndOnlyThoseAppear)
 {
-    TextSettings settings;
-    settings.stimulus().background = 128;
-    settings.stimulus().dark = 20;
-    settings.stimulus().light = 230;
-    settings.stimulus().coherence = 50;
+    Settings settings;
+    settings.stimulus.background = 128;
+    settings.stimulus.dark = 20;
+    settings.stimulus.light = 230;
+    settings.stimulus.coherence = 50;
     for (Polarity polarity :
          {Polarity::Dark, Polarity::Light, Polarity::Mixed, Polarity::Opposite}) {
-        settings.stimulus().polarity = polarity;
+        settings.stimulus.polarity = polarity;
         const Drawing drawing = draw(settings);
         int lightPartners = 0, lightDots = 0;
         drawing.forEachCell([&](int i, int j) {
@@ -253,12 +258,16 @@ TEST(Polarity, EachKindGivesItsLevelsAndOnlyThoseAppear)
 TEST(Polarity, ALaterPairCoversAnEarlierOneWhereTheirLevelsDiffer)
 {
     // Two cells whose dots coincide: the second cell's dot end is drawn last.
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, "20").set(Field::CanvasHeight, "10");
-    settings.set(Field::BlockSizeX, "10").set(Field::BlockSizeY, "10");
-    settings.set(Field::Phi, "0").set(Field::Distance, "0").set(Field::DotSize, "3");
-    settings.stimulus().polarity = Polarity::Mixed;
-    settings.stimulus().background = 100;
+    Settings settings;
+    settings.width = 20;
+    settings.height = 10;
+    settings.blockX = 10;
+    settings.blockY = 10;
+    settings.phi = 0;
+    settings.distance = 0;
+    settings.dotSize = 3;
+    settings.stimulus.polarity = Polarity::Mixed;
+    settings.stimulus.background = 100;
     for (std::uint64_t seed = 0; seed < 8; ++seed) {
         Drawing drawing = draw(settings, seed);
         for (int i : {0, 1}) {
@@ -271,21 +280,21 @@ TEST(Polarity, ALaterPairCoversAnEarlierOneWhereTheirLevelsDiffer)
 }
 
 // What drawing the shown pairs one by one in cell order, each end in its own level, leaves.
-Raster drawnOneByOne(const Drawing &drawing, const TextSettings &settings)
+Raster drawnOneByOne(const Drawing &drawing, const Settings &settings)
 {
     const int width = drawing.picture.width(), height = drawing.picture.height();
     Raster expected(width, height);
-    expected.setPenColour(grey(settings.stimulus().background));
-    expected.setBrushColour(grey(settings.stimulus().background));
+    expected.setPenColour(grey(settings.stimulus.background));
+    expected.setBrushColour(grey(settings.stimulus.background));
     expected.clear(width, height);
-    const DotStamp stamp(std::stoi(settings.text(Field::DotSize)), settings.stimulus().dotShape);
+    const DotStamp stamp(std::int32_t(settings.dotSize), settings.stimulus.dotShape);
     drawing.forEachCell([&](int i, int j) {
         const PairStyle style = drawing.store.PairStyles(i, j);
         if (!style.shown)
             return;
         const Point partnerEnd{drawing.store.PairX1(i, j), drawing.store.PairY1(i, j)};
         const Point dotEnd{drawing.store.PairX2(i, j), drawing.store.PairY2(i, j)};
-        if (settings.typeIndex() == 1) {
+        if (settings.type == 1) {
             expected.setPenColour(grey(style.level1));
             expected.moveTo(dotEnd);
             expected.lineTo(partnerEnd);
@@ -308,15 +317,18 @@ void expectSamePixels(const Raster &picture, const Raster &expected)
 
 TEST(Polarity, ManyOverlappingDotsInSeveralLevelsLeaveWhatDrawingThemInOrderLeaves)
 {
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, "700").set(Field::CanvasHeight, "437");
-    settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2").set(Field::DotSize, "9");
-    settings.stimulus().polarity = Polarity::Opposite;
-    settings.stimulus().dotShape = DotShape::Round;
-    settings.stimulus().coherence = 70;
-    settings.stimulus().background = 99;
-    settings.stimulus().aperture = 300;
-    settings.stimulus().inner = 20;
+    Settings settings;
+    settings.width = 700;
+    settings.height = 437;
+    settings.blockX = 2;
+    settings.blockY = 2;
+    settings.dotSize = 9;
+    settings.stimulus.polarity = Polarity::Opposite;
+    settings.stimulus.dotShape = DotShape::Round;
+    settings.stimulus.coherence = 70;
+    settings.stimulus.background = 99;
+    settings.stimulus.aperture = 300;
+    settings.stimulus.inner = 20;
     Drawing drawing = draw(settings, 11);
     drawing.columns = 350;
     drawing.rows = 218;
@@ -342,14 +354,18 @@ TEST(Polarity, PairsInOneLevelSharedAmongTheCoresLeaveWhatDrawingThemOneByOneLea
         {1, Placement::JitteredGrid, Noise::Dots, 50, "2"},
     };
     for (const Case &c : cases) {
-        TextSettings settings;
-        settings.set(Field::CanvasWidth, "1000").set(Field::CanvasHeight, "601");
-        settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2");
-        settings.set(Field::DotSize, c.dotSize).set(Field::Distance, "25").setTypeIndex(c.type);
-        settings.stimulus().placement = c.placement;
-        settings.stimulus().noise = c.noise;
-        settings.stimulus().coherence = c.coherence;
-        settings.stimulus().background = 128;
+        Settings settings;
+        settings.width = 1000;
+        settings.height = 601;
+        settings.blockX = 2;
+        settings.blockY = 2;
+        settings.dotSize = std::stod(c.dotSize);
+        settings.distance = 25;
+        settings.type = c.type;
+        settings.stimulus.placement = c.placement;
+        settings.stimulus.noise = c.noise;
+        settings.stimulus.coherence = c.coherence;
+        settings.stimulus.background = 128;
         Drawing drawing;
         drawing.picture = Raster(1000, 601);
         drawRandomDots(settings, drawing.store, drawing.picture, 21);
@@ -400,12 +416,16 @@ TEST(Stimulus, PairsDrawnAsTheyAreWorkedOutLeaveThePictureOfStoredPairs)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("case " + std::to_string(&c - cases));
-        TextSettings settings;
-        settings.set(Field::CanvasWidth, "1000").set(Field::CanvasHeight, "601");
-        settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2").setTypeIndex(c.type);
-        settings.set(Field::DotSize, c.dotSize).set(Field::Distance, c.distance);
-        settings.set(Field::Phi, c.phi);
-        Stimulus &stimulus = settings.stimulus();
+        Settings settings;
+        settings.width = 1000;
+        settings.height = 601;
+        settings.blockX = 2;
+        settings.blockY = 2;
+        settings.type = c.type;
+        settings.dotSize = std::stod(c.dotSize);
+        settings.distance = std::stod(c.distance);
+        settings.phi = std::stod(c.phi);
+        Stimulus &stimulus = settings.stimulus;
         stimulus.flow = c.flow;
         stimulus.dotShape = c.shape;
         stimulus.aperture = c.aperture;
@@ -428,9 +448,10 @@ TEST(Stimulus, PairsDrawnAsTheyAreWorkedOutLeaveThePictureOfStoredPairs)
 
 TEST(Placement, UniformLaysAsManyDotsAnywhereOnTheCanvas)
 {
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, "200").set(Field::CanvasHeight, "100");
-    settings.stimulus().placement = Placement::Uniform;
+    Settings settings;
+    settings.width = 200;
+    settings.height = 100;
+    settings.stimulus.placement = Placement::Uniform;
     PatternStore store, again;
     Raster picture(600, 600);
     drawRandomDots(settings, store, picture, 5);
@@ -485,8 +506,8 @@ TEST(Stimulus, SettingsOutOfRangeStopBeforeAnythingIsDrawn)
         {[](Stimulus &s) { s.light = 300; }, "--light must be from 0 to 255, not 300"},
     };
     for (const auto &[change, message] : cases) {
-        TextSettings settings;
-        change(settings.stimulus());
+        Settings settings;
+        change(settings.stimulus);
         PatternStore store;
         Raster picture(600, 600);
         picture.setBrushColour(Colour::Black);
@@ -504,8 +525,9 @@ TEST(Stimulus, SettingsOutOfRangeStopBeforeAnythingIsDrawn)
             EXPECT_EQ(picture.pixel(0, 0), Colour::Black) << message;
         }
     }
-    TextSettings lines;
-    lines.setTypeIndex(1).stimulus().polarity = Polarity::Opposite;
+    Settings lines;
+    lines.type = 1;
+    lines.stimulus.polarity = Polarity::Opposite;
     PatternStore store;
     Raster picture(600, 600);
     EXPECT_THROW(drawSpiral(lines, store, picture), UserError);
@@ -513,15 +535,17 @@ TEST(Stimulus, SettingsOutOfRangeStopBeforeAnythingIsDrawn)
 
 TEST(DotShape, RoundDotsThatWouldCostBeyondBoundsAreRefused)
 {
-    TextSettings settings;
-    settings.set(Field::DotSize, "2147483647");
-    settings.stimulus().dotShape = DotShape::Round;
+    Settings settings;
+    settings.dotSize = 2147483647;
+    settings.stimulus.dotShape = DotShape::Round;
     PatternStore store;
     Raster picture(600, 600);
     // On the default grid each dot is clipped to the picture: 3600 x 360000 pixels at most.
     EXPECT_NO_THROW(drawRandomDots(settings, store, picture, 1));
-    settings.set(Field::CanvasWidth, "2000").set(Field::CanvasHeight, "2000");
-    settings.set(Field::BlockSizeX, "2").set(Field::BlockSizeY, "2");
+    settings.width = 2000;
+    settings.height = 2000;
+    settings.blockX = 2;
+    settings.blockY = 2;
     try {
         drawRandomDots(settings, store, picture, 1);
         ADD_FAILURE();

@@ -28,7 +28,7 @@ Settings subpixel(double phi = 70, double distance = 10)
     Settings settings;
     settings.phi = phi;
     settings.distance = distance;
-    settings.stimulus.value().geometry = Geometry::Subpixel;
+    settings.stimulus.geometry = Geometry::Subpixel;
     return settings;
 }
 
@@ -57,8 +57,8 @@ TEST(SubpixelPattern, SignalDipolesHaveTheExactLengthAndAngleForAnyPhi)
         for (const double phi : {0.0, 1.0, 12.5, 45.0, 90.0, 137.25, -30.0})
             for (const double distance : {10.0, 7.3}) {
                 Settings settings = subpixel(phi, distance);
-                settings.stimulus.value().flow = flow;
-                settings.stimulus.value().centreX = 250.5; // off the canvas's middle
+                settings.stimulus.flow = flow;
+                settings.stimulus.centreX = 250.5; // off the canvas's middle
                 const Drawn drawn = draw(settings);
                 ASSERT_GT(drawn.store.Dipoles.size(), 3000u);
                 for (const Dipole &d : drawn.store.Dipoles) {
@@ -83,7 +83,7 @@ TEST(SubpixelPattern, NoiseDipolesPointEveryWayAlike)
     Settings settings = subpixel(0, 10);
     settings.blockX = 4;
     settings.blockY = 4;
-    settings.stimulus.value().coherence = 0;
+    settings.stimulus.coherence = 0;
     const Drawn drawn = draw(settings);
     const DipoleList &dipoles = drawn.store.Dipoles;
     ASSERT_GT(dipoles.size(), 20000u);
@@ -134,7 +134,7 @@ TEST(SubpixelPattern, NothingIsDrawnOutsideTheApertureOrInsideTheInnerRadius)
         for (const Noise noise : {Noise::Pairs, Noise::Dots}) {
             Settings settings = subpixel(30, 12.5);
             settings.dotSize = 3.5;
-            Stimulus &stimulus = settings.stimulus.value();
+            Stimulus &stimulus = settings.stimulus;
             stimulus.dotShape = shape;
             stimulus.noise = noise;
             stimulus.coherence = 50;
@@ -170,7 +170,7 @@ TEST(SubpixelPattern, AddedDotsKeepTheMeanGreyWhateverTheSignal)
             for (const std::int32_t coherence : {0, 100})
                 for (const double phi : {0.0, 45.0, 90.0}) {
                     Settings settings = subpixel(phi, 10);
-                    Stimulus &stimulus = settings.stimulus.value();
+                    Stimulus &stimulus = settings.stimulus;
                     stimulus.flow = flow;
                     stimulus.coherence = coherence;
                     stimulus.dotShape = shape;
@@ -203,7 +203,7 @@ TEST(SubpixelPattern, OverlappingDotsPaintOverOrAddAndClip)
 {
     Settings settings = subpixel(0, 0); // both dots of each dipole on one point
     settings.dotSize = 4;
-    Stimulus &stimulus = settings.stimulus.value();
+    Stimulus &stimulus = settings.stimulus;
     const float overLevel = draw(settings).field.row(0)[0];
     EXPECT_EQ(overLevel, 255);
     // Over: two whole covers leave the dark level; add: twice the contrast, clipped at 0.
@@ -221,7 +221,7 @@ TEST(SubpixelPattern, OverlappingDotsPaintOverOrAddAndClip)
 TEST(SubpixelPattern, ADensityLaysThatManyUniformPointsPerSquarePixelOfTheRegion)
 {
     Settings settings = subpixel(0, 10);
-    Stimulus &stimulus = settings.stimulus.value();
+    Stimulus &stimulus = settings.stimulus;
     stimulus.placement = Placement::Uniform;
     stimulus.density = 0.02;
     // The canvas less its margins; then an annulus, wholly inside the canvas.
@@ -248,7 +248,7 @@ TEST(SubpixelPattern, ADensityLaysThatManyUniformPointsPerSquarePixelOfTheRegion
 TEST(SubpixelPattern, TheApertureEdgeFadesTheContrastByARaisedCosine)
 {
     Settings settings = subpixel(45, 8);
-    Stimulus &stimulus = settings.stimulus.value();
+    Stimulus &stimulus = settings.stimulus;
     stimulus.aperture = 200;
     stimulus.inner = 60;
     stimulus.background = 128;
@@ -274,7 +274,7 @@ TEST(SubpixelPattern, TheApertureEdgeFadesTheContrastByARaisedCosine)
 TEST(SubpixelPattern, UniformPointsFillAThinRingEvenlyOrAreRefusedAtOnce)
 {
     Settings settings = subpixel(0, 10);
-    Stimulus &stimulus = settings.stimulus.value();
+    Stimulus &stimulus = settings.stimulus;
     stimulus.placement = Placement::Uniform;
     // A ring half a pixel wide: drawn in the ring, not found in its box.
     stimulus.aperture = 250;

@@ -434,7 +434,7 @@ TEST_F(Outputs, SubpixelDrawingsAreSavedAsTheirLevelsRoundedAndListedExactly)
     drawn.distance = 9.75;
     drawn.width = 301;
     drawn.height = 203;
-    Stimulus &stimulus = drawn.stimulus.value();
+    Stimulus &stimulus = drawn.stimulus;
     stimulus.geometry = Geometry::Subpixel;
     stimulus.dotShape = DotShape::Gaussian;
     stimulus.dotSigma = 1.25;

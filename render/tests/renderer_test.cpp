@@ -87,9 +87,11 @@ TEST_F(Renderer, ThePairsAreThoseTheEngineDrawsForThatField)
                       "3", "--pairs", path("pairs.csv"), "--output", path("pairs.bmp")})
                   .status,
               0);
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, "40").set(Field::CanvasHeight, "30").set(Field::Phi, "45");
-    settings.set(Field::Distance, "7");
+    Settings settings;
+    settings.width = 40;
+    settings.height = 30;
+    settings.phi = 45;
+    settings.distance = 7;
     PatternStore store;
     Raster picture(600, 600);
     drawRandomDots(settings, store, picture, 3);
@@ -118,8 +120,9 @@ TEST_F(Renderer, RandomDotsOnlyLeavesThePairColumnsEmpty)
                       "--pairs", path("dots.csv")})
                   .status,
               0);
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, "20").set(Field::CanvasHeight, "10");
+    Settings settings;
+    settings.width = 20;
+    settings.height = 10;
     PatternStore store;
     Raster picture(600, 600);
     drawRandomDots(settings, store, picture, 9);
@@ -465,12 +468,13 @@ TEST_F(Renderer, ThePairsTableGainsStyleColumnsOnlyWithAStimulusSetting)
                       "--pairs", path("styled.csv")})
                   .status,
               0);
-    TextSettings settings;
-    settings.set(Field::CanvasWidth, "40").set(Field::CanvasHeight, "20");
-    settings.stimulus().coherence = 50;
-    settings.stimulus().polarity = Polarity::Opposite;
-    settings.stimulus().background = 128;
-    settings.stimulus().aperture = 15;
+    Settings settings;
+    settings.width = 40;
+    settings.height = 20;
+    settings.stimulus.coherence = 50;
+    settings.stimulus.polarity = Polarity::Opposite;
+    settings.stimulus.background = 128;
+    settings.stimulus.aperture = 15;
     PatternStore store;
     Raster picture(600, 600);
     drawRandomDots(settings, store, picture, 2);

@@ -287,6 +287,83 @@ private slots:
         QVERIFY(pairs(form.store()) == QVector<int>(4 * 3600, 0));
     }
 
+    // Each field is read at its own step: an error leaves what the steps before it did, and the
+    // store as it was.
+    void errorsStopWhereTheirFieldIsRead_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("fields"); // name, text, name, text ...
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<QSize>("size"); // of the picture afterwards
+        const QSize before(600, 600), resized(300, 200);
+        QTest::newRow("RD: block size x") << "Button2" << QStringList{"Edit1", "x"}
+                                          << "'x' は整数ではありません" << false << before;
+        QTest::newRow("RD: block size y") << "Button2" << QStringList{"Edit2", ""}
+                                          << "'' は整数ではありません" << false << before;
+        QTest::newRow("RD: dot size") << "Button2" << QStringList{"Edit6", "2.5"}
+                                      << "'2.5' は整数ではありません" << false << before;
+        QTest::newRow("RD: canvas width") << "Button2" << QStringList{"Edit7", "wide"}
+                                          << "'wide' は整数ではありません" << true << before;
+        QTest::newRow("RD: canvas height")
+            << "Button2" << QStringList{"Edit8", "9999999999"}
+            << "'9999999999' は整数ではありません" << true << before;
+        QTest::newRow("RD: canvas width 0")
+            << "Button2" << QStringList{"Edit7", "0"}
+            << "canvas width must be from 1 to 16384 pixels, not 0." << true << before;
+        QTest::newRow("RD: block size 0") << "Button2" << QStringList{"Edit1", "0"}
+                                          << "ゼロによる除算" << true << resized;
+        QTest::newRow("RD: block size -0") << "Button2" << QStringList{"Edit2", "-0"}
+                                           << "ゼロによる除算" << true << resized;
+        QTest::newRow("spiral: phi") << "Button1" << QStringList{"Edit4", "a"}
+                                     << "'a' は整数ではありません" << true << before;
+        QTest::newRow("spiral: distance") << "Button1" << QStringList{"Edit3", "ten"}
+                                          << "'ten' は整数ではありません" << true << before;
+        QTest::newRow("spiral: dot size") << "Button1" << QStringList{"Edit6", " "}
+                                          << "' ' は整数ではありません" << true << before;
+        QTest::newRow("spiral: the division before phi")
+            << "Button1" << QStringList{"Edit2", "0", "Edit4", "a"} << "ゼロによる除算" << true
+            << before;
+        QTest::newRow("spiral: too many columns")
+            << "Button1" << QStringList{"Edit7", "20000", "Edit1", "4"}
+            << "Too many columns: canvas width div block size x is 5000, and at most 4096 fit. "
+               "Use a larger block size x."
+            << true << before;
+    }
+
+    void errorsStopWhereTheirFieldIsRead()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, message);
+        QFETCH(bool, cleared);
+        QFETCH(QSize, size);
+        TForm1 form;
+        QTest::mouseClick(form.Button1, Qt::LeftButton); // pairs, to see that they stay
+        const PatternStore before = form.store();
+        const QVector<QPoint> pixelsBefore = blackPixels(form.picture());
+        QVERIFY(!pixelsBefore.isEmpty());
+        if (button == "Button2") { // a "draw RD" that resizes does so to 300 x 200
+            form.Edit7->setText("300");
+            form.Edit8->setText("200");
+        }
+        for (qsizetype n = 0; n < fields.size(); n += 2)
+            form.findChild<QLineEdit *>(fields[n])->setText(fields[n + 1]);
+        QTest::mouseClick(form.findChild<QPushButton *>(button), Qt::LeftButton);
+        QCOMPARE(takeError(form), message);
+        QCOMPARE(QSize(form.picture().width(), form.picture().height()), size);
+        if (cleared)
+            QVERIFY(blackPixels(form.picture()).isEmpty());
+        else
+            QCOMPARE(blackPixels(form.picture()), pixelsBefore);
+        QCOMPARE(form.store().CenterX, before.CenterX);
+        for (int i = 0; i < 60; ++i)
+            for (int j = 0; j < 60; ++j)
+                QVERIFY(form.store().DotX(i, j) == before.DotX(i, j) &&
+                        form.store().DotY(i, j) == before.DotY(i, j));
+        QCOMPARE(pairs(form.store()), pairs(before));
+    }
+
     void errorsReachOneBoxAndTheWindowGoesOn_data()
     {
         QTest::addColumn<QString>("field");

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "pattern/settings/settings.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace glass {
+
+// The window's first text fields.
+enum class Field {
+    BlockSizeX,
+    BlockSizeY,
+    Distance,
+    Phi,
+    FileName,
+    DotSize,
+    CanvasWidth,
+    CanvasHeight
+};
+
+const char *defaultText(Field field);
+
+// The window's first fields as texts, starting from its defaults, read as its actions read them:
+// each field at its own step, so a text that is not a number stops the action there, after what
+// the steps before it did.
+class WindowFields
+{
+public:
+    WindowFields();
+    const std::string &text(Field field) const { return m_texts[std::size_t(field)]; }
+    WindowFields &set(Field field, std::string text);
+    WindowFields &setTypeIndex(int index);
+
+    // "draw RD": the block sizes and the dot size, then `clear`, then the canvas size.
+    Settings forField(const Stimulus &stimulus, const std::function<void()> &clear) const;
+    // "draw spiral": `clear`, then the dot size, the block sizes and the canvas size, the grid
+    // they make (a block size of 0 throws ZeroBlockSize), then the distance and phi.
+    Settings forPairs(const Stimulus &stimulus, const std::function<void()> &clear) const;
+    // Every field at once, for drawing without the steps between.
+    Settings typed(const Stimulus &stimulus = {}) const;
+
+private:
+    std::int32_t whole(Field field) const;
+    double number(Field field, const Stimulus &stimulus) const;
+
+    std::array<std::string, 8> m_texts;
+    int m_typeIndex = 0;
+};
+
+} // namespace glass
