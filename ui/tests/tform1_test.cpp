@@ -551,6 +551,9 @@ private slots:
                                       << "half"
                                       << "coherence: 'half' is not a whole number from "
                                          "-2147483648 to 2147483647";
+        QTest::newRow("not a decimal") << "dotSigmaEdit"
+                                       << "nan"
+                                       << "dot sigma: 'nan' is not a number";
         QTest::newRow("out of range") << "coherenceEdit"
                                       << "150"
                                       << "--coherence must be from 0 to 100, not 150";
