@@ -3,25 +3,27 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-PACKAGES=(
-  cmake g++ make
+# What each command needs, from Debian: the engine, then what the window, the renderer and the
+# module add, and what only the tests need.
+ENGINE_PACKAGES=(cmake g++ make libpng-dev nlohmann-json3-dev libssl-dev)
+WINDOW_PACKAGES=("${ENGINE_PACKAGES[@]}"
   qt6-base-dev qt6-qpa-plugins    # Qt 6 Widgets and its platform plugins
+  fonts-ipafont-gothic)           # the window's Japanese gothic font
+RENDER_PACKAGES=("${ENGINE_PACKAGES[@]}" ffmpeg)  # lossless movies, made and read back
+PYTHON_PACKAGES=("${ENGINE_PACKAGES[@]}" python3 python3-dev pybind11-dev python3-numpy
+  python3-pil)                    # the module, and saving pictures from Python as the README shows
+TEST_PACKAGES=("${WINDOW_PACKAGES[@]}" "${RENDER_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
   libgtest-dev libbenchmark-dev   # GoogleTest and Google Benchmark
-  fonts-ipafont-gothic            # the window's Japanese gothic font
   xvfb xauth xdotool imagemagick  # the real-window test and its screenshot
-  netpbm                          # an independent BMP reader for the file tests
-  python3 python3-dev pybind11-dev python3-numpy python3-pytest  # the Python module and its tests
-  python3-pil                     # saving pictures from Python, as the README shows
+  netpbm                          # an independent BMP and PNG reader for the file tests
+  python3-pytest
   python3-venv python3-pip python3-setuptools python3-wheel  # pip install . into a fresh venv
-  python3-torch python3-distributed  # the data set in a DataLoader, sets on a Dask cluster
-  libpng-dev nlohmann-json3-dev   # PNG pictures and their settings as JSON
-  libssl-dev                      # SHA-256 of the pixels (libcrypto)
-  ffmpeg                          # lossless movies of frame sequences, and reading them back
-)
+  python3-torch python3-distributed)  # the data set in a DataLoader, sets on a Dask cluster
 
+# install_missing_packages PACKAGE...: installs those of them that are missing.
 install_missing_packages() {
   local missing=()
-  for package in "${PACKAGES[@]}"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
       || missing+=("$package")
   done
@@ -42,15 +44,28 @@ configure_and_build() {
   cmake --build "$dir" --parallel "$(nproc)"
 }
 
-# Installs what is missing and builds one target of the release tree, printing the build's output
-# only when it fails (then exits 1): for the commands that run a program after building it.
+# -DGLASS_BUILD_MODULE=ON where the module's packages are installed, OFF where they are not (a
+# machine that only opens the window or runs the renderer).
+module_option() {
+  local package
+  for package in python3-dev pybind11-dev; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+      || { echo -DGLASS_BUILD_MODULE=OFF; return; }
+  done
+  echo -DGLASS_BUILD_MODULE=ON
+}
+
+# build_release_quietly TARGET PACKAGE...: installs what is missing and builds one target of the
+# release tree, printing the build's output only when it fails (then exits 1): for the commands
+# that run a program after building it.
 build_release_quietly() {
-  local target="${1:-all}"
-  install_missing_packages >&2
+  local target="$1"
+  shift
+  install_missing_packages "$@" >&2
   local log
   log="$(mktemp)"
   if ! { cmake -S "$ROOT" -B "$ROOT/build/release" -Wno-dev -DCMAKE_BUILD_TYPE=Release \
-      -DGLASS_BUILD_TESTS=OFF && cmake --build "$ROOT/build/release" --target "$target" \
+      -DGLASS_BUILD_TESTS=OFF "$(module_option)" && cmake --build "$ROOT/build/release" --target "$target" \
       --parallel "$(nproc)"; } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"
@@ -71,14 +86,16 @@ release_is_fresh() {
     -not -path '*/__pycache__/*' -print -quit)" ]
 }
 
-# build_fresh TARGET STAMP FOLDER...: builds TARGET unless the stamp says nothing it is made from
-# has changed since its last good build. A file changed during the build stays newer.
+# build_fresh TARGET STAMP PACKAGES FOLDER...: builds TARGET (after installing the packages named
+# by the array PACKAGES) unless the stamp says nothing it is made from has changed since its last
+# good build. A file changed during the build stays newer.
 build_fresh() {
   local target="$1" stamp="$2"
-  shift 2
+  local -n packages="$3"
+  shift 3
   release_is_fresh "$stamp" "$@" && return 0
   mkdir -p "$ROOT/build/release"
   touch "$stamp.next"
-  build_release_quietly "$target"
+  build_release_quietly "$target" "${packages[@]}"
   mv "$stamp.next" "$stamp"
 }
