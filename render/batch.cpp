@@ -222,7 +222,7 @@ private:
             }
         }
         if (m_kept > 0 && m_options.progress != RenderOptions::Progress::Never)
-            m_err << "render: " << m_kept << " drawings are in the manifest with all their files "
+            m_err << m_options.program << ": " << m_kept << " drawings are in the manifest with all their files "
                   << "and are left as they are; " << m_todo.size() << " to draw\n";
     }
 
@@ -354,7 +354,7 @@ private:
                           std::ceil(double(m_todo.size() - m_done) / rate));
         else
             figures[0] = '\0';
-        std::string line = "render: " + std::to_string(m_done) + "/" +
+        std::string line = m_options.program + ": " + std::to_string(m_done) + "/" +
                            std::to_string(m_todo.size()) + " drawn" + figures + " (seed " +
                            std::to_string(key.seed);
         for (const Setting &setting : SettingTable)

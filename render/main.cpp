@@ -2,6 +2,7 @@
 #include "render/renderer.h"
 
 #include <iostream>
+#include <string>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
                         : ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
                             ? int(size.ws_col)
                             : 80;
+    // Named as it was called: glassrender, or render through scripts/render.
+    const std::string called = argc > 0 ? argv[0] : "glassrender";
     return glass::runRenderer(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                              columns);
+                              columns, called.substr(called.rfind('/') + 1));
 }

@@ -345,8 +345,10 @@ const std::vector<Option> &allOptions()
              [](RenderOptions &options, const std::string &) {
                  options.progress = RenderOptions::Progress::Never;
              }},
-            {"--help", nullptr, "this text",
+            {"--help", nullptr, "this text (also -h)",
              [](RenderOptions &options, const std::string &) { options.help = true; }},
+            {"--version", nullptr, "the program's name and version (also -V)",
+             [](RenderOptions &options, const std::string &) { options.version = true; }},
         };
         all.insert(all.end(), std::begin(runOptions), std::end(runOptions));
         return all;
@@ -390,7 +392,7 @@ const Option *findOption(std::string_view name)
 // The options as given, in order: --name value, --name=value, a switch --name, or -h. The last
 // value of an option given twice counts.
 std::vector<std::pair<const Option *, std::string>>
-givenOptions(const std::vector<std::string> &arguments, bool &shortHelp)
+givenOptions(const std::vector<std::string> &arguments)
 {
     for (const std::string &word : arguments)
         if (!isUtf8(word))
@@ -424,12 +426,14 @@ givenOptions(const std::vector<std::string> &arguments, bool &shortHelp)
             continue;
         }
         if (word.size() > 1 && word[0] == '-') {
-            // Single letters, which may be run together: only -h is one.
-            for (std::size_t letter = 1; letter < word.size(); ++letter)
-                if (word[letter] != 'h')
+            // Single letters, which may be run together: -h and -V.
+            for (std::size_t letter = 1; letter < word.size(); ++letter) {
+                if (word[letter] != 'h' && word[letter] != 'V')
                     throw UsageError("unknown option " +
                                      printable("-" + std::string(1, word[letter])));
-            shortHelp = true;
+                given.emplace_back(findOption(word[letter] == 'h' ? "--help" : "--version"),
+                                   std::string());
+            }
             continue;
         }
         throw UsageError("unexpected argument " + printable(word) +
@@ -494,9 +498,9 @@ Settings RenderOptions::settingsOf(std::size_t n) const
     return combination;
 }
 
-std::string renderHelp()
+std::string renderHelp(const std::string &program)
 {
-    std::string help = R"(Usage: render [options]
+    std::string help = "Usage: " + program + R"( [options]
 Draws Glass patterns without the window: the random dot field that "draw RD" draws, then the
 pairs that "draw spiral" builds from it, and writes them as BMP pictures and CSV tables.
 Options take their value as --name value or --name=value.
@@ -556,8 +560,7 @@ writing.
 
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
 {
-    bool shortHelp = false;
-    const auto given = givenOptions(arguments, shortHelp);
+    const auto given = givenOptions(arguments);
     auto isSet = [&](std::string_view name) {
         return std::any_of(given.begin(), given.end(),
                            [&](const auto &pair) { return pair.first->name == name; });
@@ -568,7 +571,6 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
         options.values[RenderOptions::indexOf(setting)] = {setting.defaultValue()};
     options.jobs =
         std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
-    options.help = shortHelp;
     for (const bool first : {true, false}) {
         for (const Option &option : allOptions()) {
             if (option.first != first)
@@ -583,7 +585,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
         if (first)
             options.display = displayOf(options.display);
     }
-    if (options.help)
+    if (options.help || options.version)
         return options;
     if (options.skipExisting && options.manifest.empty())
         throw UsageError("--skip-existing needs --manifest: the manifest of the earlier run says "

@@ -44,6 +44,8 @@ struct RenderOptions {
     bool skipExisting = false; // leave drawings whose files exist and match the manifest
     enum class Progress { OnATerminal, Always, Never } progress = Progress::OnATerminal;
     bool help = false;
+    bool version = false;
+    std::string program = "render"; // as called, for messages
     // Where the files go: names (and the manifest's) are relative to it; empty for here.
     std::string folder;
     // How messages name settings: the renderer's options or the module's keywords.
@@ -83,6 +85,7 @@ inline constexpr Range JobsRange{1, 256};
 // Throws UsageError naming the bad option or value; says nothing of what is to be written.
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments);
 
-std::string renderHelp();
+// The help, its usage line naming the program as called.
+std::string renderHelp(const std::string &program = "render");
 
 } // namespace glass

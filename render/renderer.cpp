@@ -34,12 +34,17 @@ std::vector<std::uint64_t> seedsOf(const RenderOptions &options)
 } // namespace
 
 int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
-                int terminalColumns)
+                int terminalColumns, const std::string &program)
 {
+    const std::string said = program + ": ";
     try {
         const RenderOptions options = parseRenderOptions(arguments);
         if (options.help) {
-            out << renderHelp();
+            out << renderHelp(program);
+            return 0;
+        }
+        if (options.version) {
+            out << program << " " << GLASS_VERSION << "\n";
             return 0;
         }
         const bool onATerminal = terminalColumns > 0;
@@ -50,33 +55,35 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
         const std::vector<std::uint64_t> seeds = seedsOf(options);
         checkRun(options, seeds);
         if (!options.seeds)
-            err << "render: seed " << seeds.front() << " (from the clock)\n";
-        runBatch(options, seeds, err, progress);
+            err << said << "seed " << seeds.front() << " (from the clock)\n";
+        RenderOptions named = options;
+        named.program = program;
+        runBatch(named, seeds, err, progress);
         return 0;
     } catch (const UsageError &error) {
-        err << "render: " << error.what() << "\nTry 'render --help' for the options.\n";
+        err << said << error.what() << "\nTry '" << program << " --help' for the options.\n";
         return 2;
     } catch (const RunFailure &error) {
-        err << "render: " << error.what() << '\n';
+        err << said << error.what() << '\n';
         return 1;
     } catch (const Interrupted &stop) {
-        err << "render: interrupted by " << (stop.signal == SIGINT ? "SIGINT" : "SIGTERM")
+        err << said << "interrupted by " << (stop.signal == SIGINT ? "SIGINT" : "SIGTERM")
             << " after " << stop.written << " of " << stop.total << " drawings were written\n";
         return 128 + stop.signal;
     } catch (const std::bad_alloc &) {
-        err << "render: not enough memory\n";
+        err << said << "not enough memory\n";
         return 1;
     } catch (const FileError &error) {
-        err << "render: " << error.what() << '\n';
+        err << said << error.what() << '\n';
         return 1;
     } catch (const MemoryError &error) {
-        err << "render: " << error.what() << '\n';
+        err << said << error.what() << '\n';
         return 1;
     } catch (const UserError &error) { // a value the engine refused
-        err << "render: " << error.what() << "\nTry 'render --help' for the options.\n";
+        err << said << error.what() << "\nTry '" << program << " --help' for the options.\n";
         return 2;
     } catch (const std::exception &error) {
-        err << "render: " << error.what() << '\n';
+        err << said << error.what() << '\n';
         return 1;
     }
 }

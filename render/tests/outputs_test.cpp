@@ -163,9 +163,9 @@ TEST_F(Outputs, AMissingOrFailingFfmpegSaysSoAndLeavesNoMovie)
     fake.close();
     fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const std::pair<QString, QString> cases[] = {
-        {m_dir.filePath("nothing"), "render: cannot start ffmpeg, which writes the movies: no "
+        {m_dir.filePath("nothing"), "glassrender: cannot start ffmpeg, which writes the movies: no "
                                     "such file or directory; install Debian's ffmpeg\n"},
-        {m_dir.filePath("fake"), "render: cannot write the movie '" + m_dir.filePath("m.mkv") +
+        {m_dir.filePath("fake"), "glassrender: cannot write the movie '" + m_dir.filePath("m.mkv") +
                                      "': ffmpeg exited with status 3 (Unknown encoder ffv1)\n"},
     };
     for (const auto &[pathVariable, message] : cases) {
@@ -294,7 +294,7 @@ TEST_F(Outputs, RunsThatCannotFinishAreRefusedBeforeAnythingIsWritten)
         ASSERT_TRUE(render.waitForFinished(60000));
         EXPECT_EQ(render.exitCode(), 2);
         const std::string said = render.readAllStandardError().toStdString();
-        EXPECT_EQ(said.rfind("render: " + message, 0), 0u) << said;
+        EXPECT_EQ(said.rfind("glassrender: " + message, 0), 0u) << said;
         EXPECT_EQ(files(), QStringList{}); // the dangling link, still dangling, is not listed
     }
 }

@@ -43,7 +43,7 @@ TEST(RendererProcess, AnInterruptedBatchSaysHowFarItGotAndLeavesOnlyWholeFiles)
 
         const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(QString::fromUtf8(render.readAllStandardError()),
-                  QString("render: interrupted by %1 after %2 of 2000 drawings were written\n")
+                  QString("glassrender: interrupted by %1 after %2 of 2000 drawings were written\n")
                       .arg(name)
                       .arg(files.size()));
         for (const QString &file : files) {
@@ -86,8 +86,8 @@ TEST(RendererProcess, RunningOutOfMemorySaysWhatCouldNotBeMade)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
     for (const auto &[limit, message] :
-         {std::pair{200, "render: not enough memory for a 16384 x 16384 picture\n"},
-          std::pair{600, "render: not enough memory for a grid of 4096 x 4096 cells\n"}}) {
+         {std::pair{200, "glassrender: not enough memory for a 16384 x 16384 picture\n"},
+          std::pair{600, "glassrender: not enough memory for a grid of 4096 x 4096 cells\n"}}) {
         QTemporaryDir dir;
         QProcess render;
         const rlim_t bytes = rlim_t(limit) << 20;
@@ -151,7 +151,7 @@ TEST(RendererProcess, WithoutThreadsABatchIsDrawnOnOneOrRefusedByName)
     ASSERT_TRUE(movie.waitForFinished(60000));
     EXPECT_EQ(movie.exitCode(), 1);
     EXPECT_EQ(movie.readAllStandardError().toStdString(),
-              "render: cannot start a thread: resource temporarily unavailable\n");
+              "glassrender: cannot start a thread: resource temporarily unavailable\n");
     EXPECT_FALSE(QFile::exists(dir.filePath("v.mkv")));
 }
 
@@ -179,7 +179,7 @@ TEST(RendererProcess, CtrlCDuringAMovieStopsTheRendererWhichEndsFfmpeg)
     ::kill(-pid_t(render.processId()), SIGINT);
     ASSERT_TRUE(render.waitForFinished(60000));
     EXPECT_EQ(render.exitCode(), 130);
-    EXPECT_EQ(render.readAllStandardError().toStdString().rfind("render: interrupted by SIGINT", 0),
+    EXPECT_EQ(render.readAllStandardError().toStdString().rfind("glassrender: interrupted by SIGINT", 0),
               0u);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

@@ -171,6 +171,22 @@ TEST_F(Renderer, TheProgressLineFitsTheTerminalAndALogGetsWholeLines)
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 2);
 }
 
+TEST_F(Renderer, TheVersionAndTheUsageLineNameTheProgramAsCalled)
+{
+    for (const char *asked : {"--version", "-V"}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runRenderer({asked}, out, err, 0, "glassrender"), 0);
+        EXPECT_EQ(out.str(), "glassrender " GLASS_VERSION "\n");
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(runRenderer({"-h"}, out, err, 0, "glassrender"), 0);
+    EXPECT_EQ(out.str().rfind("Usage: glassrender [options]\n", 0), 0u);
+    EXPECT_NE(out.str().find("130 or 143"), std::string::npos);
+    EXPECT_EQ(runRenderer({"--colour"}, out, err, 0, "glassrender"), 2);
+    EXPECT_EQ(err.str(), "glassrender: unknown option '--colour'\nTry 'glassrender --help' for the "
+                         "options.\n");
+}
+
 TEST_F(Renderer, LongOptionsKeepTheirWholeNameInTheHelp)
 {
     const std::string help = render({"--help"}).out;
