@@ -45,15 +45,18 @@ def expand_conditions(conditions):
 
 
 class GlassPatterns:
-    """A map-style data set of Glass patterns: item i is (picture, labels).
+    """A map-style data set of Glass patterns, as torchvision's are: item i is (picture, labels).
 
     Items run over the conditions, then the seeds, then the frames, so item i is the same in
     every process and on every machine; the labels hold the condition's settings, the seed and
-    the frame. `transform`, if given, is applied to each picture (a uint8 array). Drawing
-    releases the interpreter lock, so a DataLoader's workers draw side by side.
+    the frame, in types a DataLoader's default collate stacks (a seed of 2**63 or more as the
+    int64 of the same 64 bits: `seed % 2**64` gives it back). `transform`, if given, is applied
+    to each picture (a uint8 array), `target_transform` to each item's labels. `key(i)` and
+    `labels(i)` tell what item i is without drawing it. Drawing releases the interpreter lock, so
+    a DataLoader's workers draw side by side.
     """
 
-    def __init__(self, conditions, seeds, frames=1, transform=None):
+    def __init__(self, conditions, seeds, frames=1, transform=None, target_transform=None):
         self.conditions = expand_conditions(conditions)
         self.seeds = [_whole("seeds", seed) for seed in seeds]
         self.frames = _whole("frames", frames)
@@ -63,18 +66,44 @@ class GlassPatterns:
             raise ValueError(f"frames must be 1 or more, not {self.frames}")
         for condition in self.conditions:  # refused here rather than in a worker
             _engine.check(**condition, seed=self.seeds[0])
+        for seed in self.seeds:
+            _engine.check(width=1, height=1, seed=seed)
         self.transform = transform
+        self.target_transform = target_transform
         self._items = range(len(self.conditions) * len(self.seeds) * self.frames)
 
     def __len__(self):
         return len(self._items)
 
+    def __repr__(self):
+        varying = [name for name in dict.fromkeys(k for c in self.conditions for k in c)
+                   if len({repr(c.get(name)) for c in self.conditions}) > 1]
+        parts = (f"{len(self.conditions)} condition{'s' * (len(self.conditions) != 1)} x "
+                 f"{len(self.seeds)} seed{'s' * (len(self.seeds) != 1)} x "
+                 f"{self.frames} frame{'s' * (self.frames != 1)}")
+        shown = f", {len(self)} of them" if len(self) != len(self.conditions) * len(
+            self.seeds) * self.frames else ""
+        return (f"GlassPatterns({parts} = {len(self.conditions) * len(self.seeds) * self.frames}"
+                f" pictures{shown}" + (f"; varying {', '.join(varying)}" if varying else "") +
+                ")")
+
+    def _item(self, index):
+        index = operator.index(index)
+        if not -len(self) <= index < len(self):
+            raise IndexError(f"index {index} is out of range for {len(self)} pictures")
+        return self._items[index]
+
     def key(self, index):
-        """(condition, seed, frame) of item `index` of this sequence."""
-        item = self._items[index]
-        combination, frame = divmod(item, self.frames)
+        """(condition, seed, frame) of item `index` of this sequence, without drawing it."""
+        combination, frame = divmod(self._item(index), self.frames)
         condition, seed = divmod(combination, len(self.seeds))
         return self.conditions[condition], self.seeds[seed], frame
+
+    def labels(self, index):
+        """The labels of item `index`, without drawing it (before target_transform)."""
+        condition, seed, frame = self.key(index)
+        stackable = seed - (1 << 64) if seed >= 1 << 63 else seed
+        return {**condition, "seed": stackable, "frame": frame}
 
     def __getitem__(self, index):
         if isinstance(index, slice):
@@ -82,8 +111,11 @@ class GlassPatterns:
             part.__dict__.update(self.__dict__)
             part._items = self._items[index]
             return part
-        condition, seed, frame = self.key(operator.index(index))
+        condition, seed, frame = self.key(index)
         picture = _engine.render(**condition, seed=seed, frame=frame)
         if self.transform is not None:
             picture = self.transform(picture)
-        return picture, {**condition, "seed": seed, "frame": frame}
+        labels = self.labels(index)
+        if self.target_transform is not None:
+            labels = self.target_transform(labels)
+        return picture, labels

@@ -210,3 +210,24 @@ def test_a_manifest_lists_the_values_drawn_and_only_what_varies(tmp_path):
     with open(tmp_path / "manifest.csv", newline="") as file:
         rows = list(csv.DictReader(file))
     assert "phi" not in rows[0] and [row["coherence"] for row in rows] == ["40", "100"]
+
+
+def test_a_data_set_behaves_as_torchvisions_do():
+    import torch
+    patterns = glasspattern.GlassPatterns({"coherence": [0, 50], "width": 32, "height": 24},
+                                          seeds=[1, 2**64 - 1], frames=2,
+                                          transform=lambda p: p[:4],
+                                          target_transform=lambda l: l["coherence"])
+    assert repr(patterns) == ("GlassPatterns(2 conditions x 2 seeds x 2 frames = 8 pictures; "
+                              "varying coherence)")
+    with pytest.raises(IndexError, match="^index 8 is out of range for 8 pictures$"):
+        patterns[8]
+    assert patterns.key(6) == ({"coherence": 50, "width": 32, "height": 24}, 2**64 - 1, 0)
+    assert patterns.labels(7)["seed"] % 2**64 == 2**64 - 1
+    picture, target = patterns[5]
+    assert picture.shape == (4, 32) and target == 50
+    loader = torch.utils.data.DataLoader(
+        glasspattern.GlassPatterns({"width": 32, "height": 24}, seeds=[2**64 - 1, 3]),
+        batch_size=2)
+    pictures, labels = next(iter(loader))
+    assert labels["seed"].tolist() == [-1, 3] and pictures.shape == (2, 24, 32)
