@@ -101,7 +101,7 @@ const std::map<std::string, const char *> &rendererOnly()
         {"output", "save the array instead, e.g. PIL.Image.fromarray(picture).save(name)"},
         {"pairs", "glasspattern.pairs() returns the table"},
         {"metadata", "the renderer's --metadata writes it"},
-        {"frames", "draw each frame with a seed of its own, or use the renderer's --frames"},
+        {"frames", "draw frame k of a seed's sequence with frame=k"},
         {"video", "the renderer's --video makes movies"},
         {"fps", "the renderer's --video and --fps make movies"},
         {"jobs", "draw in several threads: a drawing releases the interpreter lock"},
@@ -378,28 +378,52 @@ py::array_t<float> floats(const Drawing &drawing)
     return levels;
 }
 
-// The drawing's metadata, what the PNG chunk and the renderer's --metadata hold, as a dict;
-// `frames` is the length of the sequence the frame belongs to.
+// The depth keyword as given (8 unless given 16), before it is checked.
+std::int32_t call_depth(std::span<const py::object> keywords)
+{
+    const std::size_t row = std::size_t(findSetting("depth") - SettingTable.data());
+    try {
+        return keywords[row].cast<std::int32_t>();
+    } catch (const py::cast_error &) {
+        return 8; // the check names what is wrong with it
+    }
+}
+
 py::array render(const char *function, std::span<const py::object> keywords, const py::object &seed,
                  py::dict extras)
 {
-    // A name, or anything NumPy takes as a dtype (np.float32, np.dtype("uint8")).
-    py::object given = take(extras, "dtype").value_or(py::str("uint8"));
+    // A name, or anything NumPy takes as a dtype (np.float32, np.dtype("uint8")); none: the
+    // depth's own, uint16 for depth 16.
+    py::object given = take(extras, "dtype").value_or(py::none());
+    if (given.is_none())
+        given = py::str(call_depth(keywords) == 16 ? "uint16" : "uint8");
     if (!py::isinstance<py::str>(given)) {
         try {
             given = py::module_::import("numpy").attr("dtype")(given).attr("name");
         } catch (const py::error_already_set &) {
-            throw py::value_error("dtype is uint8 or float32, not " +
+            throw py::value_error("dtype is uint8, uint16 or float32, not " +
                                   std::string(py::repr(given)));
         }
     }
     const std::string dtype = py::str(given);
-    if (dtype != "uint8" && dtype != "float32")
-        throw py::value_error("dtype is uint8 or float32, not " + printable(dtype));
+    if (dtype != "uint8" && dtype != "uint16" && dtype != "float32")
+        throw py::value_error("dtype is uint8, uint16 or float32, not " + printable(dtype));
     std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
+    const std::int32_t depth = call->settings.stimulus.depth;
+    if ((depth == 16 && dtype == "uint8") || (depth == 8 && dtype == "uint16"))
+        throw py::value_error("dtype " + dtype + " does not hold depth " + std::to_string(depth) +
+                              " levels: give dtype=\"" + (depth == 16 ? "uint16" : "uint8") +
+                              "\" or leave it out");
     draw(*call, PairStorage::Optional);
     if (dtype == "float32")
         return floats(call->drawing);
+    if (dtype == "uint16") { // round(v * 257), the 16-bit PNG's levels
+        const std::vector<std::uint16_t> levels = call->drawing.deepLevels();
+        py::array_t<std::uint16_t> deep({py::ssize_t(call->drawing.picture().height()),
+                                         py::ssize_t(call->drawing.picture().width())});
+        std::copy(levels.begin(), levels.end(), deep.mutable_data());
+        return deep;
+    }
     Raster &picture = call->drawing.picture();
     const auto width = py::ssize_t(picture.width());
     const auto height = py::ssize_t(picture.height());
@@ -708,6 +732,30 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
     return py::str(options.inFolder(manifest));
 }
 
+// The setting table as Python reads it: each row's name, kind, default, range, choices and help,
+// for the functions' signatures and the type stubs.
+py::list settingRows()
+{
+    py::list rows;
+    constexpr const char *Kinds[] = {"whole", "real", "choice", "switch"};
+    for (const Setting &setting : SettingTable) {
+        py::dict row;
+        row["name"] = setting.name;
+        row["kind"] = Kinds[int(setting.kind)];
+        row["default"] = defaultObject(setting);
+        row["optional"] = setting.isOptional();
+        row["min"] = setting.min;
+        row["max"] = setting.max;
+        py::list choices;
+        for (const char *choice : setting.choices)
+            choices.append(choice);
+        row["choices"] = choices;
+        row["help"] = std::string(setting.help) + rangeAndDefault(setting);
+        rows.append(row);
+    }
+    return rows;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_engine, module)
@@ -753,6 +801,7 @@ PYBIND11_MODULE(_engine, module)
                py::arg("shard"), py::arg("skip_existing"), py::arg("progress"),
                py::arg("jobs"), py::arg("check_only") = false,
                "Writes a stimulus set with the renderer's batch; glasspattern.write_set calls it.");
+    module.def("setting_rows", &settingRows, "The setting table's rows.");
     module.def(
         "last_seed", [] { return lastSeed; },
         "The seed of this thread's last drawing, also when it came from the clock.");

@@ -182,10 +182,11 @@ def test_whole_numbers_come_as_python_or_numpy_ints_and_floats():
 
 
 def test_help_shows_every_setting_with_its_default_and_range():
-    text = glasspattern.render.__doc__
-    assert "render(*, block_x: object = 10, block_y: object = 10" in text
-    assert "coherence: object = 100" in text and "flow: object = 'spiral'" in text
-    assert "centre_x: object = None" in text and "seed: object = None" in text
+    import pydoc
+    text = pydoc.render_doc(glasspattern.render, renderer=pydoc.plaintext)
+    assert "render(*, block_x: int = 10, block_y: int = 10" in text
+    assert "coherence: int = 100" in text and "flow: str = 'spiral'" in text
+    assert "centre_x: Optional[float] = None" in text and "seed: Optional[int] = None" in text
     assert "coherence: percent of the drawn pairs that follow the flow, from 0 to 100 " \
            "(default 100)" in text
     assert "width: canvas width in pixels, from 1 to 16384 (default 600)" in text
@@ -267,7 +268,7 @@ def test_frames_metadata_and_floats_are_the_renderers(tmp_path):
     assert levels.dtype == np.float32 and np.array_equal(levels, picture_of(5).astype(np.float32))
     with pytest.raises(ValueError, match="^frame must be from 0 to"):
         glasspattern.render(seed=1, frame=-1)
-    with pytest.raises(ValueError, match="^dtype is uint8 or float32, not 'int'"):
+    with pytest.raises(ValueError, match="^dtype is uint8, uint16 or float32, not 'int'"):
         glasspattern.render(seed=1, dtype="int")
 
 
@@ -310,5 +311,33 @@ def test_numpy_dtypes_name_the_levels():
     assert floats.dtype == np.float32
     assert np.array_equal(glasspattern.render(seed=2, width=30, height=20, dtype=np.dtype("uint8")),
                           floats.astype(np.uint8))
-    with pytest.raises(ValueError, match="^dtype is uint8 or float32, not 'int64'"):
+    with pytest.raises(ValueError, match="^dtype is uint8, uint16 or float32, not 'int64'"):
         glasspattern.render(seed=2, dtype=np.int64)
+
+
+def test_every_function_has_a_real_signature_and_the_stubs_are_the_tables():
+    import inspect
+    from glasspattern.signatures import stub_text
+    render = inspect.signature(glasspattern.render).parameters
+    assert render["phi"].default == 70 and render["phi"].annotation is float
+    assert render["flow"].annotation is str and render["random_dots_only"].annotation is bool
+    assert render["frame"].default == 0 and "dtype" in render and "seed" in render
+    assert list(inspect.signature(glasspattern.frame_seed).parameters) == ["seed", "frame"]
+    for name in ("pairs", "metadata", "check", "save"):
+        assert "coherence" in inspect.signature(getattr(glasspattern, name)).parameters
+    package = os.path.dirname(glasspattern.__file__)
+    with open(os.path.join(package, "__init__.pyi")) as stubs:
+        assert stubs.read() == stub_text() + "\n", "run glasspattern.signatures.stub_text()"
+    assert os.path.exists(os.path.join(package, "py.typed"))
+
+
+def test_the_depth_and_the_dtype_agree():
+    deep = glasspattern.render(seed=3, width=30, height=20, geometry="subpixel", depth=16)
+    levels = glasspattern.render(seed=3, width=30, height=20, geometry="subpixel",
+                                 dtype="float32")
+    assert deep.dtype == np.uint16
+    assert np.array_equal(deep, np.clip(np.rint(levels.astype(np.float64) * 257), 0, 65535))
+    with pytest.raises(ValueError, match="^dtype uint8 does not hold depth 16 levels"):
+        glasspattern.render(seed=3, depth=16, dtype="uint8")
+    with pytest.raises(TypeError, match="draw frame k of a seed's sequence with frame=k$"):
+        glasspattern.check(frames=3)

@@ -1,0 +1,121 @@
+"""The engine's functions with real signatures: every setting of the table a keyword with its
+type and default, so inspect.signature, help() and editors show them."""
+
+import functools
+import inspect
+from typing import Optional
+
+from glasspattern import _engine
+
+_KINDS = {"whole": int, "real": float, "choice": str, "switch": bool}
+
+def _annotation(row):
+    kind = _KINDS[row["kind"]]
+    return Optional[kind] if row["optional"] else kind
+
+
+def setting_parameters():
+    """A keyword-only parameter for each setting of the table, in its order, then the seed."""
+    parameters = [inspect.Parameter(row["name"], inspect.Parameter.KEYWORD_ONLY,
+                                    default=row["default"], annotation=_annotation(row))
+                  for row in _engine.setting_rows()]
+    parameters.append(inspect.Parameter("seed", inspect.Parameter.KEYWORD_ONLY, default=None,
+                                        annotation=Optional[int]))
+    return parameters
+
+
+def _keyword(name, default, annotation):
+    return inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=default,
+                             annotation=annotation)
+
+
+# What each function takes beyond the settings and the seed.
+_EXTRA = {
+    "render": [_keyword("frame", 0, int), _keyword("dtype", None, object)],
+    "pairs": [_keyword("frame", 0, int)],
+    "metadata": [_keyword("frame", 0, int)],
+    "check": [_keyword("frame", 0, int)],
+    "save": [_keyword("path", inspect.Parameter.empty, object), _keyword("frame", 0, int),
+             _keyword("frames", None, Optional[int])],
+}
+
+
+def with_signature(name):
+    """The engine's function `name` with its signature."""
+    engine = getattr(_engine, name)
+    extra = _EXTRA[name]
+    # A keyword without a default (the path to save to) reads best first.
+    parameters = [p for p in extra if p.default is inspect.Parameter.empty] + \
+        setting_parameters() + [p for p in extra if p.default is not inspect.Parameter.empty]
+
+    @functools.wraps(engine)
+    def call(**keywords):
+        # Keywords left at None that the engine has no None for are left out.
+        for keyword in ("frame", "dtype", "frames"):
+            if keywords.get(keyword, 0) is None:
+                del keywords[keyword]
+        return engine(**keywords)
+
+    call.__signature__ = inspect.Signature(parameters)
+    # The engine's own first line spells every keyword as an object: the signature says more.
+    doc = engine.__doc__ or ""
+    call.__doc__ = doc.split("\n\n", 1)[1] if doc.startswith(name + "(") and "\n\n" in doc \
+        else doc
+    return call
+
+
+def frame_seed(seed: int, frame: int) -> int:
+    """The field seed of frame `frame` of the sequence of `seed`: the seed itself for frame 0,
+    mix(seed + frame * 0x9e3779b97f4a7c15) modulo 2**64 after it (SplitMix64's mixing step)."""
+    return _engine.frame_seed(seed, frame)
+
+
+def last_seed() -> int:
+    """The seed of this thread's last drawing, also when it came from the clock."""
+    return _engine.last_seed()
+
+
+def stub_text():
+    """The type stubs of the package, made from the setting table (glasspattern/__init__.pyi)."""
+    def parameter_text(parameter):
+        annotation = inspect.formatannotation(parameter.annotation).replace("typing.", "")
+        if parameter.default is inspect.Parameter.empty:
+            return f"{parameter.name}: {annotation}"
+        return f"{parameter.name}: {annotation} = {parameter.default!r}"
+
+    returns = {"render": "numpy.ndarray", "pairs": "dict[str, numpy.ndarray]",
+               "metadata": "dict[str, Any]", "check": "None", "save": "dict[str, Any]"}
+    lines = ["# Made from the setting table by glasspattern.signatures.stub_text(); do not edit.",
+             "from typing import Any, Callable, Iterable, Optional, Union", "", "import numpy",
+             "", "__version__: str", ""]
+    for name in ("render", "pairs", "metadata", "check", "save"):
+        parameters = inspect.signature(with_signature(name)).parameters.values()
+        lines.append(f"def {name}(")
+        lines.append("    *,")
+        lines += [f"    {parameter_text(p)}," for p in parameters]
+        lines.append(f") -> {returns[name]}: ...")
+        lines.append("")
+    lines += [
+        "def frame_seed(seed: int, frame: int) -> int: ...",
+        "def last_seed() -> int: ...",
+        "def psychopy_texture(picture: numpy.ndarray) -> numpy.ndarray: ...",
+        "def expand_conditions(conditions: Union[dict[str, Any], Iterable[dict[str, Any]]])"
+        " -> list[dict[str, Any]]: ...",
+        "def write_set(folder: Any, conditions: Union[dict[str, Any], Iterable[dict[str, Any]]],"
+        " seeds: Iterable[int], frames: int = 1, *, name: str = '{index:06d}.png',"
+        " manifest: str = 'manifest.csv', shard: Optional[tuple[int, int]] = None,"
+        " client: Any = None, skip_existing: bool = False,"
+        " progress: Optional[Callable[[int, int], Any]] = None, jobs: Optional[int] = None)"
+        " -> str: ...",
+        "",
+        "class GlassPatterns:",
+        "    def __init__(self, conditions: Union[dict[str, Any], Iterable[dict[str, Any]]],"
+        " seeds: Iterable[int], frames: int = 1,"
+        " transform: Optional[Callable[[numpy.ndarray], Any]] = None,"
+        " target_transform: Optional[Callable[[dict[str, Any]], Any]] = None) -> None: ...",
+        "    def __len__(self) -> int: ...",
+        "    def __getitem__(self, index: int) -> tuple[Any, Any]: ...",
+        "    def key(self, index: int) -> tuple[dict[str, Any], int, int]: ...",
+        "    def labels(self, index: int) -> dict[str, Any]: ...",
+        ""]
+    return "\n".join(lines)
