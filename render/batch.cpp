@@ -117,7 +117,8 @@ public:
                 ::close(handle);
             }
             saveManifest(m_options.inFolder(m_options.manifest), m_options, m_manifest);
-            m_journal->remove();
+            if (m_journal)
+                m_journal->remove();
         }
         if (m_failure)
             std::rethrow_exception(m_failure->second);
@@ -138,7 +139,12 @@ private:
             const std::string manifest = m_options.inFolder(m_options.manifest);
             makeFolderOf(manifest);
             folders.insert(folderOf(manifest));
-            m_journal.emplace(manifest, m_options, m_manifest);
+            // A manifest written to a device or a pipe has nothing beside it to keep a journal in.
+            std::error_code error;
+            const auto kind = std::filesystem::status(manifest, error).type();
+            if (kind == std::filesystem::file_type::not_found ||
+                kind == std::filesystem::file_type::regular)
+                m_journal.emplace(manifest, m_options, m_manifest);
         }
         for (const std::size_t n : m_todo)
             for (const std::string &file : filesOf(keyOf(n)))
@@ -309,7 +315,8 @@ private:
                 ManifestRow row{n,      key, filesOf(key), drawing.counts(),
                                 sha256, settingsSha256(m_options, key.settings)};
                 std::lock_guard lock(m_mutex);
-                m_journal->append(row);
+                if (m_journal)
+                    m_journal->append(row);
                 m_manifest[n] = std::move(row);
             }
         } catch (const std::bad_alloc &) {
