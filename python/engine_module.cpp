@@ -23,6 +23,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -91,6 +92,7 @@ struct Call {
     Settings settings;
     std::uint64_t seed = 0; // the sequence's
     std::int64_t frame = 0;
+    std::optional<Display> display; // for lengths given in degrees
     Drawing drawing{Spelling::Keyword};
 };
 
@@ -233,14 +235,95 @@ std::optional<py::object> take(py::dict &extras, const char *name)
     return value;
 }
 
+// A message of the renderer's with its options spelt as keywords: --dot-size as dot_size.
+std::string inKeywords(std::string message)
+{
+    for (std::size_t at = message.find("--"); at != std::string::npos;
+         at = message.find("--", at)) {
+        message.erase(at, 2);
+        for (std::size_t end = at; end < message.size() &&
+                                   (std::isalnum(static_cast<unsigned char>(message[end])) ||
+                                    message[end] == '-');
+             ++end)
+            if (message[end] == '-')
+                message[end] = '_';
+    }
+    return message;
+}
+
+// The display the keywords give: ppd, or the screen's distance, width and pixels; none without.
+std::optional<Display> displayFor(py::dict &extras)
+{
+    std::optional<Display> given;
+    auto figure = [&](const char *name) -> std::optional<double> {
+        const std::optional<py::object> value = take(extras, name);
+        if (!value)
+            return std::nullopt;
+        if (isBool(*value) || !(py::isinstance<py::float_>(*value) || PyIndex_Check(value->ptr()) ||
+                                isNumpy(*value, "floating")))
+            throw py::type_error(std::string(name) + " takes a number, not " + typeName(*value));
+        const double number = value->cast<double>();
+        if (!(number > 0) || !std::isfinite(number))
+            throw py::value_error(std::string(name) + " must be above 0, not " +
+                                  std::string(py::repr(*value)));
+        if (!given)
+            given.emplace();
+        return number;
+    };
+    if (const auto ppd = figure("ppd"))
+        given.emplace().pixelsPerDegree = *ppd;
+    std::optional<double> distance = figure("viewing_distance_cm"),
+                          width = figure("screen_width_cm"), pixels = figure("screen_width_px");
+    if (!given)
+        return std::nullopt;
+    given->viewingDistanceCm = distance;
+    given->screenWidthCm = width;
+    given->screenWidthPx = pixels;
+    try {
+        return displayFrom(given);
+    } catch (const UsageError &error) {
+        throw py::value_error(inKeywords(error.what()));
+    }
+}
+
+// A setting's keyword value in pixels: a length may be a string with its unit ("15arcmin",
+// "0.5deg", "12px"), and with a display a density is per square degree.
+SettingValue valueInPixels(const Setting &setting, py::handle value,
+                           const std::optional<Display> &display, Geometry geometry)
+{
+    if (setting.isLength() && py::isinstance<py::str>(value)) {
+        double pixels = 0;
+        try {
+            pixels = lengthInPixels(setting, value.cast<std::string>(), display, geometry);
+            checkValue(setting, pixels, Spelling::Keyword);
+        } catch (const UsageError &error) {
+            throw py::value_error(inKeywords(error.what()));
+        } catch (const UserError &error) {
+            throw py::value_error(error.what());
+        }
+        return pixels;
+    }
+    const SettingValue number = keywordValue(setting, value);
+    if (setting.isDensity() && display && number)
+        return *number / (display->pixelsPerDegree * display->pixelsPerDegree);
+    return number;
+}
+
 std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::object> values,
                                     const py::object &seed, py::dict &extras)
 {
     const std::optional<py::object> frame = take(extras, "frame");
+    const std::optional<Display> display = displayFor(extras);
     refuseOthers(function, extras);
     auto drawing = std::make_unique<Call>();
+    drawing->display = display;
+    const Setting &geometryRow = *findSetting("geometry");
+    const auto geometry = Geometry(
+        keywordValue(geometryRow, values[std::size_t(&geometryRow - SettingTable.data())])
+            .value_or(0));
     for (std::size_t n = 0; n < SettingTable.size(); ++n)
-        SettingTable[n].access.set(drawing->settings, keywordValue(SettingTable[n], values[n]));
+        SettingTable[n].access.set(drawing->settings,
+                                   valueInPixels(SettingTable[n], values[n], display, geometry));
     try {
         checkRules(drawing->settings, Spelling::Keyword);
         const Settings &s = drawing->settings;
@@ -465,7 +548,7 @@ py::object metadata(const char *function, std::span<const py::object> keywords,
     draw(*call, PairStorage::Optional);
     const Drawing &drawing = call->drawing;
     return py::module_::import("json").attr("loads")(
-        drawing.metadata(call->frame + 1, drawing.sha256()));
+        drawing.metadata(call->frame + 1, drawing.sha256(), call->display));
 }
 
 // Draws and writes the picture as the renderer's --output does (a PNG with its metadata for a
@@ -482,7 +565,7 @@ py::object save(const char *function, std::span<const py::object> keywords, cons
     const std::int64_t sequence = framesOf(frames, *call);
     draw(*call, PairStorage::Optional);
     const Drawing &drawing = call->drawing;
-    const std::string json = drawing.metadata(sequence, drawing.sha256());
+    const std::string json = drawing.metadata(sequence, drawing.sha256(), call->display);
     try {
         const py::gil_scoped_release release;
         drawing.save(name, json);
@@ -598,9 +681,18 @@ void defineDrawing(py::module_ &module, const char *name, Body body, const std::
 }
 
 // The settings of one condition of a set: its keywords over the defaults.
-Settings conditionSettings(const py::dict &condition)
+// A length given with a unit is named as given, as the renderer names it.
+Settings conditionSettings(const py::dict &given, std::optional<Display> &display,
+                           RenderOptions &options)
 {
+    py::dict condition(given); // a copy, whose display keywords are taken out
+    display = displayFor(condition);
     Settings settings;
+    const Setting &geometryRow = *findSetting("geometry");
+    const auto geometry =
+        Geometry(condition.contains("geometry")
+                     ? keywordValue(geometryRow, condition["geometry"]).value_or(0)
+                     : 0.0);
     for (const auto &[key, value] : condition) {
         const auto name = py::str(key).cast<std::string>();
         const Setting *setting = findSetting(name);
@@ -611,7 +703,14 @@ Settings conditionSettings(const py::dict &condition)
             refuseOthers("write_set", py::dict(py::arg(name.c_str()) = value));
             continue;
         }
-        setting->access.set(settings, keywordValue(*setting, value));
+        const SettingValue pixels = valueInPixels(*setting, value, display, geometry);
+        setting->access.set(settings, pixels);
+        if (pixels && (py::isinstance<py::str>(value) && setting->isLength()))
+            options.givenAs[RenderOptions::indexOf(*setting)].emplace(*pixels,
+                                                                      value.cast<std::string>());
+        else if (pixels && display && setting->isDensity())
+            options.givenAs[RenderOptions::indexOf(*setting)].emplace(
+                *pixels, numberText(*keywordValue(*setting, value)));
     }
     try {
         checkRules(settings, Spelling::Keyword);
@@ -640,8 +739,17 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
     if (conditions.size() > MaxValues)
         throw py::value_error("conditions holds more than " + std::to_string(MaxValues) +
                               " settings");
-    for (const py::handle condition : conditions)
-        options.listed.push_back(conditionSettings(py::reinterpret_borrow<py::dict>(condition)));
+    for (const py::handle condition : conditions) {
+        std::optional<Display> display;
+        options.listed.push_back(
+            conditionSettings(py::reinterpret_borrow<py::dict>(condition), display, options));
+        if (condition.ptr() != conditions[0].ptr() &&
+            (display.has_value() != options.display.has_value() ||
+             (display && display->pixelsPerDegree != options.display->pixelsPerDegree)))
+            throw py::value_error("every condition of a set has the same display (ppd or the "
+                                  "screen): a set is drawn for one screen");
+        options.display = display;
+    }
     options.settings = options.listed.front();
     std::vector<std::uint64_t> seedList;
     for (const py::handle seed : seeds) {
@@ -742,6 +850,7 @@ py::list settingRows()
         py::dict row;
         row["name"] = setting.name;
         row["kind"] = Kinds[int(setting.kind)];
+        row["unit"] = setting.unit;
         row["default"] = defaultObject(setting);
         row["optional"] = setting.isOptional();
         row["min"] = setting.min;

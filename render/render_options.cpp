@@ -607,4 +607,22 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
     return options;
 }
 
+double lengthInPixels(const Setting &setting, const std::string &text,
+                      const std::optional<Display> &display, Geometry geometry)
+{
+    RenderOptions options;
+    options.display = display;
+    options.values[RenderOptions::indexOf(*findSetting("geometry"))] = {double(geometry)};
+    const std::vector<double> values = lengthList(setting, text, options);
+    if (values.size() != 1)
+        throw UsageError(printable(text) + " is " + std::to_string(values.size()) +
+                         " lengths, not one");
+    return values.front();
+}
+
+std::optional<Display> displayFrom(const std::optional<Display> &given)
+{
+    return displayOf(given);
+}
+
 } // namespace glass

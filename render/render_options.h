@@ -86,6 +86,15 @@ inline constexpr Range JobsRange{1, 256};
 RenderOptions parseRenderOptions(const std::vector<std::string> &arguments);
 
 // The help, its usage line naming the program as called.
+// One length as a renderer's list item gives it ("15arcmin", "0.5deg", "12px", "12"), in pixels:
+// degrees need the display, and in pixel geometry it must come to whole pixels. Throws
+// UsageError naming the setting as an option; the caller may say it otherwise.
+double lengthInPixels(const Setting &setting, const std::string &text,
+                      const std::optional<Display> &display, Geometry geometry);
+// The display as given: pixels per degree, or worked out from the screen's three figures;
+// throws UsageError for a screen given in part, or both.
+std::optional<Display> displayFrom(const std::optional<Display> &given);
+
 std::string renderHelp(const std::string &program = "render");
 
 } // namespace glass

@@ -3,14 +3,15 @@ type and default, so inspect.signature, help() and editors show them."""
 
 import functools
 import inspect
-from typing import Optional
+from typing import Optional, Union
 
 from glasspattern import _engine
 
 _KINDS = {"whole": int, "real": float, "choice": str, "switch": bool}
 
 def _annotation(row):
-    kind = _KINDS[row["kind"]]
+    # A length also takes a string with its unit: "15arcmin", "0.5deg", "12px".
+    kind = Union[float, str] if row["unit"] == "pixel" else _KINDS[row["kind"]]
     return Optional[kind] if row["optional"] else kind
 
 
@@ -21,6 +22,10 @@ def setting_parameters():
                   for row in _engine.setting_rows()]
     parameters.append(inspect.Parameter("seed", inspect.Parameter.KEYWORD_ONLY, default=None,
                                         annotation=Optional[int]))
+    # The display, for lengths in degrees of visual angle: ppd, or the screen.
+    for name in ("ppd", "viewing_distance_cm", "screen_width_cm", "screen_width_px"):
+        parameters.append(inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=None,
+                                            annotation=Optional[float]))
     return parameters
 
 
@@ -51,7 +56,8 @@ def with_signature(name):
     @functools.wraps(engine)
     def call(**keywords):
         # Keywords left at None that the engine has no None for are left out.
-        for keyword in ("frame", "dtype", "frames"):
+        for keyword in ("frame", "dtype", "frames", "ppd", "viewing_distance_cm", "screen_width_cm",
+                        "screen_width_px"):
             if keywords.get(keyword, 0) is None:
                 del keywords[keyword]
         return engine(**keywords)

@@ -341,3 +341,36 @@ def test_the_depth_and_the_dtype_agree():
         glasspattern.render(seed=3, depth=16, dtype="uint8")
     with pytest.raises(TypeError, match="draw frame k of a seed's sequence with frame=k$"):
         glasspattern.check(frames=3)
+
+
+def test_lengths_in_degrees_draw_what_their_pixels_draw_and_are_recorded():
+    assert np.array_equal(glasspattern.render(ppd=40, distance="15arcmin", seed=3),
+                          glasspattern.render(distance=10, seed=3))
+    recorded = glasspattern.metadata(ppd=40, distance="15arcmin", dot_size="3px", seed=3)
+    assert recorded["display"] == {"pixels_per_degree": 40.0}
+    assert recorded["settings"]["distance"] == {"value": 10, "unit": "pixel", "degrees": 0.25}
+    screen = dict(viewing_distance_cm=57, screen_width_cm=53, screen_width_px=1920)
+    ppd = 1920 / 53 * 2 * 57 * np.tan(np.radians(0.5))
+    assert glasspattern.metadata(**screen, seed=1)["display"]["pixels_per_degree"] == \
+        pytest.approx(ppd, rel=1e-12)
+    # A density is per square degree with a display.
+    assert glasspattern.pairs(geometry="subpixel", placement="uniform", ppd=20, density=1,
+                              width=200, height=200, seed=2)["i"].size == \
+        glasspattern.pairs(geometry="subpixel", placement="uniform", density=1 / 400,
+                           width=200, height=200, seed=2)["i"].size
+
+
+@pytest.mark.parametrize("settings, message", [
+    ({"distance": "15arcmin"}, "distance: '15arcmin' is in degrees of visual angle: give ppd, "
+                               "or viewing_distance_cm, screen_width_cm and screen_width_px"),
+    ({"ppd": 40, "distance": "12.5arcmin"}, "distance: 12.5arcmin comes to 8.33333 pixels at 40 "
+                                            "pixels per degree"),
+    ({"viewing_distance_cm": 57}, "the screen needs screen_width_cm and screen_width_px as well"),
+    ({"ppd": 0}, "ppd must be above 0, not 0"),
+    ({"ppd": 40, "screen_width_px": 1920}, "give ppd or the screen (viewing_distance_cm, "
+                                           "screen_width_cm, screen_width_px), not both"),
+])
+def test_a_display_or_length_that_cannot_be_used_is_refused_by_keyword(settings, message):
+    with pytest.raises(ValueError) as raised:
+        glasspattern.render(seed=1, **settings)
+    assert str(raised.value).startswith(message)

@@ -231,3 +231,17 @@ def test_a_data_set_behaves_as_torchvisions_do():
         batch_size=2)
     pictures, labels = next(iter(loader))
     assert labels["seed"].tolist() == [-1, 3] and pictures.shape == (2, 24, 32)
+
+
+def test_a_set_in_degrees_is_named_as_given_as_the_renderers_is(tmp_path):
+    glasspattern.write_set(tmp_path / "module", {"ppd": 40, "distance": ["15arcmin", "0.5deg"],
+                                                 "width": 60, "height": 60},
+                           seeds=[1], name="{distance}.png")
+    os.makedirs(tmp_path / "renderer")
+    subprocess.run([os.environ["GLASSRENDER"], "--ppd", "40", "--distance", "15arcmin,0.5deg",
+                    "--width", "60", "--height", "60", "--seed", "1", "--output",
+                    "{distance}.png", "--manifest", "manifest.csv", "--quiet"],
+                   check=True, cwd=tmp_path / "renderer")
+    assert read_folder(tmp_path / "module") == read_folder(tmp_path / "renderer")
+    assert sorted(read_folder(tmp_path / "module")) == ["0.5deg.png", "15arcmin.png",
+                                                        "manifest.csv"]
