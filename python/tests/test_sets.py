@@ -245,3 +245,15 @@ def test_a_set_in_degrees_is_named_as_given_as_the_renderers_is(tmp_path):
     assert read_folder(tmp_path / "module") == read_folder(tmp_path / "renderer")
     assert sorted(read_folder(tmp_path / "module")) == ["0.5deg.png", "15arcmin.png",
                                                         "manifest.csv"]
+
+
+def test_a_build_without_its_tools_says_what_is_missing_before_building(tmp_path):
+    source = os.environ["GLASS_SOURCE"]
+    built = subprocess.run([sys.executable, os.path.join(source, "setup.py"), "-q", "build_ext",
+                            "--build-temp", str(tmp_path), "--build-lib", str(tmp_path)],
+                           cwd=source, env={"PATH": str(tmp_path)}, capture_output=True,
+                           text=True)
+    assert built.returncode != 0
+    assert "glasspattern cannot be built here; missing: cmake" in built.stderr
+    assert "a C++20 compiler" in built.stderr and "On Debian: apt-get install cmake g++" in \
+        built.stderr
