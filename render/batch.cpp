@@ -21,6 +21,7 @@
 #include "render/video_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,22 @@ namespace {
 
 // The picture of a drawing, kept until the movie takes it in drawing order.
 using Frame = std::unique_ptr<Raster>;
+
+// Bytes of the picture that `--output -` sends down standard output, all of them or a FileError.
+void writeToStandardOutput(const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int code = written < 0 ? errno : EIO;
+            throw FileError(FileError::Kind::Write, "standard output", systemReason(code), code);
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+}
 
 bool endsWith(const std::string &text, const std::string &ending)
 {
@@ -297,12 +314,18 @@ private:
         };
         try {
             std::string metadata, sha256;
-            const bool withMetadata = isPngName(m_options.output) || !m_options.metadata.empty();
+            const bool toStandardOutput = m_options.output == "-";
+            const bool withMetadata =
+                isPngName(m_options.output) || toStandardOutput || !m_options.metadata.empty();
             if (withMetadata || !m_options.manifest.empty()) // once for the metadata and manifest
                 sha256 = drawing.sha256();
             if (withMetadata)
                 metadata = drawing.metadata(m_options.frames, sha256, m_options.display);
-            if (!m_options.output.empty())
+            if (toStandardOutput)
+                drawing.encodePng([](const char *data, std::size_t size) {
+                    writeToStandardOutput(data, size);
+                }, metadata);
+            else if (!m_options.output.empty())
                 drawing.save(name(m_options.output), metadata);
             if (!m_options.pairs.empty())
                 savePairsCsv(drawing.pairs(), m_stimulusGiven, name(m_options.pairs));
@@ -492,6 +515,9 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
     // Counted without a product that could wrap.
     const double drawings =
         double(seeds.size()) * double(options.combinations()) * double(options.frames);
+    if (options.output == "-" && drawings != 1)
+        throw UsageError("--output - writes one picture, a PNG, to standard output; this run "
+                         "draws " + numberText(drawings));
     if (drawings > double(MaxDrawings))
         throw UsageError("the batch holds " + numberText(drawings) + " drawings; at most " +
                          std::to_string(MaxDrawings));

@@ -166,8 +166,8 @@ void checkOutputNames(const RenderOptions &options, const std::vector<std::uint6
          {std::pair{&options.output, keywords ? "name" : "--output"},
           std::pair{&options.pairs, "--pairs"}, std::pair{&options.metadata, "--metadata"},
           std::pair{&options.video, "--video"}}) {
-        if (pattern->empty())
-            continue;
+        if (pattern->empty() || (pattern == &options.output && *pattern == "-"))
+            continue; // standard output
         checkPlaceholders(*pattern, option);
         const bool movie = pattern == &options.video;
         for (const Setting &setting : SettingTable)

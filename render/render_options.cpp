@@ -304,7 +304,8 @@ const std::vector<Option> &allOptions()
                         "drawings of each seed and angle, each on a fresh field", "1"),
             fileOption("--output", &RenderOptions::output,
                        "the picture: an 8-bit grey PNG carrying the metadata for a name ending in "
-                       ".png, a 24-bit BMP otherwise"),
+                       ".png, a 24-bit BMP otherwise; - for the PNG of one drawing on standard "
+                       "output"),
             fileOption("--pairs", &RenderOptions::pairs,
                        "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,"
                        "pair_y2, then shown,role,level1,level2 when a stimulus setting is not its "

@@ -87,6 +87,15 @@ std::string Drawing::metadata(std::int64_t frames, const std::string &sha256,
     return drawingMetadata(m_store, m_picture, {m_seed, m_frame, frames}, sha256, display);
 }
 
+void Drawing::encodePng(const ByteSink &sink, const std::string &metadata) const
+{
+    if (isDeep(settings()))
+        encodeDeepPng(deepLevels(), m_picture.width(), m_picture.height(), metadata, sink,
+                      greys());
+    else
+        glass::encodePng(m_picture, metadata, sink, greys());
+}
+
 void Drawing::save(const std::string &fileName, const std::string &metadata) const
 {
     if (!isDeep(settings())) {

@@ -69,6 +69,8 @@ public:
     // 8 a BMP; throws UserError for depth 16 under another name than .png, FileError as
     // savePicture does.
     void save(const std::string &fileName, const std::string &metadata) const;
+    // The PNG that save writes for a name ending in .png, into `sink`.
+    void encodePng(const ByteSink &sink, const std::string &metadata) const;
 
 private:
     Spelling m_spelling;

@@ -116,6 +116,23 @@ TEST_F(Outputs, FramesDrawFreshFieldsUnderPaddedNamesAndFrameZeroIsTheSeedItself
     EXPECT_EQ(frameSeed(9, 0), 9u);
 }
 
+TEST_F(Outputs, DashWritesOneDrawingsPngToStandardOutput)
+{
+    render({"--seed", "4", "--coherence", "30", "--output", path("p.png")});
+    QProcess piped;
+    piped.start(Renderer, {"--seed", "4", "--coherence", "30", "--output", "-"});
+    ASSERT_TRUE(piped.waitForFinished(60000));
+    EXPECT_EQ(piped.exitCode(), 0);
+    EXPECT_EQ(piped.readAllStandardOutput(), contents("p.png"));
+    QProcess many;
+    many.start(Renderer, {"--seed", "4,5", "--output", "-"});
+    ASSERT_TRUE(many.waitForFinished(60000));
+    EXPECT_EQ(many.exitCode(), 2);
+    EXPECT_TRUE(many.readAllStandardError().contains(
+        "--output - writes one picture, a PNG, to standard output; this run draws 2"));
+    EXPECT_TRUE(many.readAllStandardOutput().isEmpty());
+}
+
 TEST_F(Outputs, AnyNumberOfJobsWritesTheSameFiles)
 {
     for (const char *jobs : {"1", "2", "5"}) {
