@@ -317,8 +317,8 @@ void drawSubpixelBenchmark(benchmark::State &state, int width, int height, int b
         benchmark::DoNotOptimize(picture.row(0));
     }
 }
-BENCHMARK_CAPTURE(drawSubpixelBenchmark, frame_1920x1080_blocks_8, 1920, 1080, 8,
-                  DotShape::Square, Blend::Over)
+BENCHMARK_CAPTURE(drawSubpixelBenchmark, frame_1920x1080_blocks_8, 1920, 1080, 8, DotShape::Square,
+                  Blend::Over)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(drawSubpixelBenchmark, gaussian_add_4096_blocks_4, 4096, 4096, 4,
                   DotShape::Gaussian, Blend::Add)

@@ -90,8 +90,7 @@ void encodeGreyPng(int width, int height, int depth, Greys greys, Rows rows,
 
 } // namespace
 
-void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink,
-               Greys greys)
+void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink, Greys greys)
 {
     encodeGreyPng(
         raster.width(), raster.height(), 8, greys, [&](int y) { return raster.row(y); }, metadata,

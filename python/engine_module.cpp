@@ -177,7 +177,8 @@ SettingValue keywordValue(const Setting &setting, py::handle value)
         break;
     }
     // Decimals are for subpixel geometry; the rules refuse them in pixel geometry by name.
-    if (setting.kind == SettingKind::Real && (py::isinstance<py::float_>(value) || isNumpy(value, "floating"))) {
+    if (setting.kind == SettingKind::Real &&
+        (py::isinstance<py::float_>(value) || isNumpy(value, "floating"))) {
         const double number = value.cast<double>();
         if (!std::isfinite(number))
             throw py::value_error(name + " takes a finite number, not " +
@@ -241,9 +242,9 @@ std::string inKeywords(std::string message)
     for (std::size_t at = message.find("--"); at != std::string::npos;
          at = message.find("--", at)) {
         message.erase(at, 2);
-        for (std::size_t end = at; end < message.size() &&
-                                   (std::isalnum(static_cast<unsigned char>(message[end])) ||
-                                    message[end] == '-');
+        for (std::size_t end = at;
+             end < message.size() &&
+             (std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
              ++end)
             if (message[end] == '-')
                 message[end] = '_';
@@ -310,7 +311,7 @@ SettingValue valueInPixels(const Setting &setting, py::handle value,
 }
 
 std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::object> values,
-                                    const py::object &seed, py::dict &extras)
+                                 const py::object &seed, py::dict &extras)
 {
     const std::optional<py::object> frame = take(extras, "frame");
     const std::optional<Display> display = displayFor(extras);
@@ -318,17 +319,16 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
     auto drawing = std::make_unique<Call>();
     drawing->display = display;
     const Setting &geometryRow = *findSetting("geometry");
-    const auto geometry = Geometry(
-        keywordValue(geometryRow, values[std::size_t(&geometryRow - SettingTable.data())])
-            .value_or(0));
+    const auto geometry =
+        Geometry(keywordValue(geometryRow, values[std::size_t(&geometryRow - SettingTable.data())])
+                     .value_or(0));
     for (std::size_t n = 0; n < SettingTable.size(); ++n)
         SettingTable[n].access.set(drawing->settings,
                                    valueInPixels(SettingTable[n], values[n], display, geometry));
     try {
         checkRules(drawing->settings, Spelling::Keyword);
         const Settings &s = drawing->settings;
-        gridSize(s.width, s.height, s.blockX, s.blockY,
-                 {"width", "height", "block_x", "block_y"});
+        gridSize(s.width, s.height, s.blockX, s.blockY, {"width", "height", "block_x", "block_y"});
     } catch (const UserError &error) {
         throw py::value_error(error.what());
     }
@@ -384,8 +384,8 @@ const std::thread::id mainThread = std::this_thread::get_id();
 bool takesAWhile(const Settings &settings)
 {
     const auto width = double(settings.width), height = double(settings.height);
-    const double cells = std::abs(std::trunc(width / settings.blockX) *
-                                  std::trunc(height / settings.blockY));
+    const double cells =
+        std::abs(std::trunc(width / settings.blockX) * std::trunc(height / settings.blockY));
     const double dot = std::max(1.0, double(settings.dotSize));
     return width * height + 2 * cells * dot * dot > double(1 << 22);
 }
@@ -774,8 +774,8 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
                                   text(of) + ")");
         options.shard = {part.cast<std::size_t>(), of.cast<std::size_t>()};
     }
-    options.jobs = std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min,
-                              JobsRange.max);
+    options.jobs =
+        std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
     if (!jobs.is_none()) {
         const py::int_ count = wholeNumber("jobs", jobs);
         if (below(count, JobsRange.min) || py::int_(JobsRange.max) < count)
@@ -905,10 +905,10 @@ PYBIND11_MODULE(_engine, module)
     module.def(
         "frame_seed", [](std::uint64_t seed, std::int64_t frame) { return frameSeed(seed, frame); },
         "The field seed of frame k of a sequence: the seed itself for frame 0.");
-    module.def("write_set", &writeSet, py::arg("folder"), py::arg("conditions"),
-               py::arg("seeds"), py::arg("frames"), py::arg("name"), py::arg("manifest"),
-               py::arg("shard"), py::arg("skip_existing"), py::arg("progress"),
-               py::arg("jobs"), py::arg("check_only") = false,
+    module.def("write_set", &writeSet, py::arg("folder"), py::arg("conditions"), py::arg("seeds"),
+               py::arg("frames"), py::arg("name"), py::arg("manifest"), py::arg("shard"),
+               py::arg("skip_existing"), py::arg("progress"), py::arg("jobs"),
+               py::arg("check_only") = false,
                "Writes a stimulus set with the renderer's batch; glasspattern.write_set calls it.");
     module.def("setting_rows", &settingRows, "The setting table's rows.");
     module.def(

@@ -5,6 +5,7 @@
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/drawing/drawing.h"
+#include "pattern/geometry/grid_size.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/file_error.h"
@@ -12,7 +13,6 @@
 #include "picture/picture_file.h"
 #include "picture/raster.h"
 #include "picture/safe_file.h"
-#include "pattern/geometry/grid_size.h"
 #include "render/interruption.h"
 #include "render/manifest.h"
 #include "render/output_names.h"
@@ -24,15 +24,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -209,8 +209,8 @@ private:
                 if (!inShard(drawing))
                     return std::nullopt;
                 const DrawingKey key = keyOf(drawing);
-                return ManifestRow{drawing, key, filesOf(key), {}, {},
-                                   settingsSha256(m_options, key.settings)};
+                return ManifestRow{drawing, key, filesOf(key),
+                                   {},      {},  settingsSha256(m_options, key.settings)};
             };
             try {
                 // The manifest of the last finished run, and the journal of one killed since.
@@ -245,7 +245,8 @@ private:
             }
         }
         if (m_kept > 0 && m_options.progress != RenderOptions::Progress::Never)
-            m_err << m_options.program << ": " << m_kept << " drawings are in the manifest with all their files "
+            m_err << m_options.program << ": " << m_kept
+                  << " drawings are in the manifest with all their files "
                   << "and are left as they are; " << m_todo.size() << " to draw\n";
     }
 
@@ -322,9 +323,9 @@ private:
             if (withMetadata)
                 metadata = drawing.metadata(m_options.frames, sha256, m_options.display);
             if (toStandardOutput)
-                drawing.encodePng([](const char *data, std::size_t size) {
-                    writeToStandardOutput(data, size);
-                }, metadata);
+                drawing.encodePng(
+                    [](const char *data, std::size_t size) { writeToStandardOutput(data, size); },
+                    metadata);
             else if (!m_options.output.empty())
                 drawing.save(name(m_options.output), metadata);
             if (!m_options.pairs.empty())
@@ -335,8 +336,12 @@ private:
                     sink(text.data(), text.size());
                 });
             if (!m_options.manifest.empty()) {
-                ManifestRow row{n,      key, filesOf(key), drawing.counts(),
-                                sha256, settingsSha256(m_options, key.settings)};
+                ManifestRow row{n,
+                                key,
+                                filesOf(key),
+                                drawing.counts(),
+                                sha256,
+                                settingsSha256(m_options, key.settings)};
                 std::lock_guard lock(m_mutex);
                 if (m_journal)
                     m_journal->append(row);
@@ -517,7 +522,8 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
         double(seeds.size()) * double(options.combinations()) * double(options.frames);
     if (options.output == "-" && drawings != 1)
         throw UsageError("--output - writes one picture, a PNG, to standard output; this run "
-                         "draws " + numberText(drawings));
+                         "draws " +
+                         numberText(drawings));
     if (drawings > double(MaxDrawings))
         throw UsageError("the batch holds " + numberText(drawings) + " drawings; at most " +
                          std::to_string(MaxDrawings));

@@ -31,14 +31,13 @@ inline constexpr std::size_t MaxDrawings = 100000;
 // movie of a size that cannot be, too many drawings, names that are not one file a drawing.
 void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &seeds);
 
-// Draws every drawing the options ask for (which checkRun has passed), each seed and angle --frames times on fresh fields,
-// and writes its files, up to options.jobs drawings at once: the files are the same for any
-// number of jobs. Stops at the first failure, throwing that of the earliest drawing: UsageError
-// for a setting the engine refuses or a run checkRun refuses, FileError, RunFailure, or
-// Interrupted
-// once a signal or a stop request came.
-// Whether a progress line goes to `err`: redrawn in place on a terminal of this many columns,
-// or as whole lines in a log (terminalColumns 0).
+// Draws every drawing the options ask for (which checkRun has passed), each seed and angle --frames
+// times on fresh fields, and writes its files, up to options.jobs drawings at once: the files are
+// the same for any number of jobs. Stops at the first failure, throwing that of the earliest
+// drawing: UsageError for a setting the engine refuses or a run checkRun refuses, FileError,
+// RunFailure, or Interrupted once a signal or a stop request came. Whether a progress line goes to
+// `err`: redrawn in place on a terminal of this many columns, or as whole lines in a log
+// (terminalColumns 0).
 struct Progress {
     bool shown = false;
     int terminalColumns = 0;

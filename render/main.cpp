@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     glass::stopBatchesOnInterrupt();
     // The terminal's width, for a progress line that never wraps; 0 when it is no terminal.
     winsize size{};
-    const int columns = isatty(STDERR_FILENO) == 0                        ? 0
+    const int columns = isatty(STDERR_FILENO) == 0 ? 0
                         : ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
                             ? int(size.ws_col)
                             : 80;

@@ -253,7 +253,8 @@ void ManifestJournal::append(const ManifestRow &row)
             continue;
         if (written <= 0)
             throw FileError(FileError::Kind::Write, m_name,
-                            systemReason(written < 0 ? errno : ENOSPC), written < 0 ? errno : ENOSPC);
+                            systemReason(written < 0 ? errno : ENOSPC),
+                            written < 0 ? errno : ENOSPC);
         done += std::size_t(written);
     }
 }
@@ -275,7 +276,8 @@ keptManifestRows(const std::string &fileName, const RenderOptions &options,
     std::ifstream file(fileName, std::ios::binary);
     std::ostringstream contents;
     // An empty manifest (or /dev/null) lists nothing; reading nothing is no failure.
-    if (!file || (file.peek() != std::ifstream::traits_type::eof() && !(contents << file.rdbuf())) ||
+    if (!file ||
+        (file.peek() != std::ifstream::traits_type::eof() && !(contents << file.rdbuf())) ||
         file.bad())
         throw UserError("cannot read the manifest " + printable(fileName) + ": " +
                         systemReason(errno));

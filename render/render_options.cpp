@@ -92,9 +92,9 @@ std::vector<double> lengthList(const Setting &setting, const std::string &text,
     const std::optional<Display> &display = options.display;
     const std::vector<SettingValue> &geometries =
         options.values[RenderOptions::indexOf(*findSetting("geometry"))];
-    const bool whole = setting.kind != SettingKind::Real ||
-                       std::count(geometries.begin(), geometries.end(),
-                                  double(Geometry::Pixel)) > 0;
+    const bool whole =
+        setting.kind != SettingKind::Real ||
+        std::count(geometries.begin(), geometries.end(), double(Geometry::Pixel)) > 0;
     std::vector<double> values;
     for (const std::string &item : splitList(text)) {
         const LengthUnit *unit = nullptr;
@@ -120,19 +120,19 @@ std::vector<double> lengthList(const Setting &setting, const std::string &text,
                 unit->perDegree == 0 ? value : value * display->pixelsPerDegree / unit->perDegree;
             const double nearest = std::nearbyint(pixels);
             if (whole && std::abs(pixels - nearest) > 1e-6 * std::max(1.0, std::abs(pixels))) {
-                const double inUnit =
-                    unit->perDegree == 0 ? nearest
-                                         : nearest * unit->perDegree / display->pixelsPerDegree;
-                throw UsageError(option + ": " + decimal(value) + unit->suffix + " comes to " +
-                                 decimal(pixels) + " pixels" +
-                                 (unit->perDegree == 0
-                                      ? std::string()
-                                      : " at " + decimal(display->pixelsPerDegree) +
-                                            " pixels per degree") +
-                                 ", and lengths are whole pixels" +
-                                 (setting.kind == SettingKind::Real ? " in pixel geometry" : "") +
-                                 ": the nearest is " + decimal(inUnit) + unit->suffix + " (" +
-                                 decimal(nearest) + " pixels)");
+                const double inUnit = unit->perDegree == 0
+                                          ? nearest
+                                          : nearest * unit->perDegree / display->pixelsPerDegree;
+                throw UsageError(
+                    option + ": " + decimal(value) + unit->suffix + " comes to " + decimal(pixels) +
+                    " pixels" +
+                    (unit->perDegree == 0
+                         ? std::string()
+                         : " at " + decimal(display->pixelsPerDegree) + " pixels per degree") +
+                    ", and lengths are whole pixels" +
+                    (setting.kind == SettingKind::Real ? " in pixel geometry" : "") +
+                    ": the nearest is " + decimal(inUnit) + unit->suffix + " (" + decimal(nearest) +
+                    " pixels)");
             }
             values.push_back(whole ? nearest : pixels);
             if (unit->perDegree != 0) // named as given, in its unit
@@ -159,7 +159,8 @@ Option settingOption(const Setting &setting)
                 }};
     help += rangeAndDefault(setting);
     const char *valueName = setting.kind == SettingKind::Choice ? "KINDS" : "LIST";
-    return {name, valueName, help, [&setting](RenderOptions &options, const std::string &text) {
+    return {name, valueName, help,
+            [&setting](RenderOptions &options, const std::string &text) {
                 std::vector<SettingValue> &values = options.values[RenderOptions::indexOf(setting)];
                 values.clear();
                 options.givenAs[RenderOptions::indexOf(setting)].clear();
@@ -179,8 +180,8 @@ Option settingOption(const Setting &setting)
                 for (double value : setting.isLength() ? lengthList(setting, text, options)
                                                        : numberList(setting, text)) {
                     if (perPixel != 1) // named as given, per square degree
-                        options.givenAs[RenderOptions::indexOf(setting)].emplace(
-                            value * perPixel, numberText(value));
+                        options.givenAs[RenderOptions::indexOf(setting)].emplace(value * perPixel,
+                                                                                 numberText(value));
                     value *= perPixel;
                     naming(option.c_str(), [&] { checkValue(setting, value, Spelling::Option); });
                     values.push_back(value);
@@ -211,8 +212,7 @@ double positiveDecimal(const char *option, const std::string &text)
 {
     const std::vector<double> values = naming(option, [&] { return parseDecimalList(text); });
     if (values.size() != 1 || !(values.front() > 0))
-        throw UsageError(std::string(option) + " takes one number above 0, not " +
-                         printable(text));
+        throw UsageError(std::string(option) + " takes one number above 0, not " + printable(text));
     return values.front();
 }
 
@@ -241,10 +241,9 @@ std::optional<Display> displayOf(const std::optional<Display> &given)
     if (given->pixelsPerDegree > 0)
         return given;
     std::string missing;
-    for (const auto &[value, name] :
-         {std::pair{&given->viewingDistanceCm, "--viewing-distance-cm"},
-          std::pair{&given->screenWidthCm, "--screen-width-cm"},
-          std::pair{&given->screenWidthPx, "--screen-width-px"}})
+    for (const auto &[value, name] : {std::pair{&given->viewingDistanceCm, "--viewing-distance-cm"},
+                                      std::pair{&given->screenWidthCm, "--screen-width-cm"},
+                                      std::pair{&given->screenWidthPx, "--screen-width-px"}})
         if (!*value)
             missing += std::string(missing.empty() ? "" : " and ") + name;
     if (!missing.empty())
@@ -363,8 +362,11 @@ bool isUtf8(std::string_view text)
 {
     for (std::size_t at = 0; at < text.size();) {
         const auto lead = static_cast<unsigned char>(text[at]);
-        const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3
-                                         : lead >> 3 == 30 ? 4 : 0;
+        const int length = lead < 0x80       ? 1
+                           : lead >> 5 == 6  ? 2
+                           : lead >> 4 == 14 ? 3
+                           : lead >> 3 == 30 ? 4
+                                             : 0;
         if (length == 0 || at + std::size_t(length) > text.size())
             return false;
         std::uint32_t code = length == 1 ? lead : lead & (0x7f >> length);
@@ -577,9 +579,8 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
             if (option.first != first)
                 continue;
             // The last of its values, applied in the table's order.
-            const auto last = std::find_if(given.rbegin(), given.rend(), [&](const auto &pair) {
-                return pair.first == &option;
-            });
+            const auto last = std::find_if(given.rbegin(), given.rend(),
+                                           [&](const auto &pair) { return pair.first == &option; });
             if (last != given.rend())
                 option.apply(options, last->second);
         }

@@ -4,13 +4,13 @@
 #include "base/user_error.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
+#include "picture/file_error.h"
+#include "picture/picture_file.h"
 #include "render/batch.h"
 #include "render/output_names.h"
 #include "render/render_options.h"
 #include "render/usage_error.h"
 #include "render/video_writer.h"
-#include "picture/file_error.h"
-#include "picture/picture_file.h"
 
 #include <algorithm>
 

@@ -136,8 +136,8 @@ std::vector<double> parseDecimalList(std::string_view text)
             double value = start + double(n) * step;
             if (n > 0 && startDecimals && stepDecimals) {
                 char digits[400];
-                std::snprintf(digits, sizeof digits, "%.*f", std::max(*startDecimals, *stepDecimals),
-                              value);
+                std::snprintf(digits, sizeof digits, "%.*f",
+                              std::max(*startDecimals, *stepDecimals), value);
                 value = std::strtod(digits, nullptr);
             }
             values.push_back(value);

@@ -113,10 +113,11 @@ Stimulus StimulusGroup::stimulus() const
         } else if (const std::optional<double> decimal =
                        setting.kind == SettingKind::Real ? toDecimalNumber(text) : std::nullopt) {
             setting.access.set(settings, *decimal); // the rules say where decimals are drawn
-        } else { // named as the window labels it
+        } else {                                    // named as the window labels it
             throw UserError(std::string(setting.label) + ": " +
-                            (setting.kind == SettingKind::Real ? printable(text) + " is not a number"
-                                                               : notWholeNumber(text)));
+                            (setting.kind == SettingKind::Real
+                                 ? printable(text) + " is not a number"
+                                 : notWholeNumber(text)));
         }
     }
     return settings.stimulus;

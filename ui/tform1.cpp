@@ -1,8 +1,8 @@
 #include "ui/tform1.h"
 
+#include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
 #include "pattern/records/drawing_metadata.h"
-#include "pattern/geometry/grid_size.h"
 #include "pattern/settings/setting_table.h"
 #include "picture/file_error.h"
 #include "picture/picture_file.h"

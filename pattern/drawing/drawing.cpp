@@ -90,8 +90,7 @@ std::string Drawing::metadata(std::int64_t frames, const std::string &sha256,
 void Drawing::encodePng(const ByteSink &sink, const std::string &metadata) const
 {
     if (isDeep(settings()))
-        encodeDeepPng(deepLevels(), m_picture.width(), m_picture.height(), metadata, sink,
-                      greys());
+        encodeDeepPng(deepLevels(), m_picture.width(), m_picture.height(), metadata, sink, greys());
     else
         glass::encodePng(m_picture, metadata, sink, greys());
 }

@@ -20,7 +20,6 @@ struct PatternStore;
 // Messages name settings in `spelling`.
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
                     std::uint64_t seed, bool drawDots = true,
-                    const StopFlag &stop = StopFlag::never(),
-                    Spelling spelling = Spelling::Option);
+                    const StopFlag &stop = StopFlag::never(), Spelling spelling = Spelling::Option);
 
 } // namespace glass

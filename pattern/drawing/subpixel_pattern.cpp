@@ -119,9 +119,9 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
     if (stimulus.density) { // as many uniform points as the density gives the region, in a row
         const double count = std::nearbyint(*stimulus.density * region.area());
         if (count > MostDipoles)
-            throw UserError(spelled("density", spelling) + " " +
-                            numberText(*stimulus.density) + " gives " + numberText(count) +
-                            " dipoles here; at most " + std::to_string(MostDipoles));
+            throw UserError(spelled("density", spelling) + " " + numberText(*stimulus.density) +
+                            " gives " + numberText(count) + " dipoles here; at most " +
+                            std::to_string(MostDipoles));
         points.checkCount(count);
         dipoles.resize(std::size_t(count));
         for (std::size_t n = 0; n < dipoles.size(); ++n) {
@@ -168,8 +168,8 @@ void chooseNoise(DipoleList &dipoles, std::int32_t coherence, RandomSource &choi
 
 // Signal dipoles along the flow turned by phi; noise ones in a direction uniform on the circle,
 // or unpaired, their second end a point of the region.
-void placeEnds(DipoleList &dipoles, const Stimulus &stimulus, double distance,
-               double phi, Position centre, const DipoleRegion &region, RandomSource &choices)
+void placeEnds(DipoleList &dipoles, const Stimulus &stimulus, double distance, double phi,
+               Position centre, const DipoleRegion &region, RandomSource &choices)
 {
     const double radians = phi * std::numbers::pi / 180;
     const double cosPhi = std::cos(radians), sinPhi = std::sin(radians);
@@ -246,9 +246,9 @@ EndsByBand endsByBand(const DipoleList &dipoles, double reach, int height)
 
 // The dots of a band's rows [top, bottom). Over: v <- v + a (L - v), paint on paint; add:
 // v <- v + a (L - B), so the mean grey does not depend on where the dots lie.
-void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends,
-              const SoftDot &dot, Blend blend, float background, int top, int bottom,
-              GreyField &field, SoftDot::Patch &patch)
+void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends, const SoftDot &dot,
+              Blend blend, float background, int top, int bottom, GreyField &field,
+              SoftDot::Patch &patch)
 {
     for (const std::uint32_t n : ends) {
         const Dipole &dipole = dipoles[n / 2];
@@ -263,8 +263,8 @@ void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends,
         const int y1 = std::min(patch.top + patch.rows, bottom);
         for (int y = y0; y < y1; ++y) {
             float *row = field.row(y);
-            const float *weights = patch.weights.data() +
-                                   std::ptrdiff_t(y - patch.top) * patch.columns - patch.left;
+            const float *weights =
+                patch.weights.data() + std::ptrdiff_t(y - patch.top) * patch.columns - patch.left;
             if (blend == Blend::Add)
                 for (int x = x0; x < x1; ++x)
                     row[x] += weights[x] * (level - background);
@@ -287,7 +287,8 @@ void fadeAtApertureEdges(GreyField &field, int top, int bottom, const Stimulus &
     const auto weight = [&](double r) {
         double w = 1;
         if (r > outer - edge)
-            w = r >= outer ? 0 : 0.5 * (1 + std::cos(std::numbers::pi * (r - (outer - edge)) / edge));
+            w = r >= outer ? 0
+                           : 0.5 * (1 + std::cos(std::numbers::pi * (r - (outer - edge)) / edge));
         if (inner > 0 && r < inner + edge)
             w *= r <= inner ? 0 : 0.5 * (1 - std::cos(std::numbers::pi * (r - inner) / edge));
         return w;
@@ -296,7 +297,8 @@ void fadeAtApertureEdges(GreyField &field, int top, int bottom, const Stimulus &
         float *row = field.row(y);
         for (int x = 0; x < field.width(); ++x) {
             const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
-            row[x] = background + float(weight(std::sqrt(dx * dx + dy * dy))) * (row[x] - background);
+            row[x] =
+                background + float(weight(std::sqrt(dx * dx + dy * dy))) * (row[x] - background);
         }
     }
 }
@@ -325,19 +327,17 @@ void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &r
                           : grid.isEmpty() ? 0
                                            : double(grid.columns) * double(grid.rows);
     const double side = 2 * std::ceil(dot.reach()) + 2;
-    const double area = std::min(side, double(settings.width)) *
-                        std::min(side, double(settings.height));
+    const double area =
+        std::min(side, double(settings.width)) * std::min(side, double(settings.height));
     // Too many points is a density's fault, which laying them says.
     if (region.isEmpty() || 2 * points * area <= 0x1p32 || points > double(MostDipoles))
         return;
     const bool gaussian = stimulus.dotShape == DotShape::Gaussian;
-    throw UserError(spelled(gaussian && stimulus.dotSigma ? "dot_sigma" : "dot_size",
-                            spelling) +
-                    " " +
-                    numberText(gaussian && stimulus.dotSigma ? *stimulus.dotSigma
-                                                             : settings.dotSize) +
-                    " is too large for these dipoles: their dots would set more than 4294967296 "
-                    "pixels; use smaller dots or fewer dipoles");
+    throw UserError(
+        spelled(gaussian && stimulus.dotSigma ? "dot_sigma" : "dot_size", spelling) + " " +
+        numberText(gaussian && stimulus.dotSigma ? *stimulus.dotSigma : settings.dotSize) +
+        " is too large for these dipoles: their dots would set more than 4294967296 "
+        "pixels; use smaller dots or fewer dipoles");
 }
 
 } // namespace
@@ -373,26 +373,28 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
         picture->setSizeToOverwrite(width, height);
     const int bands = int(ends.first.size()) - 1;
     std::vector<std::int64_t> clipped(std::size_t(std::max(bands, 0)));
-    splitAmongCores(bands, std::size_t(width) * std::size_t(height) / 4 + 16 * ends.ends.size(),
-                    [&](int firstBand, int lastBand) {
-        SoftDot::Patch patch;
-        for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
-            const int top = band * BandRows, bottom = std::min(top + BandRows, height);
-            clearUpperVectorHalves(); // exponentials for each dot, cosines for each pixel of an edge
-            field.fill(top, bottom, background);
-            drawDots(dipoles,
-                     std::span(ends.ends).subspan(ends.first[std::size_t(band)],
-                                                  ends.first[std::size_t(band) + 1] -
-                                                      ends.first[std::size_t(band)]),
-                     dot, stimulus.blend, background, top, bottom, field, patch);
-            fadeAtApertureEdges(field, top, bottom, stimulus, centre, background);
-            // Paint over paint stays between its levels; only added dots leave 0..255.
-            if (stimulus.blend == Blend::Add)
-                clipped[std::size_t(band)] = clipLevels(field, top, bottom);
-            if (picture)
-                field.roundInto(*picture, top, bottom);
-        }
-    });
+    splitAmongCores(
+        bands, std::size_t(width) * std::size_t(height) / 4 + 16 * ends.ends.size(),
+        [&](int firstBand, int lastBand) {
+            SoftDot::Patch patch;
+            for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
+                const int top = band * BandRows, bottom = std::min(top + BandRows, height);
+                clearUpperVectorHalves(); // exponentials for each dot, cosines for each pixel of an
+                                          // edge
+                field.fill(top, bottom, background);
+                drawDots(dipoles,
+                         std::span(ends.ends).subspan(ends.first[std::size_t(band)],
+                                                      ends.first[std::size_t(band) + 1] -
+                                                          ends.first[std::size_t(band)]),
+                         dot, stimulus.blend, background, top, bottom, field, patch);
+                fadeAtApertureEdges(field, top, bottom, stimulus, centre, background);
+                // Paint over paint stays between its levels; only added dots leave 0..255.
+                if (stimulus.blend == Blend::Add)
+                    clipped[std::size_t(band)] = clipLevels(field, top, bottom);
+                if (picture)
+                    field.roundInto(*picture, top, bottom);
+            }
+        });
     throwIfStopped(stop);
     store.ClippedPixels = std::accumulate(clipped.begin(), clipped.end(), std::int64_t{0});
 

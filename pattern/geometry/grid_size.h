@@ -31,7 +31,7 @@ struct GridNames {
     const char *blockX = "block size x";
     const char *blockY = "block size y";
 };
-GridSize gridSize(std::int32_t width, std::int32_t height, std::int32_t blockX,
-                  std::int32_t blockY, const GridNames &names = {});
+GridSize gridSize(std::int32_t width, std::int32_t height, std::int32_t blockX, std::int32_t blockY,
+                  const GridNames &names = {});
 
 } // namespace glass

@@ -166,10 +166,7 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
           {"phi", "0 radial and 90 circular for the spiral flow"},
           {"rounding", "to the nearest pixel, halves to even"}}},
         {"counts", counts(store)},
-        {"picture",
-         {{"width", picture.width()},
-          {"height", picture.height()},
-          {"sha256", sha256}}},
+        {"picture", {{"width", picture.width()}, {"height", picture.height()}, {"sha256", sha256}}},
     };
     const Stimulus &stimulus = drawn.settings.stimulus;
     if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel) {
@@ -178,11 +175,11 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
         conventions.update(
             {{"pixels", "pixel (i, j) covers [i, i + 1) x [j, j + 1); positions are real"},
              {"centre", "(width / 2, height / 2) unless given"},
-             {"dipoles", "end 1 = midpoint + d/2 u, end 2 = midpoint - d/2 u, u the flow's "
-                         "direction turned by phi: (x cos phi + y sin phi, -x sin phi + y cos phi)"},
-             {"levels", stimulus.depth == 16
-                            ? "round(v * 257), halves to even"
-                            : "v rounded to the nearest level, halves to even"}});
+             {"dipoles",
+              "end 1 = midpoint + d/2 u, end 2 = midpoint - d/2 u, u the flow's "
+              "direction turned by phi: (x cos phi + y sin phi, -x sin phi + y cos phi)"},
+             {"levels", stimulus.depth == 16 ? "round(v * 257), halves to even"
+                                             : "v rounded to the nearest level, halves to even"}});
     }
     if (stimulus.depth == 16) {
         metadata["picture"]["depth"] = 16;

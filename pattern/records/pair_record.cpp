@@ -20,8 +20,8 @@ PairRecord::PairRecord(const PatternStore &store) : m_store(store)
 PairRow PairRecord::dipoleRow(std::size_t n) const
 {
     const Dipole &dipole = m_store.Dipoles[n];
-    return {dipole.i,      dipole.j,     dipole.middle, dipole.end1, dipole.end2, true,
-            dipole.noise, dipole.level1, dipole.level2};
+    return {dipole.i, dipole.j,     dipole.middle, dipole.end1,  dipole.end2,
+            true,     dipole.noise, dipole.level1, dipole.level2};
 }
 
 PairRow PairRecord::cellRow(int i, int j) const

@@ -137,8 +137,8 @@ void checkInner(const Settings &settings, Spelling spelling)
 void checkGeometry(const Settings &settings, Spelling spelling)
 {
     const Stimulus &stimulus = settings.stimulus;
-    const std::string subpixel = spelling == Spelling::Option ? "--geometry subpixel"
-                                                              : "geometry='subpixel'";
+    const std::string subpixel =
+        spelling == Spelling::Option ? "--geometry subpixel" : "geometry='subpixel'";
     if (stimulus.geometry == Geometry::Pixel) {
         // What only subpixel geometry draws, as the table marks it.
         for (const Setting &setting : SettingTable) {
@@ -167,8 +167,8 @@ void checkGeometry(const Settings &settings, Spelling spelling)
         return;
     }
     if (settings.type == 1)
-        throw UserError(spelled("type", spelling) + " lines is drawn in pixel geometry only: " +
-                        subpixel + " draws dots");
+        throw UserError(spelled("type", spelling) +
+                        " lines is drawn in pixel geometry only: " + subpixel + " draws dots");
     if (settings.randomDotsOnly)
         throw UserError(spelled("random_dots_only", spelling) +
                         " draws the pixel geometry's field: it has no subpixel form");
@@ -177,15 +177,18 @@ void checkGeometry(const Settings &settings, Spelling spelling)
                         spelled("aperture", spelling) + ": with " + spelled("aperture", spelling) +
                         " 0 there is no edge to fade");
     if (!(settings.dotSize > 0))
-        throw UserError(spelled("dot_size", spelling) + " must be above 0 in subpixel geometry, not " +
+        throw UserError(spelled("dot_size", spelling) +
+                        " must be above 0 in subpixel geometry, not " +
                         numberText(settings.dotSize));
     if (!(settings.distance >= 0))
         throw UserError(spelled("distance", spelling) +
                         " must be 0 or more in subpixel geometry, not " +
                         numberText(settings.distance));
     if (stimulus.density && stimulus.placement != Placement::Uniform)
-        throw UserError(spelled("density", spelling) + " sets how many points uniform placement "
-                        "lays: give " + spelled("placement", spelling) + " uniform");
+        throw UserError(spelled("density", spelling) +
+                        " sets how many points uniform placement "
+                        "lays: give " +
+                        spelled("placement", spelling) + " uniform");
     if (stimulus.density && !(*stimulus.density > 0))
         throw UserError(spelled("density", spelling) + " must be above 0, not " +
                         numberText(*stimulus.density));

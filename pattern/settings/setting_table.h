@@ -52,8 +52,8 @@ struct Setting {
     // Drawn only in subpixel geometry: any value but the default, or the one choice named here.
     bool needsSubpixel = false;
     const char *subpixelChoice = nullptr;
-    const char *label = nullptr;        // its row in the window's stimulus group, if any
-    const char *labelUnit = "";         // the text after that row's input
+    const char *label = nullptr; // its row in the window's stimulus group, if any
+    const char *labelUnit = "";  // the text after that row's input
     Recorded recorded = Recorded::Always;
     int recordedAt = 0; // its place among the metadata's settings
     // A rule that ties it to other settings, run after every value is in range.

@@ -35,8 +35,8 @@ TEST(WholeNumber, RefusesAnythingElse)
 TEST(DecimalNumber, IsOneGrammarForEveryFrontEnd)
 {
     const std::pair<const char *, double> accepted[] = {
-        {"12.5", 12.5}, {" 12.5 ", 12.5}, {"+2.5", 2.5}, {"-0.25", -0.25}, {"1e3", 1000},
-        {"7", 7},       {"\t.5", 0.5},
+        {"12.5", 12.5}, {" 12.5 ", 12.5}, {"+2.5", 2.5}, {"-0.25", -0.25},
+        {"1e3", 1000},  {"7", 7},         {"\t.5", 0.5},
     };
     for (const auto &[text, value] : accepted)
         EXPECT_EQ(toDecimalNumber(text), value) << text;

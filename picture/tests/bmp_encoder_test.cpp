@@ -1,5 +1,5 @@
-#include "picture/file_error.h"
 #include "picture/bmp_encoder.h"
+#include "picture/file_error.h"
 #include "picture/raster.h"
 
 #include <gtest/gtest.h>

@@ -12,15 +12,11 @@ using namespace glass;
 
 namespace {
 
-std::string encode(const Raster &raster, const std::string &metadata,
-                   Greys greys = Greys::Few)
+std::string encode(const Raster &raster, const std::string &metadata, Greys greys = Greys::Few)
 {
     std::string bytes;
     encodePng(
-        raster, metadata,
-        [&](const char *data, std::size_t size) {
-            bytes.append(data, size);
-        },
+        raster, metadata, [&](const char *data, std::size_t size) { bytes.append(data, size); },
         greys);
     return bytes;
 }

@@ -12,14 +12,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QMap>
-#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -350,14 +350,15 @@ TEST_F(Outputs, ACoherenceSeriesLandsInMadeFoldersAndItsManifestNamesEveryDrawin
 
 TEST_F(Outputs, ShardsTogetherWriteTheFilesAndManifestRowsOfOneRun)
 {
-    const std::vector<std::string> run = {"--seed",   "1:4",  "--coherence", "0,60", "--frames",
-                                          "2",        "--width", "64",       "--height", "48"};
+    const std::vector<std::string> run = {"--seed",  "1:4", "--coherence", "0,60", "--frames", "2",
+                                          "--width", "64",  "--height",    "48"};
     auto with = [&](const std::string &folder, const std::string &manifest,
                     std::vector<std::string> more) {
         more.insert(more.end(), run.begin(), run.end());
-        more.insert(more.end(), {"--output", path(QString::fromStdString(folder)) +
-                                                 "/c{coherence}_s{seed}_{frame}.png",
-                                 "--manifest", path(QString::fromStdString(manifest))});
+        more.insert(more.end(),
+                    {"--output",
+                     path(QString::fromStdString(folder)) + "/c{coherence}_s{seed}_{frame}.png",
+                     "--manifest", path(QString::fromStdString(manifest))});
         return more;
     };
     render(with("one", "one.jsonl", {}));
@@ -390,10 +391,10 @@ TEST_F(Outputs, ShardsTogetherWriteTheFilesAndManifestRowsOfOneRun)
 
 TEST_F(Outputs, SkipExistingDrawsOnlyWhatTheManifestDoesNotListWhole)
 {
-    const std::vector<std::string> run = {"--seed",   "1:3",
-                                          "--phi",    "0,90",
-                                          "--output", path("p{phi}_{seed}.png"),
-                                          "--pairs",  path("p{phi}_{seed}.csv"),
+    const std::vector<std::string> run = {"--seed",     "1:3",
+                                          "--phi",      "0,90",
+                                          "--output",   path("p{phi}_{seed}.png"),
+                                          "--pairs",    path("p{phi}_{seed}.csv"),
                                           "--manifest", path("m.csv")};
     render(run);
     const QByteArray manifest = contents("m.csv");
@@ -407,7 +408,7 @@ TEST_F(Outputs, SkipExistingDrawsOnlyWhatTheManifestDoesNotListWhole)
     // p0_1 loses its pairs table; p90_2's row names other settings; p0_3's row is cut short.
     QFile::remove(m_dir.filePath("p0_1.csv"));
     QByteArrayList rows = manifest.split('\n');
-    rows[4].replace(",0,", ",5,");  // drawing 3: seed 2, phi 90
+    rows[4].replace(",0,", ",5,"); // drawing 3: seed 2, phi 90
     rows[5].chop(10);              // drawing 4: seed 3, phi 0
     {
         QFile edited(m_dir.filePath("m.csv"));
@@ -432,17 +433,17 @@ TEST_F(Outputs, SkipExistingDrawsOnlyWhatTheManifestDoesNotListWhole)
 
 TEST_F(Outputs, SubpixelDrawingsAreSavedAsTheirLevelsRoundedAndListedExactly)
 {
-    const std::vector<std::string> settings = {
-        "--geometry", "subpixel", "--dot-shape", "gaussian", "--dot-sigma", "1.25",
-        "--phi",      "12.5",     "--distance",  "9.75",     "--coherence", "60",
-        "--polarity", "opposite", "--width",     "301",      "--height",    "203",
-        "--seed",     "3"};
+    const std::vector<std::string> settings = {"--geometry",  "subpixel", "--dot-shape", "gaussian",
+                                               "--dot-sigma", "1.25",     "--phi",       "12.5",
+                                               "--distance",  "9.75",     "--coherence", "60",
+                                               "--polarity",  "opposite", "--width",     "301",
+                                               "--height",    "203",      "--seed",      "3"};
     auto with = [&](std::vector<std::string> more) {
         more.insert(more.begin(), settings.begin(), settings.end());
         return more;
     };
-    render(with({"--output", path("p8.png"), "--pairs", path("p.csv"), "--metadata",
-                 path("p.json")}));
+    render(
+        with({"--output", path("p8.png"), "--pairs", path("p.csv"), "--metadata", path("p.json")}));
     render(with({"--output", path("p16.png"), "--depth", "16", "--metadata", path("p16.json")}));
 
     // The levels as the engine leaves them, before rounding.
@@ -499,7 +500,8 @@ TEST_F(Outputs, SubpixelDrawingsAreSavedAsTheirLevelsRoundedAndListedExactly)
     QByteArray big;
     for (int y = 0; y < 203; ++y)
         for (int x = 0; x < 301; ++x) {
-            const std::uint16_t level = reinterpret_cast<const std::uint16_t *>(png16.constScanLine(y))[x];
+            const std::uint16_t level =
+                reinterpret_cast<const std::uint16_t *>(png16.constScanLine(y))[x];
             big.append(char(level >> 8)).append(char(level & 0xff));
         }
     EXPECT_EQ(json["picture"]["sha256"].toString().toLatin1(),

@@ -179,8 +179,9 @@ TEST(RendererProcess, CtrlCDuringAMovieStopsTheRendererWhichEndsFfmpeg)
     ::kill(-pid_t(render.processId()), SIGINT);
     ASSERT_TRUE(render.waitForFinished(60000));
     EXPECT_EQ(render.exitCode(), 130);
-    EXPECT_EQ(render.readAllStandardError().toStdString().rfind("glassrender: interrupted by SIGINT", 0),
-              0u);
+    EXPECT_EQ(
+        render.readAllStandardError().toStdString().rfind("glassrender: interrupted by SIGINT", 0),
+        0u);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 

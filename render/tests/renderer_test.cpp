@@ -12,14 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QJsonObject>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cctype>
 #include <cmath>
-#include <tuple>
 #include <sstream>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,9 +150,10 @@ TEST_F(Renderer, AMisspeltPlaceholderIsRefusedNamingTheKnownOnes)
 
 TEST_F(Renderer, TheProgressLineFitsTheTerminalAndALogGetsWholeLines)
 {
-    const std::vector<std::string> run = {"--seed", "1:30", "--phi", "0,45", "--width", "60",
-                                          "--height", "40", "--output", path("{seed}_{phi}.png"),
-                                          "--progress"};
+    const std::vector<std::string> run = {
+        "--seed",    "1:30",     "--phi", "0,45",     "--width",
+        "60",        "--height", "40",    "--output", path("{seed}_{phi}.png"),
+        "--progress"};
     std::ostringstream out, terminal, log;
     ASSERT_EQ(runRenderer(run, out, terminal, 24), 0);
     const std::string shown = terminal.str();
@@ -212,7 +213,8 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--output"}, "Missing value after '--output'."},
         {{"--quiet=yes", "--output", out}, "Unexpected value after '--quiet'."},
         {{"-hx", "--output", out}, "unknown option '-x'"},
-        {{"--seed", "1", "--", out}, "unexpected argument '" + out + "': every value follows its option"},
+        {{"--seed", "1", "--", out},
+         "unexpected argument '" + out + "': every value follows its option"},
         {{"--seed", "1", out}, "unexpected argument '" + out + "': every value follows its option"},
         {{"--width", "abc", "--output", out},
          "--width: 'abc' is not a whole number from -2147483648 to 2147483647"},
@@ -333,7 +335,8 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--background", "256", "--output", out}, "--background must be from 0 to 255, not 256"},
         {{"--polarity", "opposite", "--type", "lines", "--output", out},
          "--polarity opposite needs --type dots: a line has only one level"},
-        {{"--dot-shape", "star", "--output", out}, "--dot-shape is square, round or gaussian, not 'star'"},
+        {{"--dot-shape", "star", "--output", out},
+         "--dot-shape is square, round or gaussian, not 'star'"},
         {{"--dot-shape", "round", "--dot-size", "100000", "--width", "2000", "--height", "2000",
           "--block-x", "2", "--block-y", "2", "--seed", "1", "--output", out},
          "--dot-size 100000 is too large for this grid: its 1000000 round dots would set more "
@@ -375,8 +378,8 @@ TEST_F(Renderer, AnUnwritableOutputGivesStatus1NamingTheFileAndTheReason)
 
 TEST_F(Renderer, ABatchReportsItsProgressOnATerminalOrWhenAsked)
 {
-    const std::vector<std::string> batch = {"--phi",  "0,90",           "--seed", "5", "--jobs",
-                                            "1",      "--output",       path("{phi}.bmp")};
+    const std::vector<std::string> batch = {"--phi",  "0,90", "--seed",   "5",
+                                            "--jobs", "1",    "--output", path("{phi}.bmp")};
     auto progress = [&](std::vector<std::string> more, bool terminal) {
         more.insert(more.begin(), batch.begin(), batch.end());
         std::ostringstream out, err;

@@ -58,28 +58,32 @@ protected:
 
 TEST_F(Resume, JsonLinesKeepDecimalsAndAResumeKeepsEveryDrawing)
 {
-    const std::vector<std::string> run = {
-        "--geometry", "subpixel", "--width", "60", "--height", "60", "--seed", "1", "--phi",
-        "12.5,12.75,0.000001,90", "--distance", "7.25,8", "--output", path("o_{phi}_{distance}.png"),
-        "--manifest", path("m.jsonl")};
+    const std::vector<std::string> run = {"--geometry", "subpixel",
+                                          "--width",    "60",
+                                          "--height",   "60",
+                                          "--seed",     "1",
+                                          "--phi",      "12.5,12.75,0.000001,90",
+                                          "--distance", "7.25,8",
+                                          "--output",   path("o_{phi}_{distance}.png"),
+                                          "--manifest", path("m.jsonl")};
     ASSERT_EQ(render(run).status, 0);
     const QByteArray manifest = contents("m.jsonl");
-    for (const char *labelled : {"\"distance\":7.25,\"phi\":12.5,", "\"phi\":12.75,",
-                                 "\"phi\":1e-06,", "\"distance\":8,"})
+    for (const char *labelled :
+         {"\"distance\":7.25,\"phi\":12.5,", "\"phi\":12.75,", "\"phi\":1e-06,", "\"distance\":8,"})
         EXPECT_TRUE(manifest.contains(labelled)) << labelled << "\n" << manifest.toStdString();
     std::vector<std::string> again = run;
     again.push_back("--skip-existing");
     const Result resumed = render(again);
-    EXPECT_NE(resumed.err.find("8 drawings are in the manifest"), std::string::npos)
-        << resumed.err;
+    EXPECT_NE(resumed.err.find("8 drawings are in the manifest"), std::string::npos) << resumed.err;
     EXPECT_EQ(contents("m.jsonl"), manifest);
 }
 
 TEST_F(Resume, ADrawingMadeWithOtherFixedSettingsIsDrawnAgain)
 {
-    const std::vector<std::string> run = {"--phi", "0:90:45", "--seed", "1:2", "--width", "80",
-                                          "--height", "60", "--output", path("{phi}_{seed}.png"),
-                                          "--manifest", path("m.csv")};
+    const std::vector<std::string> run = {
+        "--phi",      "0:90:45",    "--seed", "1:2",      "--width",
+        "80",         "--height",   "60",     "--output", path("{phi}_{seed}.png"),
+        "--manifest", path("m.csv")};
     ASSERT_EQ(render(run).status, 0);
     const QMap<QString, QByteArray> first = tree();
     for (const std::vector<std::string> &changed :
@@ -103,11 +107,12 @@ TEST_F(Resume, TheManifestsFolderIsMadeAndAnEmptyShardWritesItsHeader)
                   .status,
               0);
     EXPECT_EQ(contents("b/m.csv").count('\n'), 6);
-    const Result empty = render({"--seed", "1:5", "--width", "50", "--height", "50", "--output",
-                                 path("a/{seed}.png"), "--manifest", path("c/m-7.csv"), "--shard",
-                                 "7/8"});
+    const Result empty =
+        render({"--seed", "1:5", "--width", "50", "--height", "50", "--output",
+                path("a/{seed}.png"), "--manifest", path("c/m-7.csv"), "--shard", "7/8"});
     ASSERT_EQ(empty.status, 0) << empty.err;
-    EXPECT_EQ(contents("c/m-7.csv"), contents("b/m.csv").left(contents("b/m.csv").indexOf('\n') + 1));
+    EXPECT_EQ(contents("c/m-7.csv"),
+              contents("b/m.csv").left(contents("b/m.csv").indexOf('\n') + 1));
 }
 
 TEST_F(Resume, AnEmptyManifestListsNothing)
@@ -131,9 +136,10 @@ TEST_F(Resume, AnEmptyManifestListsNothing)
 // missing, and its half-written files are cleared by the next run into the same folder.
 TEST_F(Resume, AfterSigkillAResumeDrawsOnlyWhatIsMissingAndClearsDebris)
 {
-    const QStringList run = {"--seed",   "1:200", "--width", "400",   "--height",
-                             "400",      "--block-x", "2",   "--block-y", "2",
-                             "--output", "set/{seed}.png", "--manifest", "m.csv", "--jobs", "2"};
+    const QStringList run = {"--seed",     "1:200", "--width",   "400",
+                             "--height",   "400",   "--block-x", "2",
+                             "--block-y",  "2",     "--output",  "set/{seed}.png",
+                             "--manifest", "m.csv", "--jobs",    "2"};
     QProcess killed;
     killed.setWorkingDirectory(m_dir.path());
     killed.start(QStringLiteral(GLASSRENDER_PATH), run + QStringList{"--quiet"});
@@ -201,10 +207,13 @@ TEST_F(Resume, NamesAndLabelsHoldValuesAsGiven)
     EXPECT_TRUE(QFile::exists(m_dir.filePath("r0.3.png")));
     EXPECT_TRUE(QFile::exists(m_dir.filePath("r0.7.png")));
     EXPECT_TRUE(QFile::exists(m_dir.filePath("r1.png")));
-    ASSERT_EQ(render({"--geometry", "subpixel", "--placement", "uniform", "--ppd", "36",
-                      "--width", "200", "--height", "200", "--seed", "3", "--distance",
-                      "0.1deg,0.2deg", "--density", "10,20", "--output",
-                      path("d{distance}_{density}.png"), "--manifest", path("m.csv")})
+    ASSERT_EQ(render({"--geometry", "subpixel",      "--placement",
+                      "uniform",    "--ppd",         "36",
+                      "--width",    "200",           "--height",
+                      "200",        "--seed",        "3",
+                      "--distance", "0.1deg,0.2deg", "--density",
+                      "10,20",      "--output",      path("d{distance}_{density}.png"),
+                      "--manifest", path("m.csv")})
                   .status,
               0);
     EXPECT_TRUE(QFile::exists(m_dir.filePath("d0.1deg_10.png")));
@@ -215,11 +224,11 @@ TEST_F(Resume, NamesAndLabelsHoldValuesAsGiven)
 TEST_F(Resume, GaussianDotsTooSmallToReachAPixelCentreDrawNothing)
 {
     for (const char *tiny : {"--dot-size", "--dot-sigma"}) {
-        ASSERT_EQ(render({"--geometry", "subpixel", "--dot-shape", "gaussian", tiny, "0.01",
-                          "--width", "100", "--height", "100", "--seed", "1", "--output",
-                          path("o.bmp")})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            render({"--geometry", "subpixel", "--dot-shape", "gaussian", tiny, "0.01", "--width",
+                    "100", "--height", "100", "--seed", "1", "--output", path("o.bmp")})
+                .status,
+            0);
         EXPECT_FALSE(contents("o.bmp").isEmpty());
     }
 }

@@ -305,16 +305,15 @@ private slots:
                                       << "'2.5' は整数ではありません" << false << before;
         QTest::newRow("RD: canvas width") << "Button2" << QStringList{"Edit7", "wide"}
                                           << "'wide' は整数ではありません" << true << before;
-        QTest::newRow("RD: canvas height")
-            << "Button2" << QStringList{"Edit8", "9999999999"}
-            << "'9999999999' は整数ではありません" << true << before;
+        QTest::newRow("RD: canvas height") << "Button2" << QStringList{"Edit8", "9999999999"}
+                                           << "'9999999999' は整数ではありません" << true << before;
         QTest::newRow("RD: canvas width 0")
             << "Button2" << QStringList{"Edit7", "0"}
             << "canvas width must be from 1 to 16384 pixels, not 0." << true << before;
-        QTest::newRow("RD: block size 0") << "Button2" << QStringList{"Edit1", "0"}
-                                          << "ゼロによる除算" << true << resized;
-        QTest::newRow("RD: block size -0") << "Button2" << QStringList{"Edit2", "-0"}
-                                           << "ゼロによる除算" << true << resized;
+        QTest::newRow("RD: block size 0")
+            << "Button2" << QStringList{"Edit1", "0"} << "ゼロによる除算" << true << resized;
+        QTest::newRow("RD: block size -0")
+            << "Button2" << QStringList{"Edit2", "-0"} << "ゼロによる除算" << true << resized;
         QTest::newRow("spiral: phi") << "Button1" << QStringList{"Edit4", "a"}
                                      << "'a' は整数ではありません" << true << before;
         QTest::newRow("spiral: distance") << "Button1" << QStringList{"Edit3", "ten"}
