@@ -8,6 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ENGINE_PACKAGES=(cmake g++ make libpng-dev nlohmann-json3-dev libssl-dev)
 WINDOW_PACKAGES=("${ENGINE_PACKAGES[@]}"
   qt6-base-dev qt6-qpa-plugins    # Qt 6 Widgets and its platform plugins
+  qt6-tools-dev qt6-l10n-tools    # Qt's translation tools, for the window's English texts
   fonts-ipafont-gothic)           # the window's Japanese gothic font
 RENDER_PACKAGES=("${ENGINE_PACKAGES[@]}" ffmpeg)  # lossless movies, made and read back
 PYTHON_PACKAGES=("${ENGINE_PACKAGES[@]}" python3 python3-dev pybind11-dev python3-numpy

@@ -6,7 +6,7 @@
 #include "pattern/settings/setting_table.h"
 #include "picture/file_error.h"
 #include "picture/picture_file.h"
-#include "ui/old_texts.h"
+#include "ui/window_texts.h"
 #include "ui/picture_area.h"
 #include "ui/stimulus_group.h"
 
@@ -80,7 +80,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     Image1 = new PictureArea(m_drawing.picture(), this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(12, 72, 600, 600);
-    BitBtn1 = button(this, "BitBtn1", "閉じる(&C)", 8, 8);
+    BitBtn1 = button(this, "BitBtn1", "", 8, 8);
+    BitBtn1->setText(closeButtonText());
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     Button1 = button(this, "Button1", "draw spiral", 108, 8);
     Button2 = button(this, "Button2", "draw RD", 228, 8);
@@ -240,11 +241,11 @@ void TForm1::run(void (TForm1::*handler)())
     } catch (const std::bad_alloc &) {
         error = QStringLiteral("not enough memory");
     } catch (const FileError &failure) { // in the window's own words
-        error = QString::fromUtf8(failure.kind() == FileError::Kind::Create
-                                      ? cannotCreateText(failure.fileName())
-                                      : std::string(WriteErrorText));
+        error = failure.kind() == FileError::Kind::Create
+                    ? cannotCreateText(QString::fromStdString(failure.fileName()))
+                    : writeErrorText();
     } catch (const ZeroBlockSize &) {
-        error = QString::fromUtf8(DivisionByZeroText);
+        error = divisionByZeroText();
     } catch (const std::exception &raised) {
         error = QString::fromUtf8(raised.what());
     }

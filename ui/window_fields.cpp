@@ -2,7 +2,7 @@
 
 #include "base/user_error.h"
 #include "pattern/geometry/grid_size.h"
-#include "ui/old_texts.h"
+#include "ui/window_texts.h"
 
 #include <cmath>
 #include <limits>
@@ -51,7 +51,7 @@ std::int32_t WindowFields::whole(Field field) const
 {
     if (const std::optional<std::int32_t> number = toWholeNumber(text(field)))
         return *number;
-    throw UserError(notAWholeNumberText(text(field)));
+    throw UserError(notAWholeNumberText(QString::fromStdString(text(field))).toStdString());
 }
 
 // A whole number, or in subpixel geometry a decimal within the whole numbers' range.
@@ -63,7 +63,7 @@ double WindowFields::number(Field field, const Stimulus &stimulus) const
         if (const std::optional<double> number = toDecimalNumber(text(field)))
             if (std::abs(*number) <= double(std::numeric_limits<std::int32_t>::max()))
                 return *number;
-    throw UserError(notAWholeNumberText(text(field)));
+    throw UserError(notAWholeNumberText(QString::fromStdString(text(field))).toStdString());
 }
 
 Settings WindowFields::forField(const Stimulus &stimulus, const std::function<void()> &clear) const

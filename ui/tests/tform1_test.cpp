@@ -2,6 +2,7 @@
 #include "ui/picture_area.h"
 #include "ui/stimulus_group.h"
 #include "ui/tform1.h"
+#include "ui/window_texts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -361,6 +362,59 @@ private slots:
                 QVERIFY(form.store().DotX(i, j) == before.DotX(i, j) &&
                         form.store().DotY(i, j) == before.DotY(i, j));
         QCOMPARE(pairs(form.store()), pairs(before));
+    }
+
+    void theLanguageFollowsTheLocaleUnlessAsked_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("C") << "" << "C" << false;
+        QTest::newRow("Japanese") << "" << "ja_JP" << false;
+        QTest::newRow("German") << "" << "de_DE" << true;
+        QTest::newRow("English") << "" << "en_GB" << true;
+        QTest::newRow("ja asked") << "ja" << "de_DE" << false;
+        QTest::newRow("en asked") << "en" << "ja_JP" << true;
+        QTest::newRow("en asked under C") << "en" << "C" << true;
+    }
+
+    void theLanguageFollowsTheLocaleUnlessAsked()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, locale);
+        QFETCH(bool, english);
+        QCOMPARE(windowSpeaksEnglish(asked, QLocale(locale)), english);
+    }
+
+    // In English the window's Japanese texts are translated; taken away, they are as before.
+    void englishTranslatesEveryJapaneseText()
+    {
+        auto &app = *static_cast<QApplication *>(QCoreApplication::instance());
+        setWindowLanguage(app, true);
+        {
+            TForm1 form;
+            QCOMPARE(form.BitBtn1->text(), QStringLiteral("&Close"));
+            const struct {
+                const char *field, *text, *button, *message;
+            } rows[] = {
+                {"Edit3", "1O", "Button1", "'1O' is not a whole number"},
+                {"Edit2", "0", "Button2", "Division by zero"},
+                {"Edit5", "/no/such/folder/x.bmp", "Button3",
+                 "Cannot create the file /no/such/folder/x.bmp"},
+                {"Edit5", "/dev/full", "Button3", "Stream write error"},
+            };
+            for (const auto &row : rows) {
+                auto *edit = form.findChild<QLineEdit *>(row.field);
+                const QString earlier = edit->text();
+                edit->setText(QString::fromUtf8(row.text));
+                QTest::mouseClick(form.findChild<QPushButton *>(row.button), Qt::LeftButton);
+                QCOMPARE(takeError(form), QString::fromUtf8(row.message));
+                edit->setText(earlier);
+            }
+        }
+        setWindowLanguage(app, false);
+        TForm1 form;
+        QCOMPARE(form.BitBtn1->text(), QString::fromUtf8("閉じる(&C)"));
     }
 
     void errorsReachOneBoxAndTheWindowGoesOn_data()
