@@ -11,6 +11,11 @@
 #include "ui/stimulus_group.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
@@ -131,6 +136,15 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
                                 210, 20);
     fieldSeedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                             Qt::TextSelectableByKeyboard);
+    // Beside the file name, a file dialog; below the picture, where the last save went.
+    saveAsButton = new QPushButton(QStringLiteral("…"), this);
+    saveAsButton->setObjectName(QStringLiteral("saveAsButton"));
+    saveAsButton->setToolTip(QStringLiteral("save as…"));
+    saveAsButton->setGeometry(Edit5->geometry().right() + 3, 40, 22, 20);
+    savedLabel = new QLabel(this);
+    savedLabel->setObjectName(QStringLiteral("savedLabel"));
+    savedLabel->setGeometry(12, Image1->geometry().bottom() + 8, 600, 20);
+    savedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // The stimulus rows may reach below the window's first height: it grows to hold them.
     resize(OuterWidth, std::max(OuterHeight, clientHeightNeeded()));
 
@@ -156,6 +170,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(Button1, &QPushButton::clicked, this, [this] { run(&TForm1::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { run(&TForm1::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { run(&TForm1::Button3Click); });
+    connect(saveAsButton, &QPushButton::clicked, this, &TForm1::saveAs);
     // Only a change of selection: clicking the item already selected toggles nothing.
     connect(m_type, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -215,15 +230,46 @@ void TForm1::Button1Click()
     m_drawing.drawPairs(fields().forPairs(stimulus, [&] { clearPicture(stimulus); }));
 }
 
+// Where a name is saved: as it is, but a Windows drive path (the default c:\quellor1.bmp), which
+// is no path on this system, in the user's pictures folder under its own file name.
+static QString placeOnThisSystem(const QString &name)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:\\\\"));
+    if (!drive.match(name).hasMatch())
+        return name;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name.section(QLatin1Char('\\'), -1));
+}
+
 void TForm1::Button3Click()
 {
-    const std::string name = Edit5->text().toStdString();
+    const QString place = placeOnThisSystem(Edit5->text());
+    const std::string name = place.toStdString();
     const Raster &picture = m_drawing.picture();
     const PatternStore &store = m_drawing.store();
     savePicture(picture, name,
                 isPngName(name) ? drawingMetadata(store, picture, {store.Seed, 0, 1})
                                 : std::string(),
                 m_drawing.greys());
+    savedLabel->setText(QStringLiteral("saved %1").arg(QFileInfo(place).absoluteFilePath()));
+}
+
+void TForm1::saveAs()
+{
+    // The window's own dialog, not the desktop's: the same on every machine, and found by tests.
+    auto *dialog = new QFileDialog(this, QStringLiteral("save image"),
+                                   QFileInfo(placeOnThisSystem(Edit5->text())).absoluteFilePath(),
+                                   QStringLiteral("PNG with its settings (*.png);;BMP (*.bmp)"));
+    dialog->setObjectName(QStringLiteral("saveAsDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        Edit5->setText(file);
+        run(&TForm1::Button3Click);
+    });
+    dialog->open();
 }
 
 void TForm1::RadioGroup1Click()

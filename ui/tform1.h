@@ -70,11 +70,14 @@ public:
     // screen.
     StimulusGroup *stimulusGroup;
     QLabel *fieldSeedLabel;
+    QPushButton *saveAsButton; // a file dialog for the file name
+    QLabel *savedLabel;        // where the last save went
 
     void Button2Click(); // draw RD
     void Button1Click(); // draw spiral
     void Button3Click(); // save image
     void RadioGroup1Click();
+    void saveAs();
 
 protected:
     void showEvent(QShowEvent *event) override;

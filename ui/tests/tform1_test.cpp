@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QImage>
@@ -415,6 +417,42 @@ private slots:
         setWindowLanguage(app, false);
         TForm1 form;
         QCOMPARE(form.BitBtn1->text(), QString::fromUtf8("閉じる(&C)"));
+    }
+
+    // The default c:\quellor1.bmp is no path here: it lands in the pictures folder, as said.
+    void aWindowsDrivePathIsSavedInThePicturesFolderAndTheSaveIsShown()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QTemporaryDir here;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(here.path());
+        TForm1 form;
+        QCOMPARE(form.Edit5->text(), QString("c:\\quellor1.bmp"));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QDir::setCurrent(previous);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        const QString saved =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                .filePath("quellor1.bmp");
+        QVERIFY(QFile::exists(saved));
+        QVERIFY(QDir(here.path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(form.savedLabel->text(), "saved " + saved);
+        QFile::remove(saved);
+    }
+
+    void saveAsOffersADialogAndSavesWhereItSays()
+    {
+        QTemporaryDir folder;
+        TForm1 form;
+        form.show();
+        QTest::mouseClick(form.saveAsButton, Qt::LeftButton);
+        auto *dialog = form.findChild<QFileDialog *>("saveAsDialog");
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->selectFile(folder.filePath("chosen.png"));
+        QMetaObject::invokeMethod(dialog, "accept"); // as its save button does
+        QCOMPARE(form.Edit5->text(), folder.filePath("chosen.png"));
+        QVERIFY(QImage(folder.filePath("chosen.png")).format() == QImage::Format_Grayscale8);
+        QCOMPARE(form.savedLabel->text(), "saved " + folder.filePath("chosen.png"));
     }
 
     void errorsReachOneBoxAndTheWindowGoesOn_data()
