@@ -179,6 +179,17 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     // The pairs' own drop-downs redraw them, as the type does; placement waits for "draw RD".
     connect(stimulusGroup, &StimulusGroup::pairsChoiceChanged, this,
             [this] { run(&TForm1::Button1Click); });
+    // Enter in a field does what its button would: a new field for the seed, a save for the file
+    // name, the pairs for any other.
+    QList<QLineEdit *> edits = {Edit1, Edit2, Edit3, Edit4, Edit6, Edit7, Edit8};
+    for (QWidget *input : stimulusGroup->inputs())
+        if (auto *edit = qobject_cast<QLineEdit *>(input); edit && edit != stimulusGroup->seedEdit)
+            edits.append(edit);
+    for (QLineEdit *edit : edits)
+        connect(edit, &QLineEdit::returnPressed, this, [this] { run(&TForm1::Button1Click); });
+    connect(stimulusGroup->seedEdit, &QLineEdit::returnPressed, this,
+            [this] { run(&TForm1::Button2Click); });
+    connect(Edit5, &QLineEdit::returnPressed, this, [this] { run(&TForm1::Button3Click); });
 
     run(&TForm1::Button2Click); // the creation handler
 }

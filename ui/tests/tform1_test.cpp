@@ -440,6 +440,27 @@ private slots:
         QFile::remove(saved);
     }
 
+    void enterInAFieldDoesWhatItsButtonDoes()
+    {
+        TForm1 form;
+        const QVector<QPoint> field = blackPixels(form.picture());
+        form.Edit4->setText("45");
+        QTest::keyClick(form.Edit4, Qt::Key_Return); // the pairs at phi 45
+        QVERIFY(pairs(form.store()) != QVector<int>(4 * 3600, 0));
+        const QVector<int> at45 = pairs(form.store());
+        form.Edit4->setText("90");
+        QTest::keyClick(form.stimulusGroup->edit("coherence"), Qt::Key_Enter);
+        QVERIFY(pairs(form.store()) != at45);
+        form.stimulusGroup->seedEdit->setText("7");
+        QTest::keyClick(form.stimulusGroup->seedEdit, Qt::Key_Return); // a new field
+        QCOMPARE(form.fieldSeedLabel->text(), QStringLiteral("field seed 7"));
+        QVERIFY(blackPixels(form.picture()) != field);
+        QTemporaryDir folder;
+        form.Edit5->setText(folder.filePath("entered.bmp"));
+        QTest::keyClick(form.Edit5, Qt::Key_Return);
+        QVERIFY(QFile::exists(folder.filePath("entered.bmp")));
+    }
+
     void saveAsOffersADialogAndSavesWhereItSays()
     {
         QTemporaryDir folder;
