@@ -37,11 +37,7 @@ def missing_tools():
         missing.append("cmake (Debian's cmake, or pip's cmake)")
     if not any(shutil.which(name) for name in ("c++", "g++", "clang++")):
         missing.append("a C++20 compiler (Debian's g++)")
-    try:
-        import pybind11  # noqa: F401
-    except ImportError:
-        if not os.path.exists("/usr/lib/cmake/pybind11/pybind11Config.cmake"):
-            missing.append("pybind11 (Debian's pybind11-dev, or pip's pybind11)")
+    # pybind11 may be pip's or the system's, found by CMake: its absence is CMake's to say.
     return missing
 
 
@@ -68,8 +64,8 @@ class CMakeBuild(build_ext):
                  *pybind11_option()],
                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if configured.returncode != 0:
-                sys.exit("glasspattern: CMake could not configure the engine (a library is "
-                         f"missing?). On Debian: {DEBIAN}\n{configured.stderr}")
+                sys.exit("glasspattern: CMake could not configure the engine (pybind11 or a "
+                         f"library missing?). On Debian: {DEBIAN}\n{configured.stderr}")
             print("glasspattern: building the engine (a minute or two)", file=sys.stderr,
                   flush=True)
             subprocess.run(["cmake", "--build", build, "--target", "glasspattern_engine",
