@@ -11,7 +11,9 @@ _KINDS = {"whole": int, "real": float, "choice": str, "switch": bool}
 
 def _annotation(row):
     # A length also takes a string with its unit: "15arcmin", "0.5deg", "12px".
-    kind = Union[float, str] if row["unit"] == "pixel" else _KINDS[row["kind"]]
+    kind = _KINDS[row["kind"]]
+    if row["unit"] == "pixel":
+        kind = Union[kind, str]
     return Optional[kind] if row["optional"] else kind
 
 

@@ -184,9 +184,11 @@ def test_whole_numbers_come_as_python_or_numpy_ints_and_floats():
 def test_help_shows_every_setting_with_its_default_and_range():
     import pydoc
     text = pydoc.render_doc(glasspattern.render, renderer=pydoc.plaintext)
-    assert "render(*, block_x: int = 10, block_y: int = 10" in text
+    # Lengths also take a string with their unit.
+    assert "render(*, block_x: Union[int, str] = 10, block_y: Union[int, str] = 10" in text
     assert "coherence: int = 100" in text and "flow: str = 'spiral'" in text
-    assert "centre_x: Optional[float] = None" in text and "seed: Optional[int] = None" in text
+    assert "centre_x: Union[float, str, NoneType] = None" in text
+    assert "seed: Optional[int] = None" in text and "ppd: Optional[float] = None" in text
     assert "coherence: percent of the drawn pairs that follow the flow, from 0 to 100 " \
            "(default 100)" in text
     assert "width: canvas width in pixels, from 1 to 16384 (default 600)" in text
