@@ -6,23 +6,23 @@
 #include "pattern/settings/setting_table.h"
 #include "picture/file_error.h"
 #include "picture/picture_file.h"
-#include "ui/window_texts.h"
 #include "ui/picture_area.h"
 #include "ui/stimulus_group.h"
+#include "ui/window_texts.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>

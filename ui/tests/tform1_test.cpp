@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QStandardPaths>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QImage>
@@ -18,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -371,13 +371,20 @@ private slots:
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("english");
-        QTest::newRow("C") << "" << "C" << false;
-        QTest::newRow("Japanese") << "" << "ja_JP" << false;
-        QTest::newRow("German") << "" << "de_DE" << true;
-        QTest::newRow("English") << "" << "en_GB" << true;
-        QTest::newRow("ja asked") << "ja" << "de_DE" << false;
-        QTest::newRow("en asked") << "en" << "ja_JP" << true;
-        QTest::newRow("en asked under C") << "en" << "C" << true;
+        QTest::newRow("C") << ""
+                           << "C" << false;
+        QTest::newRow("Japanese") << ""
+                                  << "ja_JP" << false;
+        QTest::newRow("German") << ""
+                                << "de_DE" << true;
+        QTest::newRow("English") << ""
+                                 << "en_GB" << true;
+        QTest::newRow("ja asked") << "ja"
+                                  << "de_DE" << false;
+        QTest::newRow("en asked") << "en"
+                                  << "ja_JP" << true;
+        QTest::newRow("en asked under C") << "en"
+                                          << "C" << true;
     }
 
     void theLanguageFollowsTheLocaleUnlessAsked()
