@@ -19,7 +19,7 @@ struct Placeholder {
     std::size_t end;
     std::string name;
     std::optional<std::size_t> width; // given as :0Nd
-    bool badWidth = false;            // a spec other than :0Nd
+    bool badWidth = false;            // written otherwise than :0Nd
 };
 
 std::vector<Placeholder> placeholders(const std::string &pattern)
@@ -35,13 +35,13 @@ std::vector<Placeholder> placeholders(const std::string &pattern)
         const std::size_t colon = inside.find(':');
         if (colon != std::string::npos) {
             placeholder.name = inside.substr(0, colon);
-            const std::string spec = inside.substr(colon + 1);
+            const std::string written = inside.substr(colon + 1); // as 06d
             std::size_t width = 0;
             const auto [end, error] =
-                std::from_chars(spec.data() + 1, spec.data() + spec.size() - 1, width);
-            placeholder.badWidth = spec.size() < 3 || spec.front() != '0' || spec.back() != 'd' ||
-                                   error != std::errc{} || end != spec.data() + spec.size() - 1 ||
-                                   width > 20;
+                std::from_chars(written.data() + 1, written.data() + written.size() - 1, width);
+            placeholder.badWidth = written.size() < 3 || written.front() != '0' ||
+                                   written.back() != 'd' || error != std::errc{} ||
+                                   end != written.data() + written.size() - 1 || width > 20;
             placeholder.width = width;
         }
         found.push_back(placeholder);
