@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -390,19 +391,18 @@ bool takesAWhile(const Settings &settings)
     return width * height + 2 * cells * dot * dot > double(1 << 22);
 }
 
-// `storage` says whether the pairs' ends must stay in the store for reading afterwards. On the
-// main thread a long drawing runs on a thread of its own while this one looks for signals every
-// 50 ms, so Ctrl-C stops a long drawing at once and raises KeyboardInterrupt.
-void draw(Call &call, PairStorage storage)
+// Runs `work` without the interpreter lock; with `watched`, on a thread of its own while this one
+// looks for signals every 50 ms, and on one asks `stop` and waits for `work` to end. Returns
+// whether a signal came (its Python error is then set); what `work` threw is left in `failure`.
+bool runLookingForSignals(const std::function<void()> &work, StopFlag &stop, bool watched,
+                          std::exception_ptr &failure)
 {
-    StopFlag stop;
-    std::exception_ptr failure;
     std::mutex mutex;
     std::condition_variable changed;
     bool finished = false;
-    auto work = [&] {
+    auto guarded = [&] {
         try {
-            call.drawing.draw(call.settings, call.seed, call.frame, storage, stop);
+            work();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -411,19 +411,20 @@ void draw(Call &call, PairStorage storage)
         changed.notify_all();
     };
     std::thread worker;
-    if (std::this_thread::get_id() == mainThread && takesAWhile(call.settings)) {
+    if (watched) {
         try {
-            worker = std::thread(work);
+            worker = std::thread(guarded);
         } catch (const std::system_error &) {
         }
     }
     if (!worker.joinable()) { // no signals to look for, or no thread to be had
-        py::gil_scoped_release unlocked;
-        work();
+        const py::gil_scoped_release unlocked;
+        guarded();
     }
+    bool signalled = false;
     while (worker.joinable()) {
         {
-            py::gil_scoped_release unlocked;
+            const py::gil_scoped_release unlocked;
             std::unique_lock lock(mutex);
             if (changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
                 lock.unlock();
@@ -432,14 +433,27 @@ void draw(Call &call, PairStorage storage)
             }
         }
         if (PyErr_CheckSignals() != 0) {
+            signalled = true;
             stop.request();
-            {
-                py::gil_scoped_release unlocked;
-                worker.join();
-            }
-            throw py::error_already_set();
+            const py::gil_scoped_release unlocked;
+            worker.join();
         }
     }
+    return signalled;
+}
+
+// `storage` says whether the pairs' ends must stay in the store for reading afterwards. On the
+// main thread a long drawing is watched for signals, so Ctrl-C stops it at once and raises
+// KeyboardInterrupt.
+void draw(Call &call, PairStorage storage)
+{
+    StopFlag stop;
+    std::exception_ptr failure;
+    const bool watched = std::this_thread::get_id() == mainThread && takesAWhile(call.settings);
+    if (runLookingForSignals(
+            [&] { call.drawing.draw(call.settings, call.seed, call.frame, storage, stop); }, stop,
+            watched, failure))
+        throw py::error_already_set(); // KeyboardInterrupt
     if (failure)
         raiseFor(failure);
 }
@@ -798,43 +812,12 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
     if (checkOnly)
         return py::str(options.inFolder(manifest));
 
-    // On a thread of its own, so this one can look for Ctrl-C every 50 ms.
-    std::exception_ptr failure;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool finished = false;
+    // Watched for Ctrl-C, which ends the batch after the drawings being written: it then throws
+    // Interrupted, which raises KeyboardInterrupt.
     std::ostringstream said;
-    std::thread worker;
-    {
-        const py::gil_scoped_release unlocked;
-        worker = std::thread([&] {
-            try {
-                runBatch(options, seedList, said, {});
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            const std::lock_guard lock(mutex);
-            finished = true;
-            changed.notify_all();
-        });
-    }
-    for (bool interrupted = false;;) {
-        {
-            const py::gil_scoped_release unlocked;
-            std::unique_lock lock(mutex);
-            if (changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; }))
-                break;
-        }
-        if (!interrupted && PyErr_CheckSignals() != 0) {
-            interrupted = true; // the batch ends after the drawings being written
-            stop.request();
-            PyErr_Clear();
-        }
-    }
-    {
-        const py::gil_scoped_release unlocked;
-        worker.join();
-    }
+    std::exception_ptr failure;
+    if (runLookingForSignals([&] { runBatch(options, seedList, said, {}); }, stop, true, failure))
+        PyErr_Clear(); // the batch says how far it came
     if (failure)
         raiseFor(failure);
     return py::str(options.inFolder(manifest));

@@ -61,12 +61,6 @@ void writeToStandardOutput(const char *data, std::size_t size)
     }
 }
 
-bool endsWith(const std::string &text, const std::string &ending)
-{
-    return text.size() >= ending.size() &&
-           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 // Makes the folders a file's name asks for.
 void makeFolderOf(const std::string &file)
 {
@@ -514,7 +508,7 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
             if (const auto problem = movieSizeProblem(s.width, s.height))
                 throw UsageError("--video: " + *problem);
     }
-    if (!options.video.empty() && !endsWith(options.video, ".mkv"))
+    if (!options.video.empty() && !options.video.ends_with(".mkv"))
         throw UsageError("--video writes FFV1 in Matroska: give a name ending in .mkv, not " +
                          printable(options.video));
     // Counted without a product that could wrap.

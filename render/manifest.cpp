@@ -22,12 +22,6 @@ namespace glass {
 
 namespace {
 
-bool endsWith(const std::string &text, const std::string &ending)
-{
-    return text.size() >= ending.size() &&
-           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 // A CSV field, quoted where it holds a comma, a quote or a line end.
 std::string field(const std::string &text)
 {
@@ -209,7 +203,7 @@ void saveManifest(const std::string &fileName, const RenderOptions &options,
                   const std::vector<std::optional<ManifestRow>> &rows)
 {
     const Layout layout = layoutOf(options);
-    const bool jsonLines = endsWith(fileName, ".jsonl");
+    const bool jsonLines = fileName.ends_with(".jsonl");
     std::string text = jsonLines ? std::string() : headerText(layout);
     for (const std::optional<ManifestRow> &row : rows)
         if (row)
@@ -227,7 +221,7 @@ std::string journalName(const std::string &manifestName)
 ManifestJournal::ManifestJournal(const std::string &manifestName, const RenderOptions &options,
                                  const std::vector<std::optional<ManifestRow>> &kept)
     : m_name(journalName(manifestName)), m_options(options),
-      m_jsonLines(endsWith(manifestName, ".jsonl"))
+      m_jsonLines(manifestName.ends_with(".jsonl"))
 {
     // Begun afresh with the rows kept from earlier runs, so it alone says what is done.
     saveManifest(m_name, options, kept);
@@ -283,7 +277,7 @@ keptManifestRows(const std::string &fileName, const RenderOptions &options,
                         systemReason(errno));
     const Layout layout = layoutOf(options);
     std::vector<std::vector<std::string>> records;
-    if (endsWith(fileName, ".jsonl")) {
+    if (fileName.ends_with(".jsonl")) {
         records = jsonRecords(contents.str(), layout.columns);
     } else {
         records = csvRecords(contents.str());

@@ -97,12 +97,4 @@ Settings WindowFields::forPairs(const Stimulus &stimulus, const std::function<vo
     return settings;
 }
 
-Settings WindowFields::typed(const Stimulus &stimulus) const
-{
-    Settings settings = forField(stimulus, [] {});
-    settings.distance = number(Field::Distance, stimulus);
-    settings.phi = number(Field::Phi, stimulus);
-    return settings;
-}
-
 } // namespace glass

@@ -38,8 +38,6 @@ public:
     // "draw spiral": `clear`, then the dot size, the block sizes and the canvas size, the grid
     // they make (a block size of 0 throws ZeroBlockSize), then the distance and phi.
     Settings forPairs(const Stimulus &stimulus, const std::function<void()> &clear) const;
-    // Every field at once, for drawing without the steps between.
-    Settings typed(const Stimulus &stimulus = {}) const;
 
 private:
     std::int32_t whole(Field field) const;
