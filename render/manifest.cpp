@@ -36,14 +36,11 @@ std::string field(const std::string &text)
 constexpr const char *CountColumns[] = {"cells",       "pairs_drawn", "signal_pairs",
                                         "light_pairs", "sha256",      "settings_sha256"};
 
-struct Layout {
-    std::vector<const Setting *> varying;
-    std::vector<std::string> columns; // every column, in order
-};
+} // namespace
 
-Layout layoutOf(const RenderOptions &options)
+ManifestLayout layoutOf(const RenderOptions &options)
 {
-    Layout layout;
+    ManifestLayout layout;
     layout.columns = {"drawing", "seed", "frame"};
     for (const Setting &setting : SettingTable)
         if (options.varies(setting)) {
@@ -59,8 +56,10 @@ Layout layoutOf(const RenderOptions &options)
     return layout;
 }
 
+namespace {
+
 // A row's fields as text, in the layout's columns.
-std::vector<std::string> fieldsOf(const RenderOptions &options, const Layout &layout,
+std::vector<std::string> fieldsOf(const RenderOptions &options, const ManifestLayout &layout,
                                   const ManifestRow &row)
 {
     std::vector<std::string> fields = {std::to_string(row.drawing), std::to_string(row.key.seed),
@@ -151,7 +150,7 @@ std::string settingsSha256(const RenderOptions &options, const Settings &setting
 
 namespace {
 
-std::string headerText(const Layout &layout)
+std::string headerText(const ManifestLayout &layout)
 {
     std::string text;
     for (const std::string &column : layout.columns)
@@ -160,8 +159,8 @@ std::string headerText(const Layout &layout)
 }
 
 // One row as its line of the manifest.
-std::string rowText(const RenderOptions &options, const Layout &layout, const ManifestRow &row,
-                    bool jsonLines)
+std::string rowText(const RenderOptions &options, const ManifestLayout &layout,
+                    const ManifestRow &row, bool jsonLines)
 {
     const std::vector<std::string> fields = fieldsOf(options, layout, row);
     std::string text;
@@ -202,7 +201,7 @@ std::string rowText(const RenderOptions &options, const Layout &layout, const Ma
 void saveManifest(const std::string &fileName, const RenderOptions &options,
                   const std::vector<std::optional<ManifestRow>> &rows)
 {
-    const Layout layout = layoutOf(options);
+    const ManifestLayout layout = layoutOf(options);
     const bool jsonLines = fileName.ends_with(".jsonl");
     std::string text = jsonLines ? std::string() : headerText(layout);
     for (const std::optional<ManifestRow> &row : rows)
@@ -220,7 +219,7 @@ std::string journalName(const std::string &manifestName)
 
 ManifestJournal::ManifestJournal(const std::string &manifestName, const RenderOptions &options,
                                  const std::vector<std::optional<ManifestRow>> &kept)
-    : m_name(journalName(manifestName)), m_options(options),
+    : m_name(journalName(manifestName)), m_options(options), m_layout(layoutOf(options)),
       m_jsonLines(manifestName.ends_with(".jsonl"))
 {
     // Begun afresh with the rows kept from earlier runs, so it alone says what is done.
@@ -240,7 +239,7 @@ void ManifestJournal::append(const ManifestRow &row)
 {
     // One write a row: a killed run leaves whole rows, and at most a last one cut short, which
     // reading leaves out.
-    const std::string text = rowText(m_options, layoutOf(m_options), row, m_jsonLines);
+    const std::string text = rowText(m_options, m_layout, row, m_jsonLines);
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t written = ::write(m_file, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR)
@@ -275,7 +274,7 @@ keptManifestRows(const std::string &fileName, const RenderOptions &options,
         file.bad())
         throw UserError("cannot read the manifest " + printable(fileName) + ": " +
                         systemReason(errno));
-    const Layout layout = layoutOf(options);
+    const ManifestLayout layout = layoutOf(options);
     std::vector<std::vector<std::string>> records;
     if (fileName.ends_with(".jsonl")) {
         records = jsonRecords(contents.str(), layout.columns);

@@ -36,6 +36,15 @@ std::string settingsSha256(const RenderOptions &options, const Settings &setting
 void saveManifest(const std::string &fileName, const RenderOptions &options,
                   const std::vector<std::optional<ManifestRow>> &rows);
 
+// The manifest's columns for a run: drawing, seed, frame, the settings that vary, the files, the
+// counts and hashes. Worked out once a run: which settings vary takes a look at every
+// combination.
+struct ManifestLayout {
+    std::vector<const Setting *> varying;
+    std::vector<std::string> columns; // every column, in order
+};
+ManifestLayout layoutOf(const RenderOptions &options);
+
 // The rows of a run as they are made, in a journal beside its manifest (".m.csv.journal" for
 // m.csv): a run killed outright leaves in it every drawing it finished, which the next run with
 // --skip-existing keeps. Removed once the manifest is saved.
@@ -56,6 +65,7 @@ public:
 private:
     std::string m_name;
     const RenderOptions &m_options;
+    ManifestLayout m_layout;
     bool m_jsonLines;
     int m_file = -1;
 };
