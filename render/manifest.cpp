@@ -142,7 +142,9 @@ std::string settingsSha256(const RenderOptions &options, const Settings &setting
 {
     std::string text;
     for (const Setting &setting : SettingTable)
-        text += std::string(setting.name) + "=" + valueText(setting, settings) + "\n";
+        if (!setting.addedToHash || setting.access.get(settings) != setting.defaultValue())
+            text += std::string(setting.name) + "=" +
+                    valueText(setting, effectiveValue(setting, settings)) + "\n";
     if (options.display)
         text += "pixels_per_degree=" + numberText(options.display->pixelsPerDegree) + "\n";
     return textSha256(text);

@@ -476,7 +476,7 @@ bool RenderOptions::givenWithUnit(const Setting &setting, const Settings &drawn)
 
 std::string RenderOptions::shownValue(const Setting &setting, const Settings &drawn) const
 {
-    const SettingValue value = setting.access.get(drawn);
+    const SettingValue value = effectiveValue(setting, drawn);
     if (value)
         if (const auto given = givenAs[indexOf(setting)].find(*value);
             given != givenAs[indexOf(setting)].end())

@@ -73,9 +73,12 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
         const SettingValue value = setting.defaultValue();
         if (setting.kind == SettingKind::Choice) {
             auto *choice = new QComboBox(this);
+            // An optional choice's first item leaves it to what stands in for it.
+            if (setting.isOptional())
+                choice->addItem(QString::fromUtf8(setting.whenNotGiven));
             for (const char *item : setting.choices)
                 choice->addItem(QString::fromUtf8(item));
-            choice->setCurrentIndex(int(*value));
+            choice->setCurrentIndex(value ? int(*value) + (setting.isOptional() ? 1 : 0) : 0);
             if (!setting.laysTheField)
                 connect(choice, &QComboBox::currentIndexChanged, this,
                         &StimulusGroup::pairsChoiceChanged);
@@ -102,7 +105,13 @@ Stimulus StimulusGroup::stimulus() const
             continue;
         const QWidget *input = m_inputs.at(setting.name);
         if (setting.kind == SettingKind::Choice) {
-            setting.access.set(settings, static_cast<const QComboBox *>(input)->currentIndex());
+            const int index = static_cast<const QComboBox *>(input)->currentIndex();
+            if (!setting.isOptional())
+                setting.access.set(settings, index);
+            else if (index > 0)
+                setting.access.set(settings, index - 1);
+            else
+                setting.access.set(settings, std::nullopt);
             continue;
         }
         const std::string text = static_cast<const QLineEdit *>(input)->text().toStdString();

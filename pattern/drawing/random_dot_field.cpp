@@ -70,7 +70,7 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     store.DotY.ensure(grid.columns, grid.rows);
     const int halfColumns = grid.columns / 2;
     const int halfRows = grid.rows / 2;
-    const bool uniform = stimulus.placement == Placement::Uniform;
+    const bool uniform = placementOf(stimulus) == Placement::Uniform;
     // All dots have one level, so drawing them at once, when they overlap heavily, shows the same.
     const bool drawAtOnce = drawDots && stimulus.dotShape == DotShape::Square &&
                             picture.dotsOverlapHeavily(count, dotSize);

@@ -193,7 +193,7 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     // Signal pairs in one level can be drawn as they are worked out, when nothing needs them
     // stored; the cores draw bands of grid rows, which few pairs of a grid reach across.
     const bool stored = storage == PairStorage::Kept || noise > 0 || !oneLevel ||
-                        recorded.placement != Placement::JitteredGrid;
+                        placementOf(recorded) != Placement::JitteredGrid;
     store.LastDrawing.pairsStored = stored;
     if (stored)
         for (Grid *g : {&store.PairX1, &store.PairY1, &store.PairX2, &store.PairY2})

@@ -105,25 +105,75 @@ private:
     double m_keptShare = 1; // of the points drawn
 };
 
-// One point per cell from the field's generator, x then y, cell by cell as the pairs table
-// lists them; the cells whose point does not fit hold no dipole. The list's memory is reused.
-void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &region,
-                  std::uint64_t seed, DipoleList &dipoles, Spelling spelling)
+// How the midpoints are laid: uniform points in a row (i = n, j = 0), or the points of the cells
+// [firstColumn, firstColumn + columns) x [firstRow, firstRow + rows) of a jittered grid whose
+// cells continue the canvas's grid beyond its edges where the edges cut dots.
+struct Layout {
+    bool uniform = false;
+    double points = 0; // uniform points
+    int firstColumn = 0, columns = 0;
+    int firstRow = 0, rows = 0;
+    double left = 0, top = 0; // where cell (0, 0) begins
+
+    double cells() const { return uniform ? points : double(columns) * double(rows); }
+};
+
+Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &region,
+                Spelling spelling)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    const bool cutDots = stimulus.edge == Edge::Dots;
+    Layout layout;
+    if (region.isEmpty())
+        return layout;
+    const double blockArea = double(settings.blockX) * double(settings.blockY);
+    if (stimulus.density || (cutDots && placementOf(stimulus) == Placement::Uniform)) {
+        // A density's points, or one a block's area: the grid's density, without its spacing.
+        const double density = stimulus.density ? *stimulus.density : 1 / blockArea;
+        layout.uniform = true;
+        layout.points = std::nearbyint(density * region.area());
+        // One a block's area is bounded by the grid's own limit on its cells.
+        if (stimulus.density && layout.points > MostDipoles)
+            throw UserError(spelled("density", spelling) + " " + numberText(*stimulus.density) +
+                            " gives " + numberText(layout.points) + " dipoles here; at most " +
+                            std::to_string(MostDipoles));
+        return layout;
+    }
+    if (grid.isEmpty())
+        return layout;
+    // The grid centred, the leftover split on both sides.
+    layout.left = (settings.width - grid.columns * double(settings.blockX)) / 2;
+    layout.top = (settings.height - grid.rows * double(settings.blockY)) / 2;
+    layout.columns = grid.columns;
+    layout.rows = grid.rows;
+    if (placementOf(stimulus) == Placement::Uniform) { // a cell's worth of points anywhere
+        layout.points = layout.cells();
+        layout.uniform = true;
+    } else if (cutDots) { // every cell whose points may lie in the region
+        layout.firstColumn = int(std::floor((region.left() - layout.left) / settings.blockX));
+        layout.firstRow = int(std::floor((region.top() - layout.top) / settings.blockY));
+        layout.columns =
+            int(std::ceil((region.right() - layout.left) / settings.blockX)) - layout.firstColumn;
+        layout.rows =
+            int(std::ceil((region.bottom() - layout.top) / settings.blockY)) - layout.firstRow;
+    }
+    return layout;
+}
+
+// Uniform points from the field's generator, or one point per cell, x then y, cell by cell as
+// the pairs table lists them; the cells whose point does not fit hold no dipole. The list's
+// memory is reused.
+void layMidpoints(const Settings &settings, const Layout &layout, const DipoleRegion &region,
+                  std::uint64_t seed, DipoleList &dipoles)
 {
     dipoles.clear();
-    if (region.isEmpty())
+    if (region.isEmpty() || layout.cells() == 0)
         return;
     RandomSource random(seed);
-    const Stimulus &stimulus = settings.stimulus;
     const UniformPoints points(region);
-    if (stimulus.density) { // as many uniform points as the density gives the region, in a row
-        const double count = std::nearbyint(*stimulus.density * region.area());
-        if (count > MostDipoles)
-            throw UserError(spelled("density", spelling) + " " + numberText(*stimulus.density) +
-                            " gives " + numberText(count) + " dipoles here; at most " +
-                            std::to_string(MostDipoles));
-        points.checkCount(count);
-        dipoles.resize(std::size_t(count));
+    points.checkCount(layout.uniform ? layout.points : 0);
+    if (layout.uniform && layout.columns == 0) {
+        dipoles.resize(std::size_t(layout.points));
         for (std::size_t n = 0; n < dipoles.size(); ++n) {
             dipoles[n] = Dipole{};
             dipoles[n].i = std::int32_t(n);
@@ -131,26 +181,18 @@ void layMidpoints(const Settings &settings, GridSize grid, const DipoleRegion &r
         }
         return;
     }
-    if (grid.isEmpty())
-        return;
-    const bool uniform = stimulus.placement == Placement::Uniform;
-    if (uniform)
-        points.checkCount(double(grid.columns) * double(grid.rows));
     const double blockX = settings.blockX, blockY = settings.blockY;
-    // The grid centred, the leftover split on both sides.
-    const double left = (settings.width - grid.columns * blockX) / 2;
-    const double top = (settings.height - grid.rows * blockY) / 2;
-    dipoles.reserve(std::size_t(grid.columns) * std::size_t(grid.rows));
-    for (int i = 0; i < grid.columns; ++i)
-        for (int j = 0; j < grid.rows; ++j) {
+    dipoles.reserve(std::size_t(layout.columns) * std::size_t(layout.rows));
+    for (int i = layout.firstColumn; i < layout.firstColumn + layout.columns; ++i)
+        for (int j = layout.firstRow; j < layout.firstRow + layout.rows; ++j) {
             Dipole dipole;
             dipole.i = i;
             dipole.j = j;
-            if (uniform) {
+            if (layout.uniform) {
                 dipole.middle = points.next(random);
             } else {
-                const double x = left + (i + random.fraction()) * blockX;
-                dipole.middle = {x, top + (j + random.fraction()) * blockY};
+                const double x = layout.left + (i + random.fraction()) * blockX;
+                dipole.middle = {x, layout.top + (j + random.fraction()) * blockY};
                 if (!region.contains(dipole.middle))
                     continue;
             }
@@ -166,30 +208,157 @@ void chooseNoise(DipoleList &dipoles, std::int32_t coherence, RandomSource &choi
         dipole.noise = noise.next();
 }
 
-// Signal dipoles along the flow turned by phi; noise ones in a direction uniform on the circle,
-// or unpaired, their second end a point of the region.
-void placeEnds(DipoleList &dipoles, const Stimulus &stimulus, double distance, double phi,
-               Position centre, const DipoleRegion &region, RandomSource &choices)
+// The dots laid so far, in cells at least the separation wide, to find those too close to a new
+// dipole's: each cell's dots in a list through `m_next`.
+class SeparatedDots
 {
-    const double radians = phi * std::numbers::pi / 180;
-    const double cosPhi = std::cos(radians), sinPhi = std::sin(radians);
-    const double half = distance / 2;
-    const UniformPoints points(region);
-    for (Dipole &dipole : dipoles) {
-        const Position m = dipole.middle;
-        Position u;
-        if (!dipole.noise) {
-            u = turned(flowDirection(stimulus.flow, m, centre), cosPhi, sinPhi);
-        } else if (stimulus.noise == Noise::Dots) {
-            dipole.end1 = m;
-            dipole.end2 = points.next(choices);
-            continue;
-        } else {
-            u = uniformDirection(choices);
-        }
-        dipole.end1 = {m.x + half * u.x, m.y + half * u.y};
-        dipole.end2 = {m.x - half * u.x, m.y - half * u.y};
+public:
+    SeparatedDots(double separation, double left, double top, double right, double bottom,
+                  std::size_t dots)
+        : m_separation(separation), m_left(left), m_top(top)
+    {
+        // About one dot a cell, never narrower than the separation.
+        const double area = (right - left) * (bottom - top);
+        m_side = std::max(separation, std::sqrt(area / double(std::max<std::size_t>(dots, 1))));
+        m_columns = std::max(1, int((right - left) / m_side) + 1);
+        m_rows = std::max(1, int((bottom - top) / m_side) + 1);
+        m_first.assign(std::size_t(m_columns) * std::size_t(m_rows), -1);
+        m_dots.reserve(dots);
+        m_next.reserve(dots);
     }
+
+    // No dot of another dipole is closer than the separation to either end.
+    bool fits(Position a, Position b) const { return clear(a) && clear(b); }
+
+    void add(Position p)
+    {
+        const std::size_t cell = cellOf(p);
+        m_next.push_back(m_first[cell]);
+        m_first[cell] = std::int32_t(m_dots.size());
+        m_dots.push_back(p);
+    }
+
+private:
+    int column(double x) const { return std::clamp(int((x - m_left) / m_side), 0, m_columns - 1); }
+    int row(double y) const { return std::clamp(int((y - m_top) / m_side), 0, m_rows - 1); }
+    std::size_t cellOf(Position p) const
+    {
+        return std::size_t(row(p.y)) * std::size_t(m_columns) + std::size_t(column(p.x));
+    }
+
+    bool clear(Position p) const
+    {
+        const double least = m_separation * m_separation;
+        const int c = column(p.x), r = row(p.y);
+        for (int y = std::max(r - 1, 0); y <= std::min(r + 1, m_rows - 1); ++y)
+            for (int x = std::max(c - 1, 0); x <= std::min(c + 1, m_columns - 1); ++x)
+                for (std::int32_t n = m_first[std::size_t(y) * std::size_t(m_columns) +
+                                              std::size_t(x)];
+                     n >= 0; n = m_next[std::size_t(n)]) {
+                    const double dx = m_dots[std::size_t(n)].x - p.x;
+                    const double dy = m_dots[std::size_t(n)].y - p.y;
+                    if (dx * dx + dy * dy < least)
+                        return false;
+                }
+        return true;
+    }
+
+    double m_separation, m_left, m_top, m_side = 1;
+    int m_columns = 1, m_rows = 1;
+    std::vector<std::int32_t> m_first, m_next;
+    std::vector<Position> m_dots;
+};
+
+// Dots at a separation cover at most this share of the region, so the last dipoles still find
+// room in a few dozen draws.
+constexpr double MostSeparatedCover = 0.3;
+// A dipole is laid again at most this often before the drawing gives up.
+constexpr int MostLayings = 1 << 16;
+
+// The largest separation whose discs (of half its diameter about each dot) cover at most
+// MostSeparatedCover of the region.
+double mostSeparation(std::size_t dipoles, const DipoleRegion &region)
+{
+    const double dotsPerPixel = 2 * double(dipoles) / region.area();
+    return std::sqrt(4 * MostSeparatedCover / (std::numbers::pi * dotsPerPixel));
+}
+
+// Signal dipoles along the flow turned by phi; noise ones in a direction uniform on the circle,
+// or unpaired, their second end a point of the region. With a separation, a dipole whose dots
+// come too close to those of the dipoles before it is laid again (a new midpoint, uniform or in
+// its cell, and a new direction or point) from the choices' generator.
+void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layout,
+               Position centre, const DipoleRegion &region, RandomSource &choices,
+               Spelling spelling)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    const double radians = settings.phi * std::numbers::pi / 180;
+    const double cosPhi = std::cos(radians), sinPhi = std::sin(radians);
+    const double half = settings.distance / 2;
+    const UniformPoints points(region);
+    const double separation = stimulus.minSeparation;
+    std::optional<SeparatedDots> laid;
+    if (separation > 0 && !dipoles.empty()) {
+        const double most = mostSeparation(dipoles.size(), region);
+        if (separation > most)
+            throw UserError(spelled("min_separation", spelling) + " " + numberText(separation) +
+                            " leaves these " + std::to_string(dipoles.size()) +
+                            " dipoles too little room: at most " +
+                            numberText(std::floor(most * 100) / 100) + " fits");
+        const double reach = half + separation;
+        laid.emplace(separation, region.left() - reach, region.top() - reach,
+                     region.right() + reach, region.bottom() + reach, 2 * dipoles.size());
+    }
+    const auto layAgain = [&](Dipole &dipole) {
+        if (layout.uniform) {
+            dipole.middle = points.next(choices);
+            return;
+        }
+        for (int draw = 0; draw < MostDrawsForAPoint; ++draw) {
+            const double x = layout.left + (dipole.i + choices.fraction()) * settings.blockX;
+            dipole.middle = {x, layout.top + (dipole.j + choices.fraction()) * settings.blockY};
+            if (region.contains(dipole.middle))
+                return;
+        }
+        throwRegionTooSmall();
+    };
+    for (Dipole &dipole : dipoles) {
+        for (int laying = 0;; ++laying) {
+            const Position m = dipole.middle;
+            Position u;
+            if (!dipole.noise) {
+                u = turned(flowDirection(stimulus.flow, m, centre), cosPhi, sinPhi);
+            } else if (stimulus.noise == Noise::Dots) {
+                dipole.end1 = m;
+                dipole.end2 = points.next(choices);
+            } else {
+                u = uniformDirection(choices);
+            }
+            if (!dipole.noise || stimulus.noise != Noise::Dots) {
+                dipole.end1 = {m.x + half * u.x, m.y + half * u.y};
+                dipole.end2 = {m.x - half * u.x, m.y - half * u.y};
+            }
+            if (!laid || laid->fits(dipole.end1, dipole.end2))
+                break;
+            if (laying == MostLayings)
+                throw UserError(spelled("min_separation", spelling) + " " +
+                                numberText(separation) + ": a dipole found no room after " +
+                                std::to_string(MostLayings) + " layings; use a smaller one");
+            layAgain(dipole);
+        }
+        if (laid) {
+            laid->add(dipole.end1);
+            laid->add(dipole.end2);
+        }
+    }
+}
+
+void markShownEnds(DipoleList &dipoles, const DotWindow &window, bool cutDots)
+{
+    for (Dipole &dipole : dipoles)
+        dipole.shownEnds = !cutDots ? 3
+                                    : std::uint8_t((window.contains(dipole.end1) ? 1 : 0) |
+                                                   (window.contains(dipole.end2) ? 2 : 0));
 }
 
 void assignLevels(DipoleList &dipoles, const Stimulus &stimulus, RandomSource &choices)
@@ -213,23 +382,32 @@ struct EndsByBand {
     std::vector<std::uint32_t, ZeroedAllocator<std::uint32_t>> ends;
 };
 
-EndsByBand endsByBand(const DipoleList &dipoles, double reach, int height)
+EndsByBand endsByBand(const DipoleList &dipoles, double reach, int height,
+                      const DipoleRegion &reached)
 {
     const int bands = (height + BandRows - 1) / BandRows;
-    const auto bandsOf = [&](std::size_t n) {
-        const Dipole &dipole = dipoles[n / 2];
-        const double y = (n % 2 == 0 ? dipole.end1 : dipole.end2).y;
-        // Dots lie inside the canvas: truncation is floor here, and a row either way is spare.
-        const int top = std::clamp(int(y - reach) - 2, 0, height - 1);
-        const int bottom = std::clamp(int(y + reach) + 1, 0, height - 1);
+    const auto bandsOf = [&](Position at) {
+        // Truncation is floor here where it matters: a dot above the canvas starts at row 0
+        // either way, and a row either way is spare.
+        const int top = std::clamp(int(at.y - reach) - 2, 0, height - 1);
+        const int bottom = std::clamp(int(at.y + reach) + 1, 0, height - 1);
         return std::pair{top / BandRows, bottom / BandRows};
     };
+    // Dots laid beyond the edges that cannot reach a pixel shown are left out.
+    const auto draws = [&](Position at) { return reached.contains(at); };
     EndsByBand sorted;
     sorted.first.assign(std::size_t(bands) + 1, 0);
     // Counted, then placed; each end's bands kept from the count, so the dipoles are read once.
+    constexpr std::uint16_t None = 0xffff;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> reaches(2 * dipoles.size());
     for (std::size_t n = 0; n < reaches.size(); ++n) {
-        const auto [first, last] = bandsOf(n);
+        const Dipole &dipole = dipoles[n / 2];
+        const Position at = n % 2 == 0 ? dipole.end1 : dipole.end2;
+        if (!draws(at)) {
+            reaches[n] = {None, None};
+            continue;
+        }
+        const auto [first, last] = bandsOf(at);
         reaches[n] = {std::uint16_t(first), std::uint16_t(last)};
         for (int band = first; band <= last; ++band)
             ++sorted.first[std::size_t(band) + 1];
@@ -238,22 +416,49 @@ EndsByBand endsByBand(const DipoleList &dipoles, double reach, int height)
         sorted.first[band + 1] += sorted.first[band];
     sorted.ends.resize(sorted.first.back());
     std::vector<std::uint32_t> next(sorted.first.begin(), sorted.first.end() - 1);
-    for (std::size_t n = 0; n < reaches.size(); ++n)
+    for (std::size_t n = 0; n < reaches.size(); ++n) {
+        if (reaches[n].first == None)
+            continue;
         for (int band = reaches[n].first; band <= reaches[n].second; ++band)
             sorted.ends[next[std::size_t(band)]++] = std::uint32_t(n);
+    }
     return sorted;
 }
 
-// The dots of a band's rows [top, bottom). Over: v <- v + a (L - v), paint on paint; add:
-// v <- v + a (L - B), so the mean grey does not depend on where the dots lie.
+// Grey levels as luminance, on the same scale: 255 (v / 255)^gamma, and back. A linear display
+// keeps the levels as they are.
+class Luminance
+{
+public:
+    explicit Luminance(double gamma) : m_gamma(gamma), m_linear(gamma == 1)
+    {
+        for (int v = 0; v < 256; ++v)
+            m_of[std::size_t(v)] =
+                m_linear ? float(v) : float(255 * std::pow(v / 255.0, gamma));
+    }
+    bool isLinear() const { return m_linear; }
+    float of(int level) const { return m_of[std::size_t(level)]; }
+    float grey(float luminance) const
+    {
+        return float(255 * std::pow(double(luminance) / 255, 1 / m_gamma));
+    }
+
+private:
+    double m_gamma;
+    bool m_linear;
+    std::array<float, 256> m_of{};
+};
+
+// The dots of a band's rows [top, bottom), in luminance. Over: v <- v + a (L - v), paint on
+// paint; add: v <- v + a (L - B), so the mean does not depend on where the dots lie.
 void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends, const SoftDot &dot,
-              Blend blend, float background, int top, int bottom, GreyField &field,
-              SoftDot::Patch &patch)
+              Blend blend, const Luminance &luminance, float background, int top, int bottom,
+              GreyField &field, SoftDot::Patch &patch)
 {
     for (const std::uint32_t n : ends) {
         const Dipole &dipole = dipoles[n / 2];
         const Position at = n % 2 == 0 ? dipole.end1 : dipole.end2;
-        const auto level = float(n % 2 == 0 ? dipole.level1 : dipole.level2);
+        const float level = luminance.of(n % 2 == 0 ? dipole.level1 : dipole.level2);
         dot.cover(at.x, at.y, patch);
         if (patch.weights.empty()) // a dot smaller than reaches any pixel's centre
             continue;
@@ -275,62 +480,89 @@ void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends, co
     }
 }
 
-// The contrast fades by a raised cosine over the last `edge` pixels inside the aperture and the
-// first outside the inner radius, by the distance from the centre to each pixel's centre.
-void fadeAtApertureEdges(GreyField &field, int top, int bottom, const Stimulus &stimulus,
-                         Position centre, float background)
+// The share of its contrast each pixel keeps, by the distance from the centre to the pixel's
+// centre: a raised cosine over the last `edge` pixels inside the aperture and the first outside
+// the inner radius; where the edges cut dots and nothing fades, all inside the annulus and none
+// outside. Flat where neither applies.
+class Envelope
 {
-    const double edge = stimulus.apertureEdge, outer = stimulus.aperture;
-    const double inner = stimulus.inner;
-    if (edge <= 0 || outer <= 0)
-        return;
-    const auto weight = [&](double r) {
-        double w = 1;
-        if (r > outer - edge)
-            w = r >= outer ? 0
-                           : 0.5 * (1 + std::cos(std::numbers::pi * (r - (outer - edge)) / edge));
-        if (inner > 0 && r < inner + edge)
-            w *= r <= inner ? 0 : 0.5 * (1 - std::cos(std::numbers::pi * (r - inner) / edge));
-        return w;
-    };
-    for (int y = top; y < bottom; ++y) {
-        float *row = field.row(y);
-        for (int x = 0; x < field.width(); ++x) {
-            const double dx = x + 0.5 - centre.x, dy = y + 0.5 - centre.y;
-            row[x] =
-                background + float(weight(std::sqrt(dx * dx + dy * dy))) * (row[x] - background);
-        }
+public:
+    Envelope(const Stimulus &stimulus, Position centre)
+        : m_edge(stimulus.apertureEdge), m_outer(stimulus.aperture), m_inner(stimulus.inner),
+          m_centre(centre)
+    {
+        m_flat = m_outer <= 0 || (m_edge <= 0 && stimulus.edge != Edge::Dots);
     }
-}
 
-// Levels beyond 0..255, which only added dots reach, are clipped; returns how many.
-std::int64_t clipLevels(GreyField &field, int top, int bottom)
+    bool isFlat() const { return m_flat; }
+
+    double at(int x, int y) const
+    {
+        const double dx = x + 0.5 - m_centre.x, dy = y + 0.5 - m_centre.y;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        if (m_edge <= 0)
+            return r <= m_outer && r >= m_inner ? 1 : 0;
+        double w = 1;
+        if (r > m_outer - m_edge)
+            w = r >= m_outer
+                    ? 0
+                    : 0.5 * (1 + std::cos(std::numbers::pi * (r - (m_outer - m_edge)) / m_edge));
+        if (m_inner > 0 && r < m_inner + m_edge)
+            w *= r <= m_inner ? 0 : 0.5 * (1 - std::cos(std::numbers::pi * (r - m_inner) / m_edge));
+        return w;
+    }
+
+private:
+    double m_edge, m_outer, m_inner;
+    Position m_centre;
+    bool m_flat = true;
+};
+
+// A band made ready to show: added levels clipped to 0..255 (counting the pixels clipped where
+// anything shows), then the envelope, so a pixel's contrast is the envelope's share of what it
+// shows unfaded, then the luminance written as grey levels. Returns the pixels clipped.
+std::int64_t finishBand(GreyField &field, int top, int bottom, const Envelope &envelope,
+                        bool clip, const Luminance &luminance, float background,
+                        float greyBackground)
 {
     std::int64_t clipped = 0;
     for (int y = top; y < bottom; ++y) {
         float *row = field.row(y);
-        for (int x = 0; x < field.width(); ++x) {
-            clipped += row[x] < 0 || row[x] > 255 ? 1 : 0;
-            row[x] = std::clamp(row[x], 0.0F, 255.0F);
+        if (envelope.isFlat()) {
+            if (clip)
+                for (int x = 0; x < field.width(); ++x) {
+                    clipped += row[x] < 0 || row[x] > 255 ? 1 : 0;
+                    row[x] = std::clamp(row[x], 0.0F, 255.0F);
+                }
+        } else {
+            for (int x = 0; x < field.width(); ++x) {
+                const double w = envelope.at(x, y);
+                if (clip) {
+                    clipped += (row[x] < 0 || row[x] > 255) && w > 0 ? 1 : 0;
+                    row[x] = std::clamp(row[x], 0.0F, 255.0F);
+                }
+                row[x] = background + float(w) * (row[x] - background);
+            }
         }
+        if (!luminance.isLinear())
+            for (int x = 0; x < field.width(); ++x)
+                row[x] = row[x] == background ? greyBackground : luminance.grey(row[x]);
     }
     return clipped;
 }
 
 // Refuses dots that would set more pixels than a drawing can take in reasonable time, counting
-// every cell (or the density's points), so the limit does not hang on the seed.
-void checkDotWork(const Settings &settings, GridSize grid, const DipoleRegion &region,
-                  const SoftDot &dot, Spelling spelling)
+// every cell (or every point), so the limit does not hang on the seed.
+void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot &dot,
+                  Spelling spelling)
 {
     const Stimulus &stimulus = settings.stimulus;
-    const double points = stimulus.density ? *stimulus.density * region.area()
-                          : grid.isEmpty() ? 0
-                                           : double(grid.columns) * double(grid.rows);
+    const double points = layout.cells();
     const double side = 2 * std::ceil(dot.reach()) + 2;
     const double area =
         std::min(side, double(settings.width)) * std::min(side, double(settings.height));
-    // Too many points is a density's fault, which laying them says.
-    if (region.isEmpty() || 2 * points * area <= 0x1p32 || points > double(MostDipoles))
+    // Too many points is the points' fault, which laying them says.
+    if (2 * points * area <= 0x1p32 || points > double(MostDipoles))
         return;
     const bool gaussian = stimulus.dotShape == DotShape::Gaussian;
     throw UserError(
@@ -350,24 +582,35 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     const Stimulus &stimulus = settings.stimulus;
     const std::int32_t width = settings.width, height = settings.height;
     const GridSize grid = gridSize(width, height, settings.blockX, settings.blockY);
-    const double distance = settings.distance, phi = settings.phi;
+    const double distance = settings.distance;
     const double size = settings.dotSize;
     const SoftDot dot(stimulus.dotShape, size, stimulus.dotSigma.value_or(size / 2));
     const Position centre{stimulus.centreX.value_or(width / 2.0),
                           stimulus.centreY.value_or(height / 2.0)};
+    // Whole dipoles lie inside by their reach; cut ones are laid wherever a dot may reach in.
+    const bool cutDots = stimulus.edge == Edge::Dots;
+    const double margin = distance / 2 + dot.reach();
     const DipoleRegion region(width, height, centre, stimulus.aperture, stimulus.inner,
-                              distance / 2 + dot.reach());
-    const auto background = float(stimulus.background);
-    checkDotWork(settings, grid, region, dot, spelling);
+                              cutDots ? -margin : margin);
+    const Layout layout = layoutOf(settings, grid, region, spelling);
+    checkDotWork(settings, layout, dot, spelling);
 
     DipoleList &dipoles = store.Dipoles;
-    layMidpoints(settings, grid, region, seed, dipoles, spelling);
+    layMidpoints(settings, layout, region, seed, dipoles);
     RandomSource choices = RandomSource::forChoices(seed);
     chooseNoise(dipoles, stimulus.coherence, choices);
-    placeEnds(dipoles, stimulus, distance, phi, centre, region, choices);
+    placeEnds(dipoles, settings, layout, centre, region, choices, spelling);
     assignLevels(dipoles, stimulus, choices);
+    markShownEnds(dipoles, DotWindow(width, height, centre, stimulus.aperture, stimulus.inner),
+                  cutDots);
     // Band by band, on the cores: each pixel takes its dots in the same order on any number.
-    const EndsByBand ends = endsByBand(dipoles, dot.reach(), height);
+    // Where a dot's centre can still touch a pixel shown.
+    const DipoleRegion reached(width, height, centre, stimulus.aperture, stimulus.inner,
+                               -(dot.reach() + 1));
+    const EndsByBand ends = endsByBand(dipoles, dot.reach(), height, reached);
+    const Luminance luminance(stimulus.gamma);
+    const float background = luminance.of(stimulus.background);
+    const Envelope envelope(stimulus, centre);
     field.reset(width, height);
     if (picture)
         picture->setSizeToOverwrite(width, height);
@@ -379,18 +622,18 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
             SoftDot::Patch patch;
             for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
                 const int top = band * BandRows, bottom = std::min(top + BandRows, height);
-                clearUpperVectorHalves(); // exponentials for each dot, cosines for each pixel of an
-                                          // edge
+                // Exponentials for each dot, cosines and powers for each pixel.
+                clearUpperVectorHalves();
                 field.fill(top, bottom, background);
                 drawDots(dipoles,
                          std::span(ends.ends).subspan(ends.first[std::size_t(band)],
                                                       ends.first[std::size_t(band) + 1] -
                                                           ends.first[std::size_t(band)]),
-                         dot, stimulus.blend, background, top, bottom, field, patch);
-                fadeAtApertureEdges(field, top, bottom, stimulus, centre, background);
+                         dot, stimulus.blend, luminance, background, top, bottom, field, patch);
                 // Paint over paint stays between its levels; only added dots leave 0..255.
-                if (stimulus.blend == Blend::Add)
-                    clipped[std::size_t(band)] = clipLevels(field, top, bottom);
+                clipped[std::size_t(band)] =
+                    finishBand(field, top, bottom, envelope, stimulus.blend == Blend::Add,
+                               luminance, background, float(stimulus.background));
                 if (picture)
                     field.roundInto(*picture, top, bottom);
             }
@@ -401,14 +644,16 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     store.Seed = seed;
     Settings read = settings;
     read.randomDotsOnly = false;
-    // A density lays its points in one row of cells, one a point.
-    const bool row = stimulus.density.has_value();
+    // Uniform points are listed in one row of cells, one a point.
     store.LastDrawing = {.hasPairs = true,
                          .pairsStored = true,
                          .seed = seed,
                          .settings = read,
-                         .columns = row ? int(dipoles.size()) : std::max(grid.columns, 0),
-                         .rows = row ? 1 : std::max(grid.rows, 0)};
+                         .columns = layout.uniform && layout.columns == 0
+                                        ? int(dipoles.size())
+                                        : std::max(layout.columns, 0),
+                         .rows = layout.uniform && layout.columns == 0 ? 1
+                                                                       : std::max(layout.rows, 0)};
 }
 
 } // namespace glass

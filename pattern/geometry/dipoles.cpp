@@ -23,7 +23,7 @@ DipoleRegion::DipoleRegion(double width, double height, Position centre, double 
         m_top = std::max(m_top, centre.y - outer);
         m_bottom = std::min(m_bottom, centre.y + outer);
     }
-    if (inner > 0) {
+    if (inner > 0 && inner + margin > 0) {
         const double least = inner + margin;
         m_innerRadius = least;
         m_innerSquared = least * least;

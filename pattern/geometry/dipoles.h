@@ -25,15 +25,18 @@ struct Dipole {
     bool noise = false;
     std::uint8_t level1 = 0;
     std::uint8_t level2 = 0;
+    // Whether each end's dot is shown, its centre inside the canvas and the aperture: bit 0 end
+    // 1, bit 1 end 2.
+    std::uint8_t shownEnds = 0;
 };
 
 // Dipoles by the million come in huge pages, as the grids do.
 using DipoleList = std::vector<Dipole, ZeroedAllocator<Dipole>>;
 
-// Where midpoints may lie so that both dots of a dipole, at any orientation, lie whole inside
-// the canvas and the annulus: at least `margin` (half the distance plus the dot's reach) from
-// the canvas's edges, at most aperture - margin from the centre when there is an aperture, and
-// at least inner + margin when there is an inner radius.
+// Where midpoints may lie: at least `margin` from the canvas's edges, at most aperture - margin
+// from the centre when there is an aperture, and at least inner + margin when there is an inner
+// radius. A margin of half the distance plus the dot's reach keeps both dots of a dipole whole
+// inside at any orientation; minus that, it holds every midpoint whose dots can reach inside.
 class DipoleRegion
 {
 public:
@@ -77,6 +80,32 @@ private:
 // The flow's unit direction at m, before the turn: spiral from the centre to m, translational
 // (1, 0), hyperbolic (m - centre) mirrored in the horizontal axis; (1, 0) where m is the centre.
 Position flowDirection(Flow flow, Position m, Position centre);
+
+// Where a dot's centre must lie to be shown: inside the canvas [0, width] x [0, height] and the
+// annulus inner <= r <= aperture (an aperture of 0: none).
+class DotWindow
+{
+public:
+    DotWindow(double width, double height, Position centre, double aperture, double inner)
+        : m_width(width), m_height(height), m_centre(centre), m_outerSquared(aperture * aperture),
+          m_innerSquared(inner * inner), m_aperture(aperture > 0)
+    {}
+
+    bool contains(Position p) const
+    {
+        if (!(p.x >= 0 && p.x <= m_width && p.y >= 0 && p.y <= m_height))
+            return false;
+        const double dx = p.x - m_centre.x, dy = p.y - m_centre.y;
+        const double squared = dx * dx + dy * dy;
+        return !m_aperture || (squared <= m_outerSquared && squared >= m_innerSquared);
+    }
+
+private:
+    double m_width, m_height;
+    Position m_centre;
+    double m_outerSquared, m_innerSquared;
+    bool m_aperture;
+};
 
 // A direction turned by phi as the pairs are, counter-clockwise on screen:
 // (x cos phi + y sin phi, -x sin phi + y cos phi).

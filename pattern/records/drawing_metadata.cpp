@@ -79,7 +79,10 @@ static Json counts(const PatternStore &store)
                  {"pairs_drawn", counted.pairsDrawn},
                  {"signal_pairs", counted.signalPairs},
                  {"light_pairs", counted.lightPairs}};
-    if (store.LastDrawing.settings.stimulus.blend == Blend::Add)
+    const Stimulus &stimulus = store.LastDrawing.settings.stimulus;
+    if (store.LastDrawing.hasPairs && stimulus.geometry == Geometry::Subpixel)
+        json["dots_shown"] = counted.dotsShown;
+    if (stimulus.blend == Blend::Add)
         json["clipped_pixels"] = store.ClippedPixels;
     return json;
 }
@@ -99,10 +102,14 @@ static Json recordedSettings(const DrawingRecord &drawn)
     for (const Setting *setting : rows) {
         if (setting->recorded == Recorded::WithPairs && !drawn.hasPairs)
             continue;
-        const SettingValue value = setting->access.get(drawn.settings);
+        const SettingValue value = effectiveValue(*setting, drawn.settings);
         if (!value)
             continue; // an optional setting not given
-        if (setting->recorded == Recorded::WhenGiven && value == setting->defaultValue())
+        const bool subpixel = drawn.hasPairs &&
+                              drawn.settings.stimulus.geometry == Geometry::Subpixel;
+        if ((setting->recorded == Recorded::WhenGiven ||
+             (setting->recorded == Recorded::InSubpixel && !subpixel)) &&
+            value == setting->defaultValue())
             continue;
         Json json;
         if (setting->isNumber() && *value == std::trunc(*value))

@@ -20,8 +20,16 @@ PairRecord::PairRecord(const PatternStore &store) : m_store(store)
 PairRow PairRecord::dipoleRow(std::size_t n) const
 {
     const Dipole &dipole = m_store.Dipoles[n];
-    return {dipole.i, dipole.j,     dipole.middle, dipole.end1,  dipole.end2,
-            true,     dipole.noise, dipole.level1, dipole.level2};
+    return {dipole.i,
+            dipole.j,
+            dipole.middle,
+            dipole.end1,
+            dipole.end2,
+            dipole.shownEnds != 0,
+            dipole.noise,
+            dipole.level1,
+            dipole.level2,
+            dipole.shownEnds};
 }
 
 PairRow PairRecord::cellRow(int i, int j) const
@@ -59,6 +67,7 @@ DrawingCounts drawingCounts(const PatternStore &store)
         counts.pairsDrawn += pair.shown;
         counts.signalPairs += pair.shown && !pair.noise;
         counts.lightPairs += pair.shown && anyLight && pair.level1 == stimulus.light;
+        counts.dotsShown += (pair.shownEnds & 1) + (pair.shownEnds >> 1);
     });
     return counts;
 }

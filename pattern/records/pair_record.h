@@ -16,10 +16,11 @@ struct PairRow {
     Position dot;  // the field's dot, or the dipole's midpoint
     Position end1; // the partner end, or midpoint + d/2 u
     Position end2; // the dot end, or midpoint - d/2 u
-    bool shown = false;
+    bool shown = false; // any of its dots
     bool noise = false;
     std::uint8_t level1 = 0;
     std::uint8_t level2 = 0;
+    std::uint8_t shownEnds = 0; // dipoles: bit 0 end 1 shown, bit 1 end 2
 };
 
 // The pairs of the last drawing of a store, whichever geometry drew them: the cells of its grid
@@ -64,13 +65,14 @@ private:
     std::size_t m_size = 0;
 };
 
-// What a drawing realised: its cells, the pairs it drew, those that follow the flow, and those
-// whose first end is light.
+// What a drawing realised: its cells, the pairs it drew (any of whose dots is shown), those that
+// follow the flow, those whose first end is light, and the dipoles' dots shown.
 struct DrawingCounts {
     std::int64_t cells = 0;
     std::int64_t pairsDrawn = 0;
     std::int64_t signalPairs = 0;
     std::int64_t lightPairs = 0;
+    std::int64_t dotsShown = 0;
 };
 DrawingCounts drawingCounts(const PatternStore &store);
 

@@ -53,6 +53,12 @@ std::string valueText(const Setting &setting, SettingValue value)
     return numberText(*value);
 }
 
+SettingValue effectiveValue(const Setting &setting, const Settings &settings)
+{
+    const SettingValue value = setting.access.get(settings);
+    return !value && setting.standIn ? setting.standIn(settings) : value;
+}
+
 std::string valueText(const Setting &setting, const Settings &settings)
 {
     return valueText(setting, setting.access.get(settings));
@@ -184,11 +190,10 @@ void checkGeometry(const Settings &settings, Spelling spelling)
         throw UserError(spelled("distance", spelling) +
                         " must be 0 or more in subpixel geometry, not " +
                         numberText(settings.distance));
-    if (stimulus.density && stimulus.placement != Placement::Uniform)
+    if (stimulus.density && placementOf(stimulus) != Placement::Uniform)
         throw UserError(spelled("density", spelling) +
-                        " sets how many points uniform placement "
-                        "lays: give " +
-                        spelled("placement", spelling) + " uniform");
+                        " sets how many points uniform placement lays: leave out " +
+                        spelled("placement", spelling) + " grid");
     if (stimulus.density && !(*stimulus.density > 0))
         throw UserError(spelled("density", spelling) + " must be above 0, not " +
                         numberText(*stimulus.density));
@@ -202,6 +207,13 @@ void checkDepth(const Settings &settings, Spelling spelling)
     const std::int32_t depth = settings.stimulus.depth;
     if (depth != 8 && depth != 16)
         throw UserError(spelled("depth", spelling) + " is 8 or 16, not " + std::to_string(depth));
+}
+
+void checkGamma(const Settings &settings, Spelling spelling)
+{
+    if (!(settings.stimulus.gamma > 0))
+        throw UserError(spelled("gamma", spelling) + " must be above 0, not " +
+                        numberText(settings.stimulus.gamma));
 }
 
 void checkPolarity(const Settings &settings, Spelling spelling)

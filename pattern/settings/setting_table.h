@@ -17,9 +17,10 @@ namespace glass {
 // decimal in subpixel geometry), one of named choices, or a switch.
 enum class SettingKind { Whole, Real, Choice, Switch };
 
-// Whether the drawing's metadata records a setting: always, when pairs were drawn, or (settings
-// added after the record's form was fixed) only when it is given or not its default.
-enum class Recorded { Always, WithPairs, WhenGiven };
+// Whether the drawing's metadata records a setting: always, when pairs were drawn, (settings
+// added after the record's form was fixed) only when it is given or not its default, or in every
+// subpixel drawing and wherever else it is not its default.
+enum class Recorded { Always, WithPairs, WhenGiven, InSubpixel };
 
 // How a message names a setting: the renderer's --coherence or the module's coherence.
 enum class Spelling { Option, Keyword };
@@ -46,6 +47,8 @@ struct Setting {
     std::span<const char *const> choices = {};
     bool nonZero = false;               // 0 is refused (block sizes divide the canvas)
     const char *whenNotGiven = nullptr; // optional settings: what stands in for them
+    // The value that stands in when it is not given, where the drawing's other settings fix it.
+    SettingValue (*standIn)(const Settings &) = nullptr;
     bool firstField = false;            // one of the window's own first fields
     bool list = false;                  // the renderer draws each of a list of values
     bool laysTheField = false;          // read only when the field is laid, not by the pairs
@@ -56,6 +59,9 @@ struct Setting {
     const char *labelUnit = "";  // the text after that row's input
     Recorded recorded = Recorded::Always;
     int recordedAt = 0; // its place among the metadata's settings
+    // Added after the manifests' settings hashes were fixed: hashed only where it is not its
+    // default, so the hashes of drawings that do not use it stay as they were.
+    bool addedToHash = false;
     // A rule that ties it to other settings, run after every value is in range.
     void (*check)(const Settings &, Spelling) = nullptr;
 
@@ -70,10 +76,15 @@ struct Setting {
 
 namespace detail {
 
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+
 template <class T> constexpr SettingValue toValue(const T &value)
 {
     if constexpr (std::is_same_v<T, std::optional<double>>)
         return value;
+    else if constexpr (IsOptional<T>::value)
+        return value ? SettingValue(double(*value)) : std::nullopt;
     else
         return double(value);
 }
@@ -82,6 +93,8 @@ template <class T> constexpr T fromValue(SettingValue value)
 {
     if constexpr (std::is_same_v<T, std::optional<double>>)
         return value;
+    else if constexpr (IsOptional<T>::value)
+        return value ? T(typename T::value_type(*value)) : std::nullopt;
     else if constexpr (std::is_same_v<T, bool>)
         return value.value_or(0) != 0;
     else
@@ -106,6 +119,12 @@ void checkInner(const Settings &settings, Spelling spelling);
 void checkPolarity(const Settings &settings, Spelling spelling);
 void checkGeometry(const Settings &settings, Spelling spelling);
 void checkDepth(const Settings &settings, Spelling spelling);
+void checkGamma(const Settings &settings, Spelling spelling);
+
+inline SettingValue placementStandIn(const Settings &settings)
+{
+    return double(placementOf(settings.stimulus));
+}
 
 inline constexpr const char *TypeNames[] = {"dots", "lines"};
 
@@ -213,10 +232,14 @@ inline constexpr std::array SettingTable{
             .recordedAt = 13},
     Setting{.name = "placement",
             .kind = SettingKind::Choice,
-            .help = "one dot in each block, or as many anywhere on the canvas",
+            .help = "grid: one dot in each block, whose spacing shows through and tells signal "
+                    "from noise in subpixel geometry; uniform: as many anywhere (in subpixel "
+                    "geometry one a block's area, or as --density gives)",
             .access = detail::stimulusMember<&Stimulus::placement>(),
             .unit = "kind",
             .choices = PlacementNames,
+            .whenNotGiven = "grid, or uniform in subpixel geometry",
+            .standIn = detail::placementStandIn,
             .laysTheField = true,
             .label = "placement",
             .recordedAt = 6},
@@ -385,6 +408,51 @@ inline constexpr std::array SettingTable{
             .recorded = Recorded::WhenGiven,
             .recordedAt = 27,
             .check = detail::checkDepth},
+    Setting{.name = "edge",
+            .kind = SettingKind::Choice,
+            .help = "how the edges of the canvas and the aperture cut the dipoles (subpixel "
+                    "geometry): dots, midpoints laid beyond the edges as well and each dot "
+                    "shown whose centre is inside, the picture cut at the edge pixel by pixel, "
+                    "so the edges look alike at any coherence and phi; whole-dipoles, only "
+                    "dipoles whose dots fit whole at any orientation, which thins the ends near "
+                    "the edges by coherence and phi",
+            .access = detail::stimulusMember<&Stimulus::edge>(),
+            .unit = "kind",
+            .choices = EdgeNames,
+            .subpixelChoice = "whole-dipoles",
+            .label = "edge",
+            .recorded = Recorded::InSubpixel,
+            .recordedAt = 29,
+            .addedToHash = true},
+    Setting{.name = "min_separation",
+            .kind = SettingKind::Real,
+            .help = "no two dots of different dipoles closer than this many pixels, centre to "
+                    "centre (subpixel geometry): a dipole that comes too close is laid again; "
+                    "twice the dot's reach keeps dipoles from overlapping",
+            .access = detail::stimulusMember<&Stimulus::minSeparation>(),
+            .unit = "pixel",
+            .min = 0,
+            .needsSubpixel = true,
+            .label = "min separation",
+            .labelUnit = "pixel",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 30,
+            .addedToHash = true},
+    Setting{.name = "gamma",
+            .kind = SettingKind::Real,
+            .help = "gamma of a display without a linearising table (subpixel geometry): dots "
+                    "are covered and blended in luminance and each pixel written as "
+                    "255 (L / Lmax)^(1 / gamma); 1 for a linear display",
+            .access = detail::stimulusMember<&Stimulus::gamma>(),
+            .unit = "exponent",
+            .min = 0,
+            .max = 10,
+            .needsSubpixel = true,
+            .label = "gamma",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 31,
+            .addedToHash = true,
+            .check = detail::checkGamma},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",
@@ -425,6 +493,8 @@ void checkValue(const Setting &setting, double value, Spelling spelling);
 // A number as names, tables and messages show it: "10", "-3", "12.5", "0.1" (whole numbers
 // without a point, others in the shortest form that reads back to the same double).
 std::string numberText(double value);
+// Its value, or what stands in for it where it is not given and the other settings fix it.
+SettingValue effectiveValue(const Setting &setting, const Settings &settings);
 // A setting's value as names, tables, help and messages show it: a number, a choice's name, yes
 // or no for a switch, none for an optional setting not given.
 std::string valueText(const Setting &setting, SettingValue value);

@@ -13,6 +13,7 @@ enum class Placement { JitteredGrid, Uniform };
 enum class Polarity { Dark, Light, Mixed, Opposite };
 enum class Geometry { Pixel, Subpixel };
 enum class Blend { Over, Add };
+enum class Edge { Dots, WholeDipoles };
 
 inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbolic"};
 inline constexpr const char *NoiseNames[] = {"pairs", "dots"};
@@ -21,6 +22,7 @@ inline constexpr const char *PolarityNames[] = {"dark", "light", "mixed", "oppos
 inline constexpr const char *DotShapeNames[] = {"square", "round", "gaussian"};
 inline constexpr const char *GeometryNames[] = {"pixel", "subpixel"};
 inline constexpr const char *BlendNames[] = {"over", "add"};
+inline constexpr const char *EdgeNames[] = {"dots", "whole-dipoles"};
 
 // The settings experiments add to the window's: which pairs carry the pattern, where the dots
 // lie, which cells take part, and the grey levels and shape they are drawn in. Each default
@@ -29,7 +31,9 @@ struct Stimulus {
     Flow flow = Flow::Spiral;
     std::int32_t coherence = 100; // percent of the drawn pairs that follow the flow
     Noise noise = Noise::Pairs;
-    Placement placement = Placement::JitteredGrid;
+    // None: the jittered grid in pixel geometry, uniform points in subpixel geometry, whose grid
+    // would show its spacing.
+    std::optional<Placement> placement;
     double aperture = 0; // outer radius in pixels; 0: every cell takes part
     double inner = 0;    // inner radius in pixels
     Polarity polarity = Polarity::Dark;
@@ -49,8 +53,19 @@ struct Stimulus {
     // Uniform points per square pixel of the region where dipoles fit; none: one per block.
     std::optional<double> density;
     std::int32_t depth = 8;  // bits of a PNG's grey levels
+    // Subpixel geometry: how the canvas's and the aperture's edges cut the dipoles.
+    Edge edge = Edge::Dots;
+    double minSeparation = 0; // pixels between dots of different dipoles, centre to centre
+    double gamma = 1;         // of a display without a linearising table; 1: a linear one
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };
+
+inline Placement placementOf(const Stimulus &stimulus)
+{
+    if (stimulus.placement)
+        return *stimulus.placement;
+    return stimulus.geometry == Geometry::Subpixel ? Placement::Uniform : Placement::JitteredGrid;
+}
 
 } // namespace glass

@@ -222,7 +222,7 @@ TEST(SubpixelPattern, ADensityLaysThatManyUniformPointsPerSquarePixelOfTheRegion
 {
     Settings settings = subpixel(0, 10);
     Stimulus &stimulus = settings.stimulus;
-    stimulus.placement = Placement::Uniform;
+    stimulus.edge = Edge::WholeDipoles;
     stimulus.density = 0.02;
     // The canvas less its margins; then an annulus, wholly inside the canvas.
     EXPECT_EQ(
@@ -275,6 +275,7 @@ TEST(SubpixelPattern, UniformPointsFillAThinRingEvenlyOrAreRefusedAtOnce)
 {
     Settings settings = subpixel(0, 10);
     Stimulus &stimulus = settings.stimulus;
+    stimulus.edge = Edge::WholeDipoles;
     stimulus.placement = Placement::Uniform;
     // A ring half a pixel wide: drawn in the ring, not found in its box.
     stimulus.aperture = 250;

@@ -148,7 +148,7 @@ def test_drawings_without_a_seed_never_repeat_a_field():
     ({"colour": "red"}, TypeError, "render() got an unexpected keyword argument 'colour'"),
     # Refused while drawing, in the keywords' spelling too.
     ({"geometry": "subpixel", "placement": "uniform", "density": 1e6}, ValueError,
-     "density 1000000 gives 344770455993 dipoles here; at most 16777216"),
+     "density 1000000 gives 375558681092 dipoles here; at most 16777216"),
     ({"dot_size": 3000, "dot_shape": "round", "width": 4000, "height": 4000, "block_x": 1,
       "block_y": 1}, ValueError,
      "dot_size 3000 is too large for this grid: its 16000000 round dots would set more than "
