@@ -114,6 +114,12 @@ public:
             thread.join();
         if (m_shownProgress)
             m_err << '\n';
+        // Clipped levels break the sum of contrasts that added dots promise, so it is said.
+        if (m_clippedDrawings > 0 && m_options.progress != RenderOptions::Progress::Never)
+            m_err << m_options.program << ": " << m_clippedDrawings << " of " << m_done
+                  << " drawings clipped added levels to 0..255 at " << m_clippedPixels
+                  << " pixels in all (clipped_pixels in each one's metadata); lower the contrast "
+                     "of --dark and --light to the background to keep them\n";
         // What was made goes into the manifest, also when a signal stopped the run early.
         if (!m_options.manifest.empty() && !m_failure &&
             (m_done > 0 || m_kept > 0 || m_todo.empty())) {
@@ -279,7 +285,7 @@ private:
                 const DrawingKey key = keyOf(*n);
                 draw(key, drawing);
                 write(*n, key, drawing);
-                finished(*n, key, drawing.picture());
+                finished(*n, key, drawing.picture(), drawing.store().ClippedPixels);
             } catch (...) {
                 fail(*n, std::current_exception());
             }
@@ -346,11 +352,14 @@ private:
         }
     }
 
-    void finished(std::size_t drawing, const DrawingKey &key, const Raster &picture)
+    void finished(std::size_t drawing, const DrawingKey &key, const Raster &picture,
+                  std::int64_t clipped)
     {
         Frame frame = m_options.video.empty() ? nullptr : std::make_unique<Raster>(picture);
         std::lock_guard lock(m_mutex);
         ++m_done;
+        m_clippedDrawings += clipped > 0 ? 1 : 0;
+        m_clippedPixels += clipped;
         if (frame)
             m_frames.emplace(drawing, std::move(frame));
         if (m_progress.shown && m_todo.size() > 1)
@@ -469,6 +478,8 @@ private:
     std::condition_variable m_changed;
     std::size_t m_next = 0;
     std::size_t m_done = 0;
+    std::size_t m_clippedDrawings = 0; // drawings with pixels clipped, and those pixels
+    std::int64_t m_clippedPixels = 0;
     std::size_t m_moviePosition = 0; // drawings before it in m_todo are in their movies
     bool m_stopping = false;
     bool m_movieInterrupted = false; // a stop request came while a movie was written

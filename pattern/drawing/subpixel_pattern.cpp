@@ -209,19 +209,21 @@ void chooseNoise(DipoleList &dipoles, std::int32_t coherence, RandomSource &choi
 }
 
 // The dots laid so far, in cells at least the separation wide, to find those too close to a new
-// dipole's: each cell's dots in a list through `m_next`.
+// dipole's: each cell's dots in a list through `m_next`. On a torus, the box wraps around, so
+// its edges crowd nothing; otherwise dots beyond the box count in its outer cells.
 class SeparatedDots
 {
 public:
     SeparatedDots(double separation, double left, double top, double right, double bottom,
-                  std::size_t dots)
-        : m_separation(separation), m_left(left), m_top(top)
+                  std::size_t dots, bool torus)
+        : m_separation(separation), m_left(left), m_top(top), m_width(right - left),
+          m_height(bottom - top), m_torus(torus)
     {
         // About one dot a cell, never narrower than the separation.
-        const double area = (right - left) * (bottom - top);
-        m_side = std::max(separation, std::sqrt(area / double(std::max<std::size_t>(dots, 1))));
-        m_columns = std::max(1, int((right - left) / m_side) + 1);
-        m_rows = std::max(1, int((bottom - top) / m_side) + 1);
+        m_side = std::max(separation,
+                          std::sqrt(m_width * m_height / double(std::max<std::size_t>(dots, 1))));
+        m_columns = std::max(1, int(m_width / m_side));
+        m_rows = std::max(1, int(m_height / m_side));
         m_first.assign(std::size_t(m_columns) * std::size_t(m_rows), -1);
         m_dots.reserve(dots);
         m_next.reserve(dots);
@@ -232,38 +234,62 @@ public:
 
     void add(Position p)
     {
-        const std::size_t cell = cellOf(p);
+        const std::size_t cell = std::size_t(row(p.y)) * std::size_t(m_columns) +
+                                 std::size_t(column(p.x));
         m_next.push_back(m_first[cell]);
         m_first[cell] = std::int32_t(m_dots.size());
         m_dots.push_back(p);
     }
 
 private:
-    int column(double x) const { return std::clamp(int((x - m_left) / m_side), 0, m_columns - 1); }
-    int row(double y) const { return std::clamp(int((y - m_top) / m_side), 0, m_rows - 1); }
-    std::size_t cellOf(Position p) const
+    // A coordinate's cell, before it is wrapped on a torus or kept to the nearest cell.
+    static int cellOf(double offset, double length, int cells)
     {
-        return std::size_t(row(p.y)) * std::size_t(m_columns) + std::size_t(column(p.x));
+        return int(std::floor(offset / length * cells));
+    }
+    int column(double x) const { return place(cellOf(x - m_left, m_width, m_columns), m_columns); }
+    int row(double y) const { return place(cellOf(y - m_top, m_height, m_rows), m_rows); }
+    int place(int cell, int cells) const
+    {
+        return m_torus ? ((cell % cells) + cells) % cells : std::clamp(cell, 0, cells - 1);
     }
 
     bool clear(Position p) const
     {
         const double least = m_separation * m_separation;
-        const int c = column(p.x), r = row(p.y);
-        for (int y = std::max(r - 1, 0); y <= std::min(r + 1, m_rows - 1); ++y)
-            for (int x = std::max(c - 1, 0); x <= std::min(c + 1, m_columns - 1); ++x)
-                for (std::int32_t n = m_first[std::size_t(y) * std::size_t(m_columns) +
-                                              std::size_t(x)];
+        const int c = cellOf(p.x - m_left, m_width, m_columns);
+        const int r = cellOf(p.y - m_top, m_height, m_rows);
+        // Neighbouring cells, each once, however few there are.
+        const auto around = [&](int at, int cells, int *out) {
+            int n = 0;
+            for (int k = at - 1; k <= at + 1; ++k) {
+                const int cell = place(k, cells);
+                if (std::find(out, out + n, cell) == out + n)
+                    out[n++] = cell;
+            }
+            return n;
+        };
+        int columns[3], rows[3];
+        const int across = around(c, m_columns, columns), down = around(r, m_rows, rows);
+        for (int y = 0; y < down; ++y)
+            for (int x = 0; x < across; ++x)
+                for (std::int32_t n = m_first[std::size_t(rows[y]) * std::size_t(m_columns) +
+                                              std::size_t(columns[x])];
                      n >= 0; n = m_next[std::size_t(n)]) {
-                    const double dx = m_dots[std::size_t(n)].x - p.x;
-                    const double dy = m_dots[std::size_t(n)].y - p.y;
+                    double dx = m_dots[std::size_t(n)].x - p.x;
+                    double dy = m_dots[std::size_t(n)].y - p.y;
+                    if (m_torus) { // the nearest of the wrapped copies
+                        dx -= m_width * std::nearbyint(dx / m_width);
+                        dy -= m_height * std::nearbyint(dy / m_height);
+                    }
                     if (dx * dx + dy * dy < least)
                         return false;
                 }
         return true;
     }
 
-    double m_separation, m_left, m_top, m_side = 1;
+    double m_separation, m_left, m_top, m_width, m_height, m_side = 1;
+    bool m_torus;
     int m_columns = 1, m_rows = 1;
     std::vector<std::int32_t> m_first, m_next;
     std::vector<Position> m_dots;
@@ -305,9 +331,13 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
                             " leaves these " + std::to_string(dipoles.size()) +
                             " dipoles too little room: at most " +
                             numberText(std::floor(most * 100) / 100) + " fits");
-        const double reach = half + separation;
+        // Where the edges cut dots, the region is a box (below) that wraps around; whole
+        // dipoles keep to their region, whose edges the dots cannot pass.
+        const bool torus = stimulus.edge == Edge::Dots;
+        const double reach = torus ? 0 : half;
         laid.emplace(separation, region.left() - reach, region.top() - reach,
-                     region.right() + reach, region.bottom() + reach, 2 * dipoles.size());
+                     region.right() + reach, region.bottom() + reach, 2 * dipoles.size(),
+                     torus);
     }
     const auto layAgain = [&](Dipole &dipole) {
         if (layout.uniform) {
@@ -590,8 +620,11 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     // Whole dipoles lie inside by their reach; cut ones are laid wherever a dot may reach in.
     const bool cutDots = stimulus.edge == Edge::Dots;
     const double margin = distance / 2 + dot.reach();
-    const DipoleRegion region(width, height, centre, stimulus.aperture, stimulus.inner,
-                              cutDots ? -margin : margin);
+    // Dipoles kept apart would crowd where the region ends, which has fewer neighbours, by how
+    // much depends on their directions: they are laid on the whole box, which wraps around.
+    const bool torus = cutDots && stimulus.minSeparation > 0;
+    const DipoleRegion region(width, height, centre, torus ? 0 : stimulus.aperture,
+                              torus ? 0 : stimulus.inner, cutDots ? -margin : margin);
     const Layout layout = layoutOf(settings, grid, region, spelling);
     checkDotWork(settings, layout, dot, spelling);
 

@@ -1,5 +1,6 @@
 // Dipoles about real midpoints: exact lengths and angles, no hole at the centre, nothing
-// outside the aperture, and a mean grey that does not give the signal away.
+// outside the aperture, a mean grey that does not give the signal away, dots cut one by one at
+// the edges, dots kept apart, and levels in luminance.
 
 #include "base/user_error.h"
 #include "pattern/drawing/subpixel_pattern.h"
@@ -311,4 +312,141 @@ TEST(SubpixelPattern, UniformPointsFillAThinRingEvenlyOrAreRefusedAtOnce)
     }
 }
 
+TEST(SubpixelPattern, EdgesCutDotsOneByOneAndCountThoseShown)
+{
+    // Dots whose centre lies in the canvas and the annulus are shown, the others are laid
+    // beyond and leave no pixel outside; whole dipoles keep every dot inside.
+    for (const Edge edge : {Edge::Dots, Edge::WholeDipoles}) {
+        Settings settings = subpixel(90, 12.5);
+        settings.width = 300;
+        settings.height = 200;
+        Stimulus &stimulus = settings.stimulus;
+        stimulus.edge = edge;
+        stimulus.aperture = 110;
+        stimulus.inner = 30;
+        const Drawn drawn = draw(settings, 3);
+        std::int64_t inside = 0, outside = 0;
+        for (const Dipole &d : drawn.store.Dipoles)
+            for (const Position &end : {d.end1, d.end2}) {
+                const double r = std::hypot(end.x - 150, end.y - 100);
+                const bool in = end.x >= 0 && end.x <= 300 && end.y >= 0 && end.y <= 200 &&
+                                r <= 110 && r >= 30;
+                (in ? inside : outside) += 1;
+            }
+        std::int64_t shown = 0;
+        for (const Dipole &d : drawn.store.Dipoles)
+            shown += (d.shownEnds & 1) + (d.shownEnds >> 1);
+        EXPECT_EQ(shown, edge == Edge::Dots ? inside : inside + outside);
+        if (edge == Edge::Dots) {
+            EXPECT_GT(outside, 100); // laid beyond the edges
+        } else {
+            EXPECT_EQ(outside, 0);
+        }
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const double r = std::hypot(x + 0.5 - 150, y + 0.5 - 100);
+                if (edge == Edge::Dots && (r > 110 || r < 30)) {
+                    ASSERT_EQ(drawn.field.row(y)[x], 255) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(SubpixelPattern, TheFadeScalesTheContrastShownAfterClipping)
+{
+    // Dense added dots of full contrast clip; the fade then scales what is shown, pixel by pixel.
+    for (const Blend blend : {Blend::Over, Blend::Add}) {
+        Settings settings = subpixel(45, 8);
+        settings.width = 240;
+        settings.height = 240;
+        settings.blockX = 3;
+        settings.blockY = 3;
+        Stimulus &stimulus = settings.stimulus;
+        stimulus.blend = blend;
+        stimulus.polarity = Polarity::Mixed;
+        stimulus.background = 128;
+        stimulus.dotShape = DotShape::Gaussian;
+        stimulus.aperture = 110;
+        stimulus.inner = 20;
+        const Drawn sharp = draw(settings);
+        stimulus.apertureEdge = 25;
+        const Drawn soft = draw(settings);
+        if (blend == Blend::Add) {
+            EXPECT_GT(sharp.store.ClippedPixels, 500);
+        }
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 240; ++x) {
+                const double r = std::hypot(x + 0.5 - 120, y + 0.5 - 120);
+                double w = r >= 110 || r <= 20 ? 0 : 1;
+                if (r > 85 && r < 110)
+                    w = 0.5 * (1 + std::cos(Pi * (r - 85) / 25));
+                if (r < 45 && r > 20)
+                    w *= 0.5 * (1 - std::cos(Pi * (r - 20) / 25));
+                const double shown = sharp.field.row(y)[x] - 128.0;
+                ASSERT_NEAR(soft.field.row(y)[x] - 128.0, w * shown, 1e-3) << x << "," << y;
+            }
+    }
+}
+
+TEST(SubpixelPattern, DotsOfDifferentDipolesKeepTheSeparation)
+{
+    for (const Edge edge : {Edge::Dots, Edge::WholeDipoles})
+        for (const Noise noise : {Noise::Pairs, Noise::Dots}) {
+            Settings settings = subpixel(0, 6);
+            settings.width = 200;
+            settings.height = 150;
+            Stimulus &stimulus = settings.stimulus;
+            stimulus.edge = edge;
+            stimulus.noise = noise;
+            stimulus.coherence = 50;
+            stimulus.minSeparation = 4;
+            const Drawn drawn = draw(settings, 9);
+            const DipoleList &dipoles = drawn.store.Dipoles;
+            ASSERT_GT(dipoles.size(), 250u);
+            int closest = 0; // pairs of dots just beyond the separation: it binds
+            for (std::size_t a = 0; a < dipoles.size(); ++a)
+                for (std::size_t b = a + 1; b < dipoles.size(); ++b)
+                    for (const Position &p : {dipoles[a].end1, dipoles[a].end2})
+                        for (const Position &q : {dipoles[b].end1, dipoles[b].end2}) {
+                            const double apart = std::hypot(p.x - q.x, p.y - q.y);
+                            ASSERT_GE(apart, 4) << a << " " << b;
+                            closest += apart < 4.5 ? 1 : 0;
+                        }
+            EXPECT_GT(closest, 10);
+        }
+}
+
+TEST(SubpixelPattern, OnADisplayOfAGammaDotsInkAndFadeInLuminance)
+{
+    // One dark dipole on a grey canvas, anywhere: its ink in luminance is the squares' area
+    // times the step in luminance, where grey levels would be off by where it lies.
+    constexpr double Gamma = 2.2;
+    const auto luminance = [](double grey) { return std::pow(grey / 255, Gamma); };
+    int whole = 0;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        Settings settings = subpixel(30, 10);
+        settings.width = 60;
+        settings.height = 60;
+        settings.blockX = 60;
+        settings.blockY = 60;
+        settings.dotSize = 2;
+        Stimulus &stimulus = settings.stimulus;
+        stimulus.background = 128;
+        stimulus.dark = 40;
+        stimulus.gamma = Gamma;
+        stimulus.density = 1.0 / 6000; // one dipole, and no second to overlap it
+        const Drawn drawn = draw(settings, seed);
+        if (drawn.store.Dipoles.size() != 1 || drawn.store.Dipoles[0].shownEnds != 3)
+            continue;
+        ++whole;
+        double ink = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                ink += luminance(drawn.field.row(y)[x]) - luminance(128);
+        EXPECT_NEAR(ink, 2 * 4 * (luminance(40) - luminance(128)), 1e-4) << seed;
+    }
+    EXPECT_GE(whole, 4);
+}
+
 } // namespace
+
