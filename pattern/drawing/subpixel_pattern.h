@@ -12,12 +12,15 @@ struct PatternStore;
 class GreyField;
 class Raster;
 
-// The pattern in subpixel geometry, from the field's seed: one real point per cell (a grid's
-// uniform in its block, the grid centred on the canvas; uniform placement's anywhere), each the
-// midpoint of a dipole whose dots fit whole inside the canvas and the aperture; signal dipoles
-// of length d along the flow turned by phi, noise ones in a random direction (or, unpaired, with
-// a random second end); levels by the polarity; the dots drawn in the order of the pairs table
-// on a field of the background's level. Leaves the dipoles in store.Dipoles.
+// The pattern in subpixel geometry, from the field's seed: real midpoints (uniform, one a
+// block's area or by the density; or a grid's, uniform in each block, the grid centred on the
+// canvas) over the region the edge rule gives: wherever a dot may reach into the canvas and the
+// aperture, each dot shown whose centre is inside and the picture cut at the edges pixel by
+// pixel; or where both dots fit whole at any orientation. Signal dipoles of length d along the
+// flow turned by phi, noise ones in a random direction (or, unpaired, with a random second end),
+// laid again where a minimum separation asks; levels by the polarity; the dots drawn in the
+// order of the pairs table on a field of the background's level, in luminance under a gamma.
+// Leaves the dipoles in store.Dipoles.
 // With `picture`, the levels are also rounded into it (as GreyField::roundInto does), band by
 // band while they are in the cache. A stop request ends it early with Stopped.
 // Messages name settings in `spelling`.
