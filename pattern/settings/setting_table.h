@@ -234,11 +234,12 @@ inline constexpr std::array SettingTable{
             .kind = SettingKind::Choice,
             .help = "grid: one dot in each block, whose spacing shows through and tells signal "
                     "from noise in subpixel geometry; uniform: as many anywhere (in subpixel "
-                    "geometry one a block's area, or as --density gives)",
+                    "geometry one a block's area, or as --density gives); by the geometry: grid "
+                    "in pixel geometry, uniform in subpixel geometry",
             .access = detail::stimulusMember<&Stimulus::placement>(),
             .unit = "kind",
             .choices = PlacementNames,
-            .whenNotGiven = "grid, or uniform in subpixel geometry",
+            .whenNotGiven = "by the geometry",
             .standIn = detail::placementStandIn,
             .laysTheField = true,
             .label = "placement",

@@ -462,7 +462,7 @@ TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
          {"--flow KINDS", "spiral, translational or hyperbolic (default spiral)",
           "--coherence LIST", "from 0 to 100 (default 100)", "--noise KINDS",
           "pairs or dots (default pairs)", "--placement KINDS",
-          "grid or uniform (default grid, or uniform in subpixel geometry)",
+          "grid or uniform (default by the geometry)",
           "--aperture LIST", "--inner LIST", "--background LIST", "from 0 to 255 (default 255)",
           "--dark LIST", "(default 0)", "--light LIST", "--polarity KINDS",
           "dark, light, mixed or opposite (default dark)", "--dot-shape KINDS",
