@@ -118,8 +118,8 @@ public:
         if (m_clippedDrawings > 0 && m_options.progress != RenderOptions::Progress::Never)
             m_err << m_options.program << ": " << m_clippedDrawings << " of " << m_done
                   << " drawings clipped added levels to 0..255 at " << m_clippedPixels
-                  << " pixels in all (clipped_pixels in each one's metadata); lower the contrast "
-                     "of --dark and --light to the background to keep them\n";
+                  << " pixels in all (clipped_pixels in each one's metadata); --dark and --light nearer the "
+                     "background avoid it\n";
         // What was made goes into the manifest, also when a signal stopped the run early.
         if (!m_options.manifest.empty() && !m_failure &&
             (m_done > 0 || m_kept > 0 || m_todo.empty())) {
