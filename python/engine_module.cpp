@@ -326,6 +326,7 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
     for (std::size_t n = 0; n < SettingTable.size(); ++n)
         SettingTable[n].access.set(drawing->settings,
                                    valueInPixels(SettingTable[n], values[n], display, geometry));
+    applyDisplay(drawing->settings, display);
     try {
         checkRules(drawing->settings, Spelling::Keyword);
         const Settings &s = drawing->settings;
@@ -726,6 +727,7 @@ Settings conditionSettings(const py::dict &given, std::optional<Display> &displa
             options.givenAs[RenderOptions::indexOf(*setting)].emplace(
                 *pixels, numberText(*keywordValue(*setting, value)));
     }
+    applyDisplay(settings, display);
     try {
         checkRules(settings, Spelling::Keyword);
     } catch (const UserError &error) {

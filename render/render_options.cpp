@@ -498,6 +498,7 @@ Settings RenderOptions::settingsOf(std::size_t n) const
         SettingTable[row].access.set(combination, values[row][n % values[row].size()]);
         n /= values[row].size();
     }
+    applyDisplay(combination, display);
     return combination;
 }
 

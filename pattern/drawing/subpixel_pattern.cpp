@@ -6,6 +6,7 @@
 #include "pattern/drawing/coherence.h"
 #include "pattern/drawing/polarity.h"
 #include "pattern/geometry/dipoles.h"
+#include "pattern/geometry/flat_screen.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
 #include "pattern/settings/setting_table.h"
@@ -517,9 +518,10 @@ void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends, co
 class Envelope
 {
 public:
-    Envelope(const Stimulus &stimulus, Position centre)
+    // With `degrees`, the distance is taken in degrees: the aperture of a flat screen.
+    Envelope(const Stimulus &stimulus, Position centre, const FlatScreen *degrees)
         : m_edge(stimulus.apertureEdge), m_outer(stimulus.aperture), m_inner(stimulus.inner),
-          m_centre(centre)
+          m_centre(centre), m_degrees(degrees)
     {
         m_flat = m_outer <= 0 || (m_edge <= 0 && stimulus.edge != Edge::Dots);
     }
@@ -529,7 +531,9 @@ public:
     double at(int x, int y) const
     {
         const double dx = x + 0.5 - m_centre.x, dy = y + 0.5 - m_centre.y;
-        const double r = std::sqrt(dx * dx + dy * dy);
+        double r = std::sqrt(dx * dx + dy * dy);
+        if (m_degrees)
+            r = m_degrees->radiusInDegrees(r);
         if (m_edge <= 0)
             return r <= m_outer && r >= m_inner ? 1 : 0;
         double w = 1;
@@ -545,6 +549,7 @@ public:
 private:
     double m_edge, m_outer, m_inner;
     Position m_centre;
+    const FlatScreen *m_degrees;
     bool m_flat = true;
 };
 
@@ -579,6 +584,29 @@ std::int64_t finishBand(GreyField &field, int top, int bottom, const Envelope &e
                 row[x] = row[x] == background ? greyBackground : luminance.grey(row[x]);
     }
     return clipped;
+}
+
+// The dipoles, laid in degrees, placed on a flat screen: their midpoints, and the ends about
+// them at the same offsets (flat-positions), or every point (flat).
+void placeOnFlatScreen(DipoleList &dipoles, const FlatScreen &screen, Degrees degrees)
+{
+    for (Dipole &dipole : dipoles) {
+        if (degrees == Degrees::Flat) {
+            dipole.middle = screen.onScreen(dipole.middle);
+            dipole.end1 = screen.onScreen(dipole.end1);
+            dipole.end2 = screen.onScreen(dipole.end2);
+            continue;
+        }
+        const Position middle = screen.onScreen(dipole.middle);
+        const auto moved = [&](Position end) {
+            return Position{middle.x + (end.x - dipole.middle.x),
+                            middle.y + (end.y - dipole.middle.y)};
+        };
+        const bool unpaired = dipole.end1 == dipole.middle; // noise dots: a point of its own
+        dipole.end1 = moved(dipole.end1);
+        dipole.end2 = unpaired ? screen.onScreen(dipole.end2) : moved(dipole.end2);
+        dipole.middle = middle;
+    }
 }
 
 // Refuses dots that would set more pixels than a drawing can take in reasonable time, counting
@@ -619,12 +647,31 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                           stimulus.centreY.value_or(height / 2.0)};
     // Whole dipoles lie inside by their reach; cut ones are laid wherever a dot may reach in.
     const bool cutDots = stimulus.edge == Edge::Dots;
-    const double margin = distance / 2 + dot.reach();
+    double margin = distance / 2 + dot.reach();
     // Dipoles kept apart would crowd where the region ends, which has fewer neighbours, by how
     // much depends on their directions: they are laid on the whole box, which wraps around.
     const bool torus = cutDots && stimulus.minSeparation > 0;
-    const DipoleRegion region(width, height, centre, torus ? 0 : stimulus.aperture,
-                              torus ? 0 : stimulus.inner, cutDots ? -margin : margin);
+    // A flat screen: the dipoles are laid in degrees, over the region whose points reach the
+    // canvas and the aperture on the screen, and placed on it afterwards.
+    const bool flat = stimulus.degrees != Degrees::Constant;
+    const FlatScreen screen(centre, flat ? stimulus.viewingDistancePx : 1);
+    double outerShown = stimulus.aperture, innerShown = stimulus.inner; // on the screen
+    double outerLaid = stimulus.aperture, innerLaid = stimulus.inner;   // in degrees
+    if (stimulus.degrees == Degrees::Flat && stimulus.aperture > 0) {
+        outerShown = screen.radiusOnScreen(stimulus.aperture);
+        innerShown = stimulus.inner > 0 ? screen.radiusOnScreen(stimulus.inner) : 0;
+    } else if (stimulus.degrees == Degrees::FlatPositions && stimulus.aperture > 0) {
+        outerLaid = screen.radiusInDegrees(stimulus.aperture);
+        innerLaid = stimulus.inner > 0 ? screen.radiusInDegrees(stimulus.inner) : 0;
+    }
+    if (flat) { // a distance on the screen is at most this much more in degrees
+        const double farX = std::max(std::abs(centre.x), std::abs(width - centre.x));
+        const double farY = std::max(std::abs(centre.y), std::abs(height - centre.y));
+        const double far = std::hypot(farX, farY) + margin;
+        margin = margin * FlatScreen::MostShrink + far * (FlatScreen::MostShrink - 1);
+    }
+    const DipoleRegion region(width, height, centre, torus ? 0 : outerLaid, torus ? 0 : innerLaid,
+                              cutDots ? -margin : margin);
     const Layout layout = layoutOf(settings, grid, region, spelling);
     checkDotWork(settings, layout, dot, spelling);
 
@@ -634,16 +681,17 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     chooseNoise(dipoles, stimulus.coherence, choices);
     placeEnds(dipoles, settings, layout, centre, region, choices, spelling);
     assignLevels(dipoles, stimulus, choices);
-    markShownEnds(dipoles, DotWindow(width, height, centre, stimulus.aperture, stimulus.inner),
-                  cutDots);
+    if (flat)
+        placeOnFlatScreen(dipoles, screen, stimulus.degrees);
+    markShownEnds(dipoles, DotWindow(width, height, centre, outerShown, innerShown), cutDots);
     // Band by band, on the cores: each pixel takes its dots in the same order on any number.
     // Where a dot's centre can still touch a pixel shown.
-    const DipoleRegion reached(width, height, centre, stimulus.aperture, stimulus.inner,
-                               -(dot.reach() + 1));
+    const DipoleRegion reached(width, height, centre, outerShown, innerShown, -(dot.reach() + 1));
     const EndsByBand ends = endsByBand(dipoles, dot.reach(), height, reached);
     const Luminance luminance(stimulus.gamma);
     const float background = luminance.of(stimulus.background);
-    const Envelope envelope(stimulus, centre);
+    const Envelope envelope(stimulus, centre,
+                            stimulus.degrees == Degrees::Flat ? &screen : nullptr);
     field.reset(width, height);
     if (picture)
         picture->setSizeToOverwrite(width, height);

@@ -1,5 +1,6 @@
 #include "pattern/records/drawing_metadata.h"
 
+#include "pattern/geometry/flat_screen.h"
 #include "pattern/random/frame_seed.h"
 #include "pattern/records/pair_record.h"
 #include "pattern/settings/setting_table.h"
@@ -199,6 +200,9 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                           {"screen_width_cm", *display->screenWidthCm},
                           {"screen_width_px", *display->screenWidthPx},
                           {"pixels_per_degree_rule", PixelsPerDegreeRule}});
+        if (stimulus.degrees != Degrees::Constant)
+            shown.update({{"viewing_distance_px", stimulus.viewingDistancePx},
+                          {"degrees_rule", FlatDegreesRule}});
         metadata["display"] = shown;
     }
     return metadata.dump(2);

@@ -12,4 +12,16 @@ Display displayOf(double viewingDistanceCm, double screenWidthCm, double screenW
             viewingDistanceCm, screenWidthCm, screenWidthPx};
 }
 
+double viewingDistancePixels(const Display &display)
+{
+    return display.pixelsPerDegree / (2 * std::tan(0.5 * std::numbers::pi / 180));
+}
+
+void applyDisplay(Settings &settings, const std::optional<Display> &display)
+{
+    settings.stimulus.viewingDistancePx =
+        display && settings.stimulus.degrees != Degrees::Constant ? viewingDistancePixels(*display)
+                                                                  : 0;
+}
+
 } // namespace glass

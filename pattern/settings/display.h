@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pattern/settings/settings.h"
+
 #include <optional>
 #include <string>
 
@@ -20,5 +22,12 @@ inline constexpr const char *PixelsPerDegreeRule =
     "tan(0.5 degree), the pixels that one degree centred on the line of sight covers";
 
 Display displayOf(double viewingDistanceCm, double screenWidthCm, double screenWidthPx);
+
+// The eye's distance from the screen in pixels: where one degree centred on the line of sight
+// covers the display's pixels per degree.
+double viewingDistancePixels(const Display &display);
+
+// Gives a flat-screen model of degrees the display's distance; the constant model needs none.
+void applyDisplay(Settings &settings, const std::optional<Display> &display);
 
 } // namespace glass

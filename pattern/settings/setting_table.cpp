@@ -197,6 +197,23 @@ void checkGeometry(const Settings &settings, Spelling spelling)
     if (stimulus.density && !(*stimulus.density > 0))
         throw UserError(spelled("density", spelling) + " must be above 0, not " +
                         numberText(*stimulus.density));
+    if (stimulus.degrees != Degrees::Constant) {
+        const std::string degrees =
+            spelled("degrees", spelling) + " " + DegreesNames[int(stimulus.degrees)];
+        if (!(stimulus.viewingDistancePx > 0))
+            throw UserError(degrees + " needs the display: give " +
+                            (spelling == Spelling::Option
+                                 ? "--ppd, or --viewing-distance-cm, --screen-width-cm and "
+                                   "--screen-width-px"
+                                 : "ppd, or viewing_distance_cm, screen_width_cm and "
+                                   "screen_width_px"));
+        if (stimulus.edge != Edge::Dots)
+            throw UserError(degrees + " needs " + spelled("edge", spelling) +
+                            " dots: whole dipoles would leave the canvas where degrees widen");
+        if (stimulus.minSeparation > 0)
+            throw UserError(degrees + " keeps no " + spelled("min_separation", spelling) +
+                            ": it holds with " + spelled("degrees", spelling) + " constant");
+    }
     if (stimulus.dotSigma && !(*stimulus.dotSigma > 0))
         throw UserError(spelled("dot_sigma", spelling) + " must be above 0, not " +
                         numberText(*stimulus.dotSigma));

@@ -454,6 +454,21 @@ inline constexpr std::array SettingTable{
             .recordedAt = 31,
             .addedToHash = true,
             .check = detail::checkGamma},
+    Setting{.name = "degrees",
+            .kind = SettingKind::Choice,
+            .help = "how degrees reach a flat screen (subpixel geometry, with --ppd or the "
+                    "screen): constant, every degree the same pixels; flat-positions, a point "
+                    "theta degrees from the flow's centre D tan(theta) from it on the screen, D the "
+                    "eye's distance in pixels, the dipoles and dots as long as at the centre; "
+                    "flat, the dipoles' ends and the aperture placed so too, so lengths in degrees "
+                    "hold at every eccentricity (the dots keep their size)",
+            .access = detail::stimulusMember<&Stimulus::degrees>(),
+            .unit = "kind",
+            .choices = DegreesNames,
+            .needsSubpixel = true,
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 32,
+            .addedToHash = true},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",

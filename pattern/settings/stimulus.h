@@ -14,6 +14,7 @@ enum class Polarity { Dark, Light, Mixed, Opposite };
 enum class Geometry { Pixel, Subpixel };
 enum class Blend { Over, Add };
 enum class Edge { Dots, WholeDipoles };
+enum class Degrees { Constant, FlatPositions, Flat };
 
 inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbolic"};
 inline constexpr const char *NoiseNames[] = {"pairs", "dots"};
@@ -23,6 +24,7 @@ inline constexpr const char *DotShapeNames[] = {"square", "round", "gaussian"};
 inline constexpr const char *GeometryNames[] = {"pixel", "subpixel"};
 inline constexpr const char *BlendNames[] = {"over", "add"};
 inline constexpr const char *EdgeNames[] = {"dots", "whole-dipoles"};
+inline constexpr const char *DegreesNames[] = {"constant", "flat-positions", "flat"};
 
 // The settings experiments add to the window's: which pairs carry the pattern, where the dots
 // lie, which cells take part, and the grey levels and shape they are drawn in. Each default
@@ -57,6 +59,11 @@ struct Stimulus {
     Edge edge = Edge::Dots;
     double minSeparation = 0; // pixels between dots of different dipoles, centre to centre
     double gamma = 1;         // of a display without a linearising table; 1: a linear one
+    // How positions in degrees (lengths in pixels at the display's pixels per degree) reach a
+    // flat screen, and the eye's distance from it in pixels, which the front ends fill in from
+    // the display for the flat models; 0: no display.
+    Degrees degrees = Degrees::Constant;
+    double viewingDistancePx = 0;
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

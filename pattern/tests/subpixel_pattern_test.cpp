@@ -448,5 +448,50 @@ TEST(SubpixelPattern, OnADisplayOfAGammaDotsInkAndFadeInLuminance)
     EXPECT_GE(whole, 4);
 }
 
+TEST(SubpixelPattern, OnAFlatScreenPointsLieAtTheirTrueEccentricity)
+{
+    // The eye 400 pixels from the screen: 6.98 pixels a degree at the centre, a 600-pixel canvas
+    // 47 degrees wide, where tan(theta) and theta part by a tenth.
+    constexpr double D = 400;
+    const double ppd = 2 * D * std::tan(0.5 * Pi / 180);
+    const auto inDegrees = [&](Position p) { // back from the screen, in the settings' pixels
+        const double dx = p.x - 300, dy = p.y - 300, r = std::hypot(dx, dy);
+        const double scale = r == 0 ? 1 : std::atan(r / D) * 180 / Pi * ppd / r;
+        return Position{300 + dx * scale, 300 + dy * scale};
+    };
+    Settings settings = subpixel(30, 10);
+    settings.stimulus.viewingDistancePx = D;
+    settings.stimulus.degrees = Degrees::FlatPositions;
+    const Drawn positions = draw(settings);
+    settings.stimulus.degrees = Degrees::Flat;
+    const Drawn flat = draw(settings);
+    ASSERT_EQ(positions.store.Dipoles.size(), flat.store.Dipoles.size());
+    int inner = 0, within = 0; // midpoints within 20 degrees, and 20 / sqrt 2
+    for (std::size_t n = 0; n < flat.store.Dipoles.size(); ++n) {
+        const Dipole &p = positions.store.Dipoles[n], &f = flat.store.Dipoles[n];
+        ASSERT_EQ(p.middle, f.middle); // the same points in degrees, placed alike
+        // Flat positions: the dipole as long as at the centre, along the flow turned by phi.
+        const double angle = std::atan2(p.middle.y - 300, p.middle.x - 300) - 30 * Pi / 180;
+        ASSERT_NEAR(p.end1.x - p.middle.x, 5 * std::cos(angle), 1e-9);
+        ASSERT_NEAR(p.end1.y - p.middle.y, 5 * std::sin(angle), 1e-9);
+        ASSERT_NEAR(p.end2.x - p.middle.x, -5 * std::cos(angle), 1e-9);
+        // Flat: the same in degrees, wherever it lies.
+        const Position m = inDegrees(f.middle), e1 = inDegrees(f.end1), e2 = inDegrees(f.end2);
+        ASSERT_NEAR(e1.x - m.x, 5 * std::cos(angle), 1e-6);
+        ASSERT_NEAR(e1.y - m.y, 5 * std::sin(angle), 1e-6);
+        ASSERT_NEAR(e2.y - m.y, -5 * std::sin(angle), 1e-6);
+        const double r = std::hypot(m.x - 300, m.y - 300) / ppd;
+        within += r < 20 ? 1 : 0;
+        inner += r < 20 / std::sqrt(2.0) ? 1 : 0;
+    }
+    // Uniform in degrees: half of a disc's points in the disc of half its area.
+    EXPECT_NEAR(double(inner) / within, 0.5, 0.04);
+    // Dipoles at the canvas's edge are longer on the screen than at its centre.
+    double longest = 0;
+    for (const Dipole &f : flat.store.Dipoles)
+        longest = std::max(longest, std::hypot(f.end1.x - f.end2.x, f.end1.y - f.end2.y));
+    EXPECT_GT(longest, 12);
+}
+
 } // namespace
 

@@ -308,6 +308,16 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--min-separation", "2", "--output", out}, "--min-separation needs --geometry subpixel"},
         {{"--edge", "whole-dipoles", "--output", out},
          "--edge whole-dipoles needs --geometry subpixel"},
+        {{"--geometry", "subpixel", "--degrees", "flat", "--output", out},
+         "--degrees flat needs the display: give --ppd, or --viewing-distance-cm, "
+         "--screen-width-cm and --screen-width-px"},
+        {{"--geometry", "subpixel", "--degrees", "flat-positions", "--ppd", "30", "--edge",
+          "whole-dipoles", "--output", out},
+         "--degrees flat-positions needs --edge dots: whole dipoles would leave the canvas where "
+         "degrees widen"},
+        {{"--geometry", "subpixel", "--degrees", "flat", "--ppd", "30", "--min-separation", "1",
+          "--output", out},
+         "--degrees flat keeps no --min-separation: it holds with --degrees constant"},
         {{"--depth", "16", "--output", out},
          "--depth 16 is written as PNG: give --output a name ending in .png, not '" + out + "'"},
         {{"--progress", "--quiet", "--output", out},
@@ -446,6 +456,15 @@ TEST_F(Renderer, LengthsInDegreesDrawWhatTheirPixelsDrawAndAreRecordedInBoth)
     EXPECT_NEAR(fromScreen["display"]["pixels_per_degree"].toDouble(), ppd, 1e-9);
     EXPECT_NEAR(fromScreen["display"]["pixels_per_degree"].toDouble(), 36.0403, 1e-4);
     EXPECT_EQ(fromScreen["display"]["screen_width_px"].toDouble(), 1920);
+
+    // A flat screen's model of degrees, and the eye's distance in pixels, are recorded.
+    const auto [flat, fromFlat] =
+        draw("flat", {"--geometry", "subpixel", "--degrees", "flat", "--viewing-distance-cm",
+                      "57", "--screen-width-cm", "53", "--screen-width-px", "1920"});
+    EXPECT_NE(flat, screen);
+    EXPECT_EQ(fromFlat["settings"]["degrees"]["value"].toString(), "flat");
+    EXPECT_NEAR(fromFlat["display"]["viewing_distance_px"].toDouble(), 57 * 1920 / 53.0, 1e-6);
+    EXPECT_TRUE(fromFlat["display"]["degrees_rule"].toString().contains("D tan(theta)"));
 }
 
 TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
