@@ -612,8 +612,11 @@ py::dict pairs(const char *function, std::span<const py::object> keywords, const
     auto shown = column<std::uint8_t>(size), level1 = column<std::uint8_t>(size),
          level2 = column<std::uint8_t>(size);
     py::list role;
+    auto orientation = column<double>(record.hasOrientations() ? size : 0);
     py::ssize_t at = 0;
     record.forEach([&](const PairRow &pair) {
+        if (record.hasOrientations())
+            orientation.mutable_at(at) = orientationOf(pair);
         i.mutable_at(at) = pair.i;
         j.mutable_at(at) = pair.j;
         const double values[] = {pair.dot.x,  pair.dot.y,  pair.end1.x,
@@ -643,6 +646,8 @@ py::dict pairs(const char *function, std::span<const py::object> keywords, const
         table["level1"] = level1;
         table["level2"] = level2;
     }
+    if (record.hasOrientations())
+        table["orientation"] = orientation;
     return table;
 }
 

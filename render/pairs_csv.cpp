@@ -59,6 +59,8 @@ void savePairsCsv(const PairRecord &pairs, bool withStyles, const std::string &f
         csv.text("i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2");
         if (withStyles)
             csv.text(",shown,role,level1,level2");
+        if (pairs.hasOrientations())
+            csv.text(",orientation");
         csv.endRow();
         const bool whole = pairs.wholePositions();
         auto position = [&](Position at) {
@@ -84,6 +86,10 @@ void savePairsCsv(const PairRecord &pairs, bool withStyles, const std::string &f
                 csv.number(pair.level1);
                 csv.text(",");
                 csv.number(pair.level2);
+            }
+            if (pairs.hasOrientations()) {
+                csv.text(",");
+                csv.decimal(orientationOf(pair));
             }
             csv.endRow();
         });

@@ -308,7 +308,7 @@ const std::vector<Option> &allOptions()
             fileOption("--pairs", &RenderOptions::pairs,
                        "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,"
                        "pair_y2, then shown,role,level1,level2 when a stimulus setting is not its "
-                       "default"),
+                       "default, and orientation (degrees, end 2 to end 1) with --jitter"),
             fileOption("--metadata", &RenderOptions::metadata,
                        "how to rebuild the drawing as JSON: settings, seeds, counts and a SHA-256 "
                        "of the pixels"),

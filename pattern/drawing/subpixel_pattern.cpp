@@ -1,5 +1,6 @@
 #include "pattern/drawing/subpixel_pattern.h"
 
+#include "base/plain_math.h"
 #include "base/split_among_cores.h"
 #include "base/user_error.h"
 #include "base/vector_state.h"
@@ -296,6 +297,20 @@ private:
     std::vector<Position> m_dots;
 };
 
+// A signal dipole's extra turn, in radians: normal (Marsaglia's polar method) or uniform.
+double jitterOffset(const Stimulus &stimulus, RandomSource &choices)
+{
+    const double radians = stimulus.jitter * std::numbers::pi / 180;
+    if (stimulus.jitterShape == JitterShape::Uniform)
+        return radians * (2 * choices.fraction() - 1);
+    for (;;) {
+        const double x = 2 * choices.fraction() - 1, y = 2 * choices.fraction() - 1;
+        const double squared = x * x + y * y;
+        if (squared > 0 && squared < 1)
+            return radians * x * std::sqrt(-2 * plainLog(squared) / squared);
+    }
+}
+
 // Dots at a separation cover at most this share of the region, so the last dipoles still find
 // room in a few dozen draws.
 constexpr double MostSeparatedCover = 0.3;
@@ -359,6 +374,11 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
             Position u;
             if (!dipole.noise) {
                 u = turned(flowDirection(stimulus.flow, m, centre), cosPhi, sinPhi);
+                if (stimulus.jitter > 0) {
+                    double sine = 0, cosine = 1;
+                    plainSinCos(jitterOffset(stimulus, choices), sine, cosine);
+                    u = turned(u, cosine, sine);
+                }
             } else if (stimulus.noise == Noise::Dots) {
                 dipole.end1 = m;
                 dipole.end2 = points.next(choices);

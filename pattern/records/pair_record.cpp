@@ -2,6 +2,9 @@
 
 #include "pattern/store/pattern_store.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace glass {
 
 PairRecord::PairRecord(const PatternStore &store) : m_store(store)
@@ -12,6 +15,7 @@ PairRecord::PairRecord(const PatternStore &store) : m_store(store)
     // Subpixel geometry keeps its pairs as a list of dipoles; cells whose point did not fit hold
     // none.
     m_dipoles = drawn.hasPairs && drawn.settings.stimulus.geometry == Geometry::Subpixel;
+    m_orientations = m_dipoles && drawn.settings.stimulus.jitter > 0;
     m_columns = drawn.columns;
     m_rows = drawn.rows;
     m_size = m_dipoles ? store.Dipoles.size() : std::size_t(m_columns) * std::size_t(m_rows);
@@ -51,6 +55,12 @@ PairRow PairRecord::cellRow(int i, int j) const
     row.level1 = style.level1;
     row.level2 = style.level2;
     return row;
+}
+
+double orientationOf(const PairRow &pair)
+{
+    return std::atan2(-(pair.end1.y - pair.end2.y), pair.end1.x - pair.end2.x) * 180 /
+           std::numbers::pi;
 }
 
 DrawingCounts drawingCounts(const PatternStore &store)

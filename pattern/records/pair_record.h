@@ -36,6 +36,8 @@ public:
     bool hasPairs() const { return m_hasPairs; }
     // Positions on the pixel grid, which the tables list as whole numbers.
     bool wholePositions() const { return !m_dipoles; }
+    // Orientation noise was drawn: the tables list each dipole's realised orientation.
+    bool hasOrientations() const { return m_orientations; }
     // Ends hold only where the drawing kept them (a drawing may draw pairs without storing them);
     // roles, whether shown, and levels always hold.
     bool endsKept() const { return m_endsKept; }
@@ -60,10 +62,14 @@ private:
     bool m_dipoles = false;
     bool m_hasPairs = false;
     bool m_endsKept = false;
+    bool m_orientations = false;
     int m_columns = 0;
     int m_rows = 0;
     std::size_t m_size = 0;
 };
+
+// The direction from end 2 to end 1 in degrees, counter-clockwise on the screen, in (-180, 180].
+double orientationOf(const PairRow &pair);
 
 // What a drawing realised: its cells, the pairs it drew (any of whose dots is shown), those that
 // follow the flow, those whose first end is light, and the dipoles' dots shown.

@@ -15,6 +15,7 @@ enum class Geometry { Pixel, Subpixel };
 enum class Blend { Over, Add };
 enum class Edge { Dots, WholeDipoles };
 enum class Degrees { Constant, FlatPositions, Flat };
+enum class JitterShape { Gaussian, Uniform };
 
 inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbolic"};
 inline constexpr const char *NoiseNames[] = {"pairs", "dots"};
@@ -25,6 +26,7 @@ inline constexpr const char *GeometryNames[] = {"pixel", "subpixel"};
 inline constexpr const char *BlendNames[] = {"over", "add"};
 inline constexpr const char *EdgeNames[] = {"dots", "whole-dipoles"};
 inline constexpr const char *DegreesNames[] = {"constant", "flat-positions", "flat"};
+inline constexpr const char *JitterShapeNames[] = {"gaussian", "uniform"};
 
 // The settings experiments add to the window's: which pairs carry the pattern, where the dots
 // lie, which cells take part, and the grey levels and shape they are drawn in. Each default
@@ -64,6 +66,10 @@ struct Stimulus {
     // the display for the flat models; 0: no display.
     Degrees degrees = Degrees::Constant;
     double viewingDistancePx = 0;
+    // Orientation noise: each signal dipole turned further by a normal offset of this standard
+    // deviation, or a uniform one up to it, in degrees.
+    double jitter = 0;
+    JitterShape jitterShape = JitterShape::Gaussian;
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

@@ -493,5 +493,44 @@ TEST(SubpixelPattern, OnAFlatScreenPointsLieAtTheirTrueEccentricity)
     EXPECT_GT(longest, 12);
 }
 
+TEST(SubpixelPattern, JitterTurnsSignalDipolesByNormalOrUniformOffsets)
+{
+    // Translational flow at phi 20: every signal dipole points at -20 degrees (y down) before
+    // its offset. Over 9 seeds about 33,000 offsets: the mean within 4 standard errors of 0, the
+    // spread within 4 of S (normal) or S / sqrt 3 (uniform); no offset beyond S when uniform.
+    for (const JitterShape shape : {JitterShape::Gaussian, JitterShape::Uniform}) {
+        Settings settings = subpixel(20, 10);
+        Stimulus &stimulus = settings.stimulus;
+        stimulus.flow = Flow::Translational;
+        stimulus.coherence = 50;
+        stimulus.jitter = 12;
+        stimulus.jitterShape = shape;
+        double sum = 0, squares = 0, most = 0, n = 0;
+        for (std::uint64_t seed = 1; seed <= 18; ++seed)
+            for (const Dipole &d : draw(settings, seed).store.Dipoles) {
+                if (d.noise)
+                    continue;
+                const double offset =
+                    degreesBetween(-20 * Pi / 180, std::atan2(d.end1.y - d.end2.y,
+                                                              d.end1.x - d.end2.x)) * -1;
+                ASSERT_NEAR(std::hypot(d.end1.x - d.end2.x, d.end1.y - d.end2.y), 10, 1e-9);
+                sum += offset;
+                squares += offset * offset;
+                most = std::max(most, std::abs(offset));
+                n += 1;
+            }
+        ASSERT_GT(n, 30000);
+        const double spread = shape == JitterShape::Gaussian ? 12 : 12 / std::sqrt(3.0);
+        const double sd = std::sqrt(squares / n - (sum / n) * (sum / n));
+        EXPECT_NEAR(sum / n, 0, 4 * spread / std::sqrt(n));
+        EXPECT_NEAR(sd, spread, 4 * spread / std::sqrt(2 * n));
+        if (shape == JitterShape::Uniform) {
+            EXPECT_LE(most, 12 + 1e-9);
+        } else {
+            EXPECT_GT(most, 36); // the normal's tails
+        }
+    }
+}
+
 } // namespace
 
