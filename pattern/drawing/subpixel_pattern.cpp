@@ -9,6 +9,7 @@
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/geometry/grid_size.h"
+#include "pattern/geometry/signal_region.h"
 #include "pattern/random/random_source.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
@@ -202,12 +203,18 @@ void layMidpoints(const Settings &settings, const Layout &layout, const DipoleRe
         }
 }
 
-void chooseNoise(DipoleList &dipoles, std::int32_t coherence, RandomSource &choices)
+// Coherence is the share of signal among the dipoles whose midpoint lies in the signal region;
+// every other dipole is noise.
+void chooseNoise(DipoleList &dipoles, std::int32_t coherence, const SignalRegion &region,
+                 RandomSource &choices)
 {
-    const auto shown = std::int64_t(dipoles.size());
-    Selection noise(choices, shown - signalCount(shown, coherence), shown);
+    std::int64_t inside = 0;
+    for (const Dipole &dipole : dipoles)
+        inside += region.isEverywhere() || region.contains(dipole.middle) ? 1 : 0;
+    Selection noise(choices, inside - signalCount(inside, coherence), inside);
     for (Dipole &dipole : dipoles)
-        dipole.noise = noise.next();
+        dipole.noise = region.isEverywhere() || region.contains(dipole.middle) ? noise.next()
+                                                                               : true;
 }
 
 // The dots laid so far, in cells at least the separation wide, to find those too close to a new
@@ -330,8 +337,8 @@ double mostSeparation(std::size_t dipoles, const DipoleRegion &region)
 // come too close to those of the dipoles before it is laid again (a new midpoint, uniform or in
 // its cell, and a new direction or point) from the choices' generator.
 void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layout,
-               Position centre, const DipoleRegion &region, RandomSource &choices,
-               Spelling spelling)
+               Position centre, const DipoleRegion &region, const SignalRegion &signal,
+               RandomSource &choices, Spelling spelling)
 {
     const Stimulus &stimulus = settings.stimulus;
     const double radians = settings.phi * std::numbers::pi / 180;
@@ -355,15 +362,21 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
                      region.right() + reach, region.bottom() + reach, 2 * dipoles.size(),
                      torus);
     }
+    // A dipole laid again stays on its side of the signal region's edge, so the share of
+    // signal inside it holds.
     const auto layAgain = [&](Dipole &dipole) {
-        if (layout.uniform) {
-            dipole.middle = points.next(choices);
-            return;
-        }
+        const bool inside = signal.isEverywhere() || signal.contains(dipole.middle);
         for (int draw = 0; draw < MostDrawsForAPoint; ++draw) {
-            const double x = layout.left + (dipole.i + choices.fraction()) * settings.blockX;
-            dipole.middle = {x, layout.top + (dipole.j + choices.fraction()) * settings.blockY};
-            if (region.contains(dipole.middle))
+            if (layout.uniform) {
+                dipole.middle = points.next(choices);
+            } else {
+                const double x = layout.left + (dipole.i + choices.fraction()) * settings.blockX;
+                dipole.middle = {x,
+                                 layout.top + (dipole.j + choices.fraction()) * settings.blockY};
+                if (!region.contains(dipole.middle))
+                    continue;
+            }
+            if (signal.isEverywhere() || signal.contains(dipole.middle) == inside)
                 return;
         }
         throwRegionTooSmall();
@@ -698,8 +711,9 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     DipoleList &dipoles = store.Dipoles;
     layMidpoints(settings, layout, region, seed, dipoles);
     RandomSource choices = RandomSource::forChoices(seed);
-    chooseNoise(dipoles, stimulus.coherence, choices);
-    placeEnds(dipoles, settings, layout, centre, region, choices, spelling);
+    const SignalRegion signal(stimulus, centre);
+    chooseNoise(dipoles, stimulus.coherence, signal, choices);
+    placeEnds(dipoles, settings, layout, centre, region, signal, choices, spelling);
     assignLevels(dipoles, stimulus, choices);
     if (flat)
         placeOnFlatScreen(dipoles, screen, stimulus.degrees);

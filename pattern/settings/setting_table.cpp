@@ -233,6 +233,16 @@ void checkGamma(const Settings &settings, Spelling spelling)
                         numberText(settings.stimulus.gamma));
 }
 
+void checkSignalRegion(const Settings &settings, Spelling spelling)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    if (stimulus.signalOuter > 0 && stimulus.signalInner >= stimulus.signalOuter)
+        throw UserError(spelled("signal_inner", spelling) + " must be below " +
+                        spelled("signal_outer", spelling) + " " +
+                        numberText(stimulus.signalOuter) + ", not " +
+                        numberText(stimulus.signalInner));
+}
+
 void checkPolarity(const Settings &settings, Spelling spelling)
 {
     if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)

@@ -70,6 +70,15 @@ struct Stimulus {
     // deviation, or a uniform one up to it, in degrees.
     double jitter = 0;
     JitterShape jitterShape = JitterShape::Gaussian;
+    // Where signal dipoles may lie, by their midpoints: inner <= r <= outer (0: no bound) about
+    // the region's centre (none: the flow's), within a wedge of `signalWidth` degrees about the
+    // direction `signalAngle` (0 wide: no wedge). Noise everywhere else.
+    double signalOuter = 0;
+    double signalInner = 0;
+    double signalAngle = 0;
+    double signalWidth = 0;
+    std::optional<double> signalCentreX;
+    std::optional<double> signalCentreY;
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

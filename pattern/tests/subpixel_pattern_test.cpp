@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,11 +168,17 @@ TEST(SubpixelPattern, AddedDotsKeepTheMeanGreyWhateverTheSignal)
     for (const DotShape shape : {DotShape::Square, DotShape::Gaussian}) {
         double first = -1;
         std::vector<Position> midpoints;
+        // Orientation noise and a signal region (the left half) are there or not alike.
         for (const Flow flow : {Flow::Spiral, Flow::Translational, Flow::Hyperbolic})
             for (const std::int32_t coherence : {0, 100})
                 for (const double phi : {0.0, 45.0, 90.0}) {
                     Settings settings = subpixel(phi, 10);
                     Stimulus &stimulus = settings.stimulus;
+                    if (flow == Flow::Spiral && phi == 45) {
+                        stimulus.jitter = 20;
+                        stimulus.signalAngle = 180;
+                        stimulus.signalWidth = 180;
+                    }
                     stimulus.flow = flow;
                     stimulus.coherence = coherence;
                     stimulus.dotShape = shape;
@@ -529,6 +536,47 @@ TEST(SubpixelPattern, JitterTurnsSignalDipolesByNormalOrUniformOffsets)
         } else {
             EXPECT_GT(most, 36); // the normal's tails
         }
+    }
+}
+
+TEST(SubpixelPattern, SignalLiesOnlyInTheSignalRegionAtTheCoherenceOfItsDipoles)
+{
+    struct Region {
+        double outer, inner, angle, width;
+        std::optional<double> x;
+    };
+    // An annulus, a wedge, a right half, an upper-left quadrant about an off-centre point.
+    for (const Region r : {Region{150, 50, 0, 0, {}}, Region{0, 0, 30, 40, {}},
+                           Region{0, 0, 0, 180, {}}, Region{200, 0, 135, 90, 250.5}}) {
+        Settings settings = subpixel(90, 10);
+        Stimulus &stimulus = settings.stimulus;
+        stimulus.coherence = 37;
+        stimulus.minSeparation = 3; // a dipole laid again keeps to its side of the edge
+        stimulus.signalOuter = r.outer;
+        stimulus.signalInner = r.inner;
+        stimulus.signalAngle = r.angle;
+        stimulus.signalWidth = r.width;
+        stimulus.signalCentreX = r.x;
+        const double cx = r.x.value_or(300);
+        const Drawn drawn = draw(settings);
+        std::int64_t inside = 0, signal = 0;
+        for (const Dipole &d : drawn.store.Dipoles) {
+            const double dx = d.middle.x - cx, dy = d.middle.y - 300;
+            const double distance = std::hypot(dx, dy);
+            const double angle = std::atan2(-dy, dx) * 180 / Pi; // counter-clockwise on screen
+            const bool in = (r.outer == 0 || distance <= r.outer) && distance >= r.inner &&
+                            (r.width == 0 ||
+                             std::abs(std::remainder(angle - r.angle, 360)) <= r.width / 2);
+            inside += in ? 1 : 0;
+            signal += d.noise ? 0 : 1;
+            if (!d.noise) {
+                ASSERT_TRUE(in) << d.middle.x << "," << d.middle.y;
+            }
+        }
+        ASSERT_GT(inside, 300);
+        const double exact = 0.37 * double(inside);
+        EXPECT_LE(std::abs(double(signal) - exact), 0.5) << inside;
+        EXPECT_LT(inside, std::int64_t(drawn.store.Dipoles.size()));
     }
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "pattern/geometry/dipoles.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace glass {
+
+// Where signal dipoles may lie, by their midpoints: an annulus (inner <= r <= outer, an outer
+// radius of 0 unbounded) about a centre, cut to a wedge of `width` degrees about the direction
+// `angle` (counter-clockwise on the screen from the right; 0 wide: no wedge). The wedge's test
+// is a dot product against cos(width / 2), so no point needs an arc tangent.
+class SignalRegion
+{
+public:
+    SignalRegion(const Stimulus &stimulus, Position flowCentre)
+        : m_centre{stimulus.signalCentreX.value_or(flowCentre.x),
+                   stimulus.signalCentreY.value_or(flowCentre.y)},
+          m_outerSquared(stimulus.signalOuter * stimulus.signalOuter),
+          m_innerSquared(stimulus.signalInner * stimulus.signalInner),
+          m_bounded(stimulus.signalOuter > 0), m_wedge(stimulus.signalWidth > 0 &&
+                                                       stimulus.signalWidth < 360)
+    {
+        const double radians = stimulus.signalAngle * std::numbers::pi / 180;
+        m_direction = {std::cos(radians), -std::sin(radians)}; // y grows downwards
+        m_leastCosine = std::cos(stimulus.signalWidth / 2 * std::numbers::pi / 180);
+        m_everywhere = !m_bounded && stimulus.signalInner <= 0 && !m_wedge;
+    }
+
+    bool isEverywhere() const { return m_everywhere; }
+
+    bool contains(Position m) const
+    {
+        const double dx = m.x - m_centre.x, dy = m.y - m_centre.y;
+        const double squared = dx * dx + dy * dy;
+        if ((m_bounded && squared > m_outerSquared) || squared < m_innerSquared)
+            return false;
+        if (!m_wedge)
+            return true;
+        // The point itself has no direction: it lies on every wedge's edge.
+        return dx * m_direction.x + dy * m_direction.y >= std::sqrt(squared) * m_leastCosine;
+    }
+
+private:
+    Position m_centre;
+    double m_outerSquared, m_innerSquared;
+    bool m_bounded, m_wedge;
+    Position m_direction;
+    double m_leastCosine = -1;
+    bool m_everywhere = true;
+};
+
+} // namespace glass
