@@ -46,7 +46,10 @@ void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t fr
     m_frame = frame;
     const std::uint64_t fieldSeed = frameSeed(seed, frame);
     if (subpixel(settings)) {
-        drawSubpixelPattern(settings, m_store, m_levels, fieldSeed, stop, &m_picture, m_spelling);
+        // Dipoles that live several frames come from the sequence's seed and the frame.
+        const bool living = settings.stimulus.lifetime > 1;
+        drawSubpixelPattern(settings, m_store, m_levels, living ? seed : fieldSeed, stop,
+                            &m_picture, m_spelling, living ? frame : 0);
         m_hasLevels = true;
         return;
     }

@@ -10,6 +10,7 @@
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/geometry/signal_region.h"
+#include "pattern/random/life_generator.h"
 #include "pattern/random/random_source.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
@@ -44,7 +45,7 @@ constexpr std::int64_t MostDipoles = std::int64_t(1) << 24;
 // A direction uniform on the circle, from a point uniform in the unit disc (three in four points
 // of the square lie in it): only arithmetic that rounds alike on every machine, where libm's sine
 // and cosine may differ in the last bit between its builds for different processors.
-Position uniformDirection(RandomSource &random)
+template <class Source> Position uniformDirection(Source &random)
 {
     for (;;) {
         const double x = 2 * random.fraction() - 1, y = 2 * random.fraction() - 1;
@@ -77,7 +78,7 @@ public:
             throwRegionTooSmall();
     }
 
-    Position next(RandomSource &random) const
+    template <class Source> Position next(Source &random) const
     {
         for (int draw = 0; draw < MostDrawsForAPoint; ++draw) {
             const Position m = m_inAnnulus ? inAnnulus(random) : inBox(random);
@@ -88,14 +89,14 @@ public:
     }
 
 private:
-    Position inBox(RandomSource &random) const
+    template <class Source> Position inBox(Source &random) const
     {
         const DipoleRegion &r = m_region;
         const double x = r.left() + random.fraction() * (r.right() - r.left());
         return {x, r.top() + random.fraction() * (r.bottom() - r.top())};
     }
 
-    Position inAnnulus(RandomSource &random) const
+    template <class Source> Position inAnnulus(Source &random) const
     {
         const double r0 = m_region.innerRadius(), r1 = m_region.outerRadius();
         const double radius = std::sqrt(r0 * r0 + random.fraction() * (r1 * r1 - r0 * r0));
@@ -305,7 +306,7 @@ private:
 };
 
 // A signal dipole's extra turn, in radians: normal (Marsaglia's polar method) or uniform.
-double jitterOffset(const Stimulus &stimulus, RandomSource &choices)
+template <class Source> double jitterOffset(const Stimulus &stimulus, Source &choices)
 {
     const double radians = stimulus.jitter * std::numbers::pi / 180;
     if (stimulus.jitterShape == JitterShape::Uniform)
@@ -317,6 +318,50 @@ double jitterOffset(const Stimulus &stimulus, RandomSource &choices)
             return radians * x * std::sqrt(-2 * plainLog(squared) / squared);
     }
 }
+
+// The ends about a dipole's midpoint: signal along the flow turned by phi (and by the jitter's
+// offset), noise in a uniform direction or, unpaired, a point of the region of its own.
+class DipoleEnds
+{
+public:
+    DipoleEnds(const Settings &settings, Position centre, const UniformPoints &points)
+        : m_stimulus(settings.stimulus), m_half(settings.distance / 2), m_centre(centre),
+          m_points(points)
+    {
+        const double radians = settings.phi * std::numbers::pi / 180;
+        m_cosPhi = std::cos(radians);
+        m_sinPhi = std::sin(radians);
+    }
+
+    template <class Source> void place(Dipole &dipole, Source &random) const
+    {
+        const Position m = dipole.middle;
+        Position u;
+        if (!dipole.noise) {
+            u = turned(flowDirection(m_stimulus.flow, m, m_centre), m_cosPhi, m_sinPhi);
+            if (m_stimulus.jitter > 0) {
+                double sine = 0, cosine = 1;
+                plainSinCos(jitterOffset(m_stimulus, random), sine, cosine);
+                u = turned(u, cosine, sine);
+            }
+        } else if (m_stimulus.noise == Noise::Dots) {
+            dipole.end1 = m;
+            dipole.end2 = m_points.next(random);
+            return;
+        } else {
+            u = uniformDirection(random);
+        }
+        dipole.end1 = {m.x + m_half * u.x, m.y + m_half * u.y};
+        dipole.end2 = {m.x - m_half * u.x, m.y - m_half * u.y};
+    }
+
+private:
+    const Stimulus &m_stimulus;
+    double m_half;
+    Position m_centre;
+    const UniformPoints &m_points;
+    double m_cosPhi = 1, m_sinPhi = 0;
+};
 
 // Dots at a separation cover at most this share of the region, so the last dipoles still find
 // room in a few dozen draws.
@@ -341,10 +386,9 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
                RandomSource &choices, Spelling spelling)
 {
     const Stimulus &stimulus = settings.stimulus;
-    const double radians = settings.phi * std::numbers::pi / 180;
-    const double cosPhi = std::cos(radians), sinPhi = std::sin(radians);
     const double half = settings.distance / 2;
     const UniformPoints points(region);
+    const DipoleEnds ends(settings, centre, points);
     const double separation = stimulus.minSeparation;
     std::optional<SeparatedDots> laid;
     if (separation > 0 && !dipoles.empty()) {
@@ -383,25 +427,7 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
     };
     for (Dipole &dipole : dipoles) {
         for (int laying = 0;; ++laying) {
-            const Position m = dipole.middle;
-            Position u;
-            if (!dipole.noise) {
-                u = turned(flowDirection(stimulus.flow, m, centre), cosPhi, sinPhi);
-                if (stimulus.jitter > 0) {
-                    double sine = 0, cosine = 1;
-                    plainSinCos(jitterOffset(stimulus, choices), sine, cosine);
-                    u = turned(u, cosine, sine);
-                }
-            } else if (stimulus.noise == Noise::Dots) {
-                dipole.end1 = m;
-                dipole.end2 = points.next(choices);
-            } else {
-                u = uniformDirection(choices);
-            }
-            if (!dipole.noise || stimulus.noise != Noise::Dots) {
-                dipole.end1 = {m.x + half * u.x, m.y + half * u.y};
-                dipole.end2 = {m.x - half * u.x, m.y - half * u.y};
-            }
+            ends.place(dipole, choices);
             if (!laid || laid->fits(dipole.end1, dipole.end2))
                 break;
             if (laying == MostLayings)
@@ -432,6 +458,47 @@ void assignLevels(DipoleList &dipoles, const Stimulus &stimulus, RandomSource &c
         const PolarityLevels::Ends ends = levels.next();
         dipole.level1 = ends.partner;
         dipole.level2 = ends.dot;
+    }
+}
+
+// Frame `frame` of a sequence whose dipoles live `lifetime` frames (see LifetimeRule): the roles
+// and levels of the sequence, each dipole as its life's generator lays it. A dipole keeps its
+// side of the signal region's edge through its lives, so the signal's share inside holds.
+void layLivingDipoles(const Settings &settings, const Layout &layout, const DipoleRegion &region,
+                      const SignalRegion &signal, Position centre, std::uint64_t seed,
+                      std::int64_t frame, DipoleList &dipoles)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    dipoles.clear();
+    if (region.isEmpty() || layout.points == 0)
+        return;
+    const UniformPoints points(region);
+    points.checkCount(layout.points);
+    dipoles.resize(std::size_t(layout.points));
+    for (std::size_t n = 0; n < dipoles.size(); ++n) { // the first lives: the sides and roles
+        LifeGenerator life(seed, n, 0);
+        dipoles[n] = Dipole{};
+        dipoles[n].i = std::int32_t(n);
+        dipoles[n].middle = points.next(life);
+    }
+    RandomSource choices = RandomSource::forChoices(seed);
+    chooseNoise(dipoles, stimulus.coherence, signal, choices);
+    assignLevels(dipoles, stimulus, choices);
+    const DipoleEnds ends(settings, centre, points);
+    for (std::size_t n = 0; n < dipoles.size(); ++n) {
+        Dipole &dipole = dipoles[n];
+        const std::int64_t generation =
+            generationOf(frame, std::int64_t(n), std::int64_t(stimulus.lifetime));
+        LifeGenerator life(seed, n, std::uint64_t(generation));
+        const bool inside = signal.isEverywhere() || signal.contains(dipole.middle);
+        dipole.middle = points.next(life);
+        for (int draw = 0; !signal.isEverywhere() && signal.contains(dipole.middle) != inside;
+             ++draw) {
+            if (draw == MostDrawsForAPoint)
+                throwRegionTooSmall();
+            dipole.middle = points.next(life);
+        }
+        ends.place(dipole, life);
     }
 }
 
@@ -667,7 +734,7 @@ void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot 
 
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
                          std::uint64_t seed, const StopFlag &stop, Raster *picture,
-                         Spelling spelling)
+                         Spelling spelling, std::int64_t frame)
 {
     checkStimulus(settings, spelling);
     const Stimulus &stimulus = settings.stimulus;
@@ -709,12 +776,16 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     checkDotWork(settings, layout, dot, spelling);
 
     DipoleList &dipoles = store.Dipoles;
-    layMidpoints(settings, layout, region, seed, dipoles);
-    RandomSource choices = RandomSource::forChoices(seed);
     const SignalRegion signal(stimulus, centre);
-    chooseNoise(dipoles, stimulus.coherence, signal, choices);
-    placeEnds(dipoles, settings, layout, centre, region, signal, choices, spelling);
-    assignLevels(dipoles, stimulus, choices);
+    if (stimulus.lifetime > 1) {
+        layLivingDipoles(settings, layout, region, signal, centre, seed, frame, dipoles);
+    } else {
+        layMidpoints(settings, layout, region, seed, dipoles);
+        RandomSource choices = RandomSource::forChoices(seed);
+        chooseNoise(dipoles, stimulus.coherence, signal, choices);
+        placeEnds(dipoles, settings, layout, centre, region, signal, choices, spelling);
+        assignLevels(dipoles, stimulus, choices);
+    }
     if (flat)
         placeOnFlatScreen(dipoles, screen, stimulus.degrees);
     markShownEnds(dipoles, DotWindow(width, height, centre, outerShown, innerShown), cutDots);

@@ -2,6 +2,7 @@
 
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/random/frame_seed.h"
+#include "pattern/random/life_generator.h"
 #include "pattern/records/pair_record.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
@@ -189,6 +190,8 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
              {"levels", stimulus.depth == 16 ? "round(v * 257), halves to even"
                                              : "v rounded to the nearest level, halves to even"}});
     }
+    if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel && stimulus.lifetime > 1)
+        metadata["random"]["lifetime"] = LifetimeRule;
     if (stimulus.depth == 16) {
         metadata["picture"]["depth"] = 16;
         metadata["picture"]["sha256_of"] = "the rows, two bytes a pixel, most significant first";

@@ -243,6 +243,21 @@ void checkSignalRegion(const Settings &settings, Spelling spelling)
                         numberText(stimulus.signalInner));
 }
 
+void checkLifetime(const Settings &settings, Spelling spelling)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    if (stimulus.lifetime <= 1 || stimulus.geometry != Geometry::Subpixel)
+        return;
+    const std::string lifetime =
+        spelled("lifetime", spelling) + " " + std::to_string(stimulus.lifetime);
+    if (placementOf(stimulus) != Placement::Uniform)
+        throw UserError(lifetime + " needs uniform placement: leave out " +
+                        spelled("placement", spelling) + " grid");
+    if (stimulus.minSeparation > 0)
+        throw UserError(lifetime + " keeps no " + spelled("min_separation", spelling) +
+                        ": dipoles of different ages are laid apart from each other");
+}
+
 void checkPolarity(const Settings &settings, Spelling spelling)
 {
     if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)

@@ -121,6 +121,7 @@ void checkGeometry(const Settings &settings, Spelling spelling);
 void checkDepth(const Settings &settings, Spelling spelling);
 void checkGamma(const Settings &settings, Spelling spelling);
 void checkSignalRegion(const Settings &settings, Spelling spelling);
+void checkLifetime(const Settings &settings, Spelling spelling);
 
 inline SettingValue placementStandIn(const Settings &settings)
 {
@@ -570,6 +571,22 @@ inline constexpr std::array SettingTable{
             .recorded = Recorded::WhenGiven,
             .recordedAt = 40,
             .addedToHash = true},
+    Setting{.name = "lifetime",
+            .kind = SettingKind::Whole,
+            .help = "frames each dipole lives in a sequence (subpixel geometry, uniform "
+                    "placement): it keeps its midpoint, direction and role, and about 1/L of the "
+                    "dipoles are laid anew each frame; 1, every frame new",
+            .access = detail::stimulusMember<&Stimulus::lifetime>(),
+            .unit = "frame",
+            .min = 1,
+            .max = 1000000,
+            .needsSubpixel = true,
+            .label = "lifetime",
+            .labelUnit = "frames",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 41,
+            .addedToHash = true,
+            .check = detail::checkLifetime},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",

@@ -79,6 +79,8 @@ struct Stimulus {
     double signalWidth = 0;
     std::optional<double> signalCentreX;
     std::optional<double> signalCentreY;
+    // Frames each dipole lives in a sequence, staggered; 1: every frame new.
+    std::int32_t lifetime = 1;
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

@@ -580,5 +580,64 @@ TEST(SubpixelPattern, SignalLiesOnlyInTheSignalRegionAtTheCoherenceOfItsDipoles)
     }
 }
 
+TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
+{
+    Settings settings = subpixel(90, 10);
+    settings.width = 300;
+    settings.height = 200;
+    Stimulus &stimulus = settings.stimulus;
+    stimulus.lifetime = 4;
+    stimulus.coherence = 40;
+    stimulus.jitter = 5;
+    stimulus.noise = Noise::Dots;
+    stimulus.signalAngle = 180; // the left half
+    stimulus.signalWidth = 180;
+    const auto frameOf = [&](PatternStore &store, GreyField &field, std::int64_t frame) {
+        drawSubpixelPattern(settings, store, field, 77, StopFlag::never(), nullptr,
+                            Spelling::Option, frame);
+        return store.Dipoles;
+    };
+    PatternStore store;
+    GreyField field;
+    DipoleList before = frameOf(store, field, 0);
+    std::int64_t signal = -1;
+    for (std::int64_t frame = 1; frame <= 8; ++frame) {
+        const DipoleList now = frameOf(store, field, frame);
+        ASSERT_EQ(now.size(), before.size());
+        std::int64_t kept = 0, signalNow = 0;
+        for (std::size_t n = 0; n < now.size(); ++n) {
+            const bool renewed = (frame + std::int64_t(n)) % 4 == 0;
+            const Dipole &a = before[n], &b = now[n];
+            EXPECT_EQ(a.noise, b.noise); // roles and levels last the sequence
+            EXPECT_EQ(a.level1, b.level1);
+            if (!renewed) {
+                ASSERT_TRUE(a.middle == b.middle && a.end1 == b.end1 && a.end2 == b.end2) << n;
+                ++kept;
+            } else {
+                ASSERT_NE(a.middle, b.middle) << n;
+            }
+            signalNow += b.noise ? 0 : 1;
+            if (!b.noise) {
+                ASSERT_LE(b.middle.x, 150); // signal only in the left half
+            }
+        }
+        EXPECT_NEAR(double(kept) / double(now.size()), 0.75, 1.0 / double(now.size()));
+        if (signal >= 0) {
+            EXPECT_EQ(signalNow, signal);
+        }
+        signal = signalNow;
+        before = now;
+    }
+    // Frame 8 drawn alone is frame 8 of the sequence.
+    PatternStore alone;
+    GreyField aloneField;
+    const DipoleList eighth = frameOf(alone, aloneField, 8);
+    for (std::size_t n = 0; n < eighth.size(); ++n)
+        ASSERT_TRUE(eighth[n].middle == before[n].middle && eighth[n].end2 == before[n].end2);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            ASSERT_EQ(aloneField.row(y)[x], field.row(y)[x]);
+}
+
 } // namespace
 
