@@ -239,8 +239,14 @@ public:
         m_next.reserve(dots);
     }
 
-    // No dot of another dipole is closer than the separation to either end.
-    bool fits(Position a, Position b) const { return clear(a) && clear(b); }
+    // No dot of another dipole is closer than the separation to any of a group's dots.
+    bool fits(const Dipole &dipole, int dots) const
+    {
+        for (int j = 0; j < dots; ++j)
+            if (!clear(dotOf(dipole, j, dots)))
+                return false;
+        return true;
+    }
 
     void add(Position p)
     {
@@ -319,13 +325,15 @@ template <class Source> double jitterOffset(const Stimulus &stimulus, Source &ch
     }
 }
 
-// The ends about a dipole's midpoint: signal along the flow turned by phi (and by the jitter's
-// offset), noise in a uniform direction or, unpaired, a point of the region of its own.
+// The ends about a dipole's midpoint, a group's outer dots: signal along the flow turned by phi
+// (and by the jitter's offset), noise in a uniform direction or, unpaired, a point of the region
+// of its own.
 class DipoleEnds
 {
 public:
     DipoleEnds(const Settings &settings, Position centre, const UniformPoints &points)
-        : m_stimulus(settings.stimulus), m_half(settings.distance / 2), m_centre(centre),
+        : m_stimulus(settings.stimulus),
+          m_half((settings.stimulus.groupDots - 1) * settings.distance / 2), m_centre(centre),
           m_points(points)
     {
         const double radians = settings.phi * std::numbers::pi / 180;
@@ -371,9 +379,9 @@ constexpr int MostLayings = 1 << 16;
 
 // The largest separation whose discs (of half its diameter about each dot) cover at most
 // MostSeparatedCover of the region.
-double mostSeparation(std::size_t dipoles, const DipoleRegion &region)
+double mostSeparation(std::size_t dots, const DipoleRegion &region)
 {
-    const double dotsPerPixel = 2 * double(dipoles) / region.area();
+    const double dotsPerPixel = double(dots) / region.area();
     return std::sqrt(4 * MostSeparatedCover / (std::numbers::pi * dotsPerPixel));
 }
 
@@ -386,13 +394,14 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
                RandomSource &choices, Spelling spelling)
 {
     const Stimulus &stimulus = settings.stimulus;
-    const double half = settings.distance / 2;
+    const double half = (stimulus.groupDots - 1) * settings.distance / 2;
+    const auto dots = std::size_t(stimulus.groupDots);
     const UniformPoints points(region);
     const DipoleEnds ends(settings, centre, points);
     const double separation = stimulus.minSeparation;
     std::optional<SeparatedDots> laid;
     if (separation > 0 && !dipoles.empty()) {
-        const double most = mostSeparation(dipoles.size(), region);
+        const double most = mostSeparation(dots * dipoles.size(), region);
         if (separation > most)
             throw UserError(spelled("min_separation", spelling) + " " + numberText(separation) +
                             " leaves these " + std::to_string(dipoles.size()) +
@@ -403,7 +412,7 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
         const bool torus = stimulus.edge == Edge::Dots;
         const double reach = torus ? 0 : half;
         laid.emplace(separation, region.left() - reach, region.top() - reach,
-                     region.right() + reach, region.bottom() + reach, 2 * dipoles.size(),
+                     region.right() + reach, region.bottom() + reach, dots * dipoles.size(),
                      torus);
     }
     // A dipole laid again stays on its side of the signal region's edge, so the share of
@@ -428,7 +437,7 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
     for (Dipole &dipole : dipoles) {
         for (int laying = 0;; ++laying) {
             ends.place(dipole, choices);
-            if (!laid || laid->fits(dipole.end1, dipole.end2))
+            if (!laid || laid->fits(dipole, int(dots)))
                 break;
             if (laying == MostLayings)
                 throw UserError(spelled("min_separation", spelling) + " " +
@@ -437,18 +446,20 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
             layAgain(dipole);
         }
         if (laid) {
-            laid->add(dipole.end1);
-            laid->add(dipole.end2);
+            for (int j = 0; j < int(dots); ++j)
+                laid->add(dotOf(dipole, j, int(dots)));
         }
     }
 }
 
-void markShownEnds(DipoleList &dipoles, const DotWindow &window, bool cutDots)
+void markShownEnds(DipoleList &dipoles, const DotWindow &window, bool cutDots, int dots)
 {
-    for (Dipole &dipole : dipoles)
-        dipole.shownEnds = !cutDots ? 3
-                                    : std::uint8_t((window.contains(dipole.end1) ? 1 : 0) |
-                                                   (window.contains(dipole.end2) ? 2 : 0));
+    for (Dipole &dipole : dipoles) {
+        unsigned shown = 0;
+        for (int j = 0; j < dots; ++j)
+            shown |= !cutDots || window.contains(dotOf(dipole, j, dots)) ? 1U << j : 0;
+        dipole.shownEnds = std::uint8_t(shown);
+    }
 }
 
 void assignLevels(DipoleList &dipoles, const Stimulus &stimulus, RandomSource &choices)
@@ -506,14 +517,14 @@ void layLivingDipoles(const Settings &settings, const Layout &layout, const Dipo
 // is 240 KiB.
 constexpr int BandRows = 32;
 
-// The dipole ends whose dots reach into each band, in drawing order (end 1 then end 2 of each
-// dipole): end n of band b is ends[first[b] + k].
+// The dots that reach into each band, in drawing order (a group's dots in turn, end 1 first, of
+// each dipole in turn): dot n of band b is ends[first[b] + n].
 struct EndsByBand {
     std::vector<std::uint32_t> first;
     std::vector<std::uint32_t, ZeroedAllocator<std::uint32_t>> ends;
 };
 
-EndsByBand endsByBand(const DipoleList &dipoles, double reach, int height,
+EndsByBand endsByBand(const DipoleList &dipoles, int dots, double reach, int height,
                       const DipoleRegion &reached)
 {
     const int bands = (height + BandRows - 1) / BandRows;
@@ -530,10 +541,10 @@ EndsByBand endsByBand(const DipoleList &dipoles, double reach, int height,
     sorted.first.assign(std::size_t(bands) + 1, 0);
     // Counted, then placed; each end's bands kept from the count, so the dipoles are read once.
     constexpr std::uint16_t None = 0xffff;
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> reaches(2 * dipoles.size());
+    const auto group = std::size_t(dots);
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> reaches(group * dipoles.size());
     for (std::size_t n = 0; n < reaches.size(); ++n) {
-        const Dipole &dipole = dipoles[n / 2];
-        const Position at = n % 2 == 0 ? dipole.end1 : dipole.end2;
+        const Position at = dotOf(dipoles[n / group], int(n % group), dots);
         if (!draws(at)) {
             reaches[n] = {None, None};
             continue;
@@ -582,14 +593,17 @@ private:
 
 // The dots of a band's rows [top, bottom), in luminance. Over: v <- v + a (L - v), paint on
 // paint; add: v <- v + a (L - B), so the mean does not depend on where the dots lie.
-void drawDots(const DipoleList &dipoles, std::span<const std::uint32_t> ends, const SoftDot &dot,
-              Blend blend, const Luminance &luminance, float background, int top, int bottom,
-              GreyField &field, SoftDot::Patch &patch)
+void drawDots(const DipoleList &dipoles, int dots, std::span<const std::uint32_t> ends,
+              const SoftDot &dot, Blend blend, const Luminance &luminance, float background,
+              int top, int bottom, GreyField &field, SoftDot::Patch &patch)
 {
+    const auto group = std::uint32_t(dots);
     for (const std::uint32_t n : ends) {
-        const Dipole &dipole = dipoles[n / 2];
-        const Position at = n % 2 == 0 ? dipole.end1 : dipole.end2;
-        const float level = luminance.of(n % 2 == 0 ? dipole.level1 : dipole.level2);
+        const Dipole &dipole = dipoles[n / group];
+        const int j = int(n % group);
+        const Position at = dotOf(dipole, j, dots);
+        // A group's dots take the pair's levels in turn: opposite polarity alternates.
+        const float level = luminance.of(j % 2 == 0 ? dipole.level1 : dipole.level2);
         dot.cover(at.x, at.y, patch);
         if (patch.weights.empty()) // a dot smaller than reaches any pixel's centre
             continue;
@@ -720,7 +734,7 @@ void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot 
     const double area =
         std::min(side, double(settings.width)) * std::min(side, double(settings.height));
     // Too many points is the points' fault, which laying them says.
-    if (2 * points * area <= 0x1p32 || points > double(MostDipoles))
+    if (stimulus.groupDots * points * area <= 0x1p32 || points > double(MostDipoles))
         return;
     const bool gaussian = stimulus.dotShape == DotShape::Gaussian;
     throw UserError(
@@ -747,7 +761,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                           stimulus.centreY.value_or(height / 2.0)};
     // Whole dipoles lie inside by their reach; cut ones are laid wherever a dot may reach in.
     const bool cutDots = stimulus.edge == Edge::Dots;
-    double margin = distance / 2 + dot.reach();
+    double margin = (stimulus.groupDots - 1) * distance / 2 + dot.reach();
     // Dipoles kept apart would crowd where the region ends, which has fewer neighbours, by how
     // much depends on their directions: they are laid on the whole box, which wraps around.
     const bool torus = cutDots && stimulus.minSeparation > 0;
@@ -788,11 +802,13 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     }
     if (flat)
         placeOnFlatScreen(dipoles, screen, stimulus.degrees);
-    markShownEnds(dipoles, DotWindow(width, height, centre, outerShown, innerShown), cutDots);
+    const int dots = stimulus.groupDots;
+    markShownEnds(dipoles, DotWindow(width, height, centre, outerShown, innerShown), cutDots,
+                  dots);
     // Band by band, on the cores: each pixel takes its dots in the same order on any number.
     // Where a dot's centre can still touch a pixel shown.
     const DipoleRegion reached(width, height, centre, outerShown, innerShown, -(dot.reach() + 1));
-    const EndsByBand ends = endsByBand(dipoles, dot.reach(), height, reached);
+    const EndsByBand ends = endsByBand(dipoles, dots, dot.reach(), height, reached);
     const Luminance luminance(stimulus.gamma);
     const float background = luminance.of(stimulus.background);
     const Envelope envelope(stimulus, centre,
@@ -811,7 +827,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                 // Exponentials for each dot, cosines and powers for each pixel.
                 clearUpperVectorHalves();
                 field.fill(top, bottom, background);
-                drawDots(dipoles,
+                drawDots(dipoles, dots,
                          std::span(ends.ends).subspan(ends.first[std::size_t(band)],
                                                       ends.first[std::size_t(band) + 1] -
                                                           ends.first[std::size_t(band)]),

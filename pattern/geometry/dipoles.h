@@ -25,10 +25,23 @@ struct Dipole {
     bool noise = false;
     std::uint8_t level1 = 0;
     std::uint8_t level2 = 0;
-    // Whether each end's dot is shown, its centre inside the canvas and the aperture: bit 0 end
-    // 1, bit 1 end 2.
+    // Whether each dot is shown, its centre inside the canvas and the aperture: bit j dot j
+    // (bit 0 end 1, bit 1 end 2 of a pair).
     std::uint8_t shownEnds = 0;
 };
+
+// Dot j of a group of `dots` on one line (a pair: 2): end 1 first and end 2 last, which are the
+// group's outer dots, the others evenly between them through the midpoint.
+inline Position dotOf(const Dipole &dipole, int j, int dots)
+{
+    if (j == 0)
+        return dipole.end1;
+    if (j == dots - 1)
+        return dipole.end2;
+    const double t = 1 - 2.0 * j / (dots - 1);
+    return {dipole.middle.x + t * (dipole.end1.x - dipole.middle.x),
+            dipole.middle.y + t * (dipole.end1.y - dipole.middle.y)};
+}
 
 // Dipoles by the million come in huge pages, as the grids do.
 using DipoleList = std::vector<Dipole, ZeroedAllocator<Dipole>>;

@@ -189,6 +189,10 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
               "direction turned by phi: (x cos phi + y sin phi, -x sin phi + y cos phi)"},
              {"levels", stimulus.depth == 16 ? "round(v * 257), halves to even"
                                              : "v rounded to the nearest level, halves to even"}});
+        if (stimulus.groupDots > 2)
+            conventions["groups"] =
+                "N dots on one line: dot j = midpoint + ((N - 1) / 2 - j) d u, j = 0 .. N - 1; end 1 "
+                "and end 2 are dots 0 and N - 1; dots take level 1 and level 2 in turn";
     }
     if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel && stimulus.lifetime > 1)
         metadata["random"]["lifetime"] = LifetimeRule;

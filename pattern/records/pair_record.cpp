@@ -2,6 +2,7 @@
 
 #include "pattern/store/pattern_store.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -77,7 +78,7 @@ DrawingCounts drawingCounts(const PatternStore &store)
         counts.pairsDrawn += pair.shown;
         counts.signalPairs += pair.shown && !pair.noise;
         counts.lightPairs += pair.shown && anyLight && pair.level1 == stimulus.light;
-        counts.dotsShown += (pair.shownEnds & 1) + (pair.shownEnds >> 1);
+        counts.dotsShown += std::popcount(unsigned(pair.shownEnds));
     });
     return counts;
 }

@@ -258,6 +258,16 @@ void checkLifetime(const Settings &settings, Spelling spelling)
                         ": dipoles of different ages are laid apart from each other");
 }
 
+void checkGroupDots(const Settings &settings, Spelling spelling)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    if (stimulus.groupDots > 2 && stimulus.noise == Noise::Dots)
+        throw UserError(spelled("group_dots", spelling) + " " +
+                        std::to_string(stimulus.groupDots) + " needs " +
+                        spelled("noise", spelling) +
+                        " pairs: noise dots pair a dot with a point, which makes no group");
+}
+
 void checkPolarity(const Settings &settings, Spelling spelling)
 {
     if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)

@@ -122,6 +122,7 @@ void checkDepth(const Settings &settings, Spelling spelling);
 void checkGamma(const Settings &settings, Spelling spelling);
 void checkSignalRegion(const Settings &settings, Spelling spelling);
 void checkLifetime(const Settings &settings, Spelling spelling);
+void checkGroupDots(const Settings &settings, Spelling spelling);
 
 inline SettingValue placementStandIn(const Settings &settings)
 {
@@ -587,6 +588,21 @@ inline constexpr std::array SettingTable{
             .recordedAt = 41,
             .addedToHash = true,
             .check = detail::checkLifetime},
+    Setting{.name = "group_dots",
+            .kind = SettingKind::Whole,
+            .help = "dots in each group (subpixel geometry): on one line through the midpoint m "
+                    "at m + (j - (N - 1) / 2) d u, neighbours the distance apart; noise groups "
+                    "the same shape in a uniform direction; 2 for pairs",
+            .access = detail::stimulusMember<&Stimulus::groupDots>(),
+            .unit = "dot",
+            .min = 2,
+            .max = 8,
+            .needsSubpixel = true,
+            .label = "group dots",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 42,
+            .addedToHash = true,
+            .check = detail::checkGroupDots},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",

@@ -81,6 +81,8 @@ struct Stimulus {
     std::optional<double> signalCentreY;
     // Frames each dipole lives in a sequence, staggered; 1: every frame new.
     std::int32_t lifetime = 1;
+    // Dots of a group on one line, neighbours the distance apart; 2: pairs.
+    std::int32_t groupDots = 2;
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

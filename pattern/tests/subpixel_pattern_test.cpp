@@ -639,5 +639,55 @@ TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
             ASSERT_EQ(aloneField.row(y)[x], field.row(y)[x]);
 }
 
+TEST(SubpixelPattern, GroupsLayTheirDotsOnOneLineTheDistanceApart)
+{
+    for (const int dots : {3, 5}) {
+        Settings settings = subpixel(30, 6.5);
+        settings.width = 300;
+        settings.height = 240;
+        Stimulus &stimulus = settings.stimulus;
+        stimulus.groupDots = dots;
+        stimulus.centreX = 140.5;
+        stimulus.coherence = 60;
+        stimulus.polarity = Polarity::Opposite;
+        stimulus.background = 128;
+        stimulus.minSeparation = 2.5;
+        settings.blockX = 14;
+        settings.blockY = 14;
+        const Drawn drawn = draw(settings);
+        const DipoleList &groups = drawn.store.Dipoles;
+        ASSERT_GT(groups.size(), 200u);
+        std::vector<Position> all; // with their group
+        std::vector<std::size_t> owner;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const Dipole &d = groups[g];
+            // Along the flow turned by phi for signal; any direction for noise, the same shape.
+            double ux = (d.end1.x - d.end2.x) / ((dots - 1) * 6.5);
+            double uy = (d.end1.y - d.end2.y) / ((dots - 1) * 6.5);
+            ASSERT_NEAR(std::hypot(ux, uy), 1, 1e-12);
+            if (!d.noise) {
+                const double angle =
+                    std::atan2(d.middle.y - 120, d.middle.x - 140.5) - 30 * Pi / 180;
+                ux = std::cos(angle);
+                uy = std::sin(angle);
+            }
+            for (int j = 0; j < dots; ++j) {
+                const double k = (dots - 1) / 2.0 - j;
+                const Position p = dotOf(d, j, dots);
+                ASSERT_NEAR(p.x, d.middle.x + k * 6.5 * ux, 1e-9) << g << " " << j;
+                ASSERT_NEAR(p.y, d.middle.y + k * 6.5 * uy, 1e-9) << g << " " << j;
+                all.push_back(p);
+                owner.push_back(g);
+            }
+            EXPECT_NE(d.level1, d.level2); // opposite: the dots alternate
+        }
+        for (std::size_t a = 0; a < all.size(); ++a)
+            for (std::size_t b = a + 1; b < all.size(); ++b)
+                if (owner[a] != owner[b]) {
+                    ASSERT_GE(std::hypot(all[a].x - all[b].x, all[a].y - all[b].y), 2.5);
+                }
+    }
+}
+
 } // namespace
 
