@@ -6,6 +6,8 @@
    that splats the same Gaussians (the renderer's pairs table) with separable weights,
    accumulates them with np.bincount and saves with Pillow.
 2. A 1920 x 1080 frame of 8-pixel blocks from the Python module, as dynamic patterns need.
+3. Frames of a sequence with dot lifetime, orientation noise and a signal region against the same
+   frames without them.
 
 Usage: benchmarks/subpixel_speed.py BUILD_DIR   (e.g. build/release)
 """
@@ -42,6 +44,8 @@ def numpy_splat(ends, path):
         wx, wy = np.exp(-dx * dx / (2 * SIGMA ** 2)), np.exp(-dy * dy / (2 * SIGMA ** 2))
         weights = wy[:, :, None] * wx[:, None, :]  # separable
         inside = dx[:, None, :] ** 2 + dy[:, :, None] ** 2 <= 16 * SIGMA ** 2
+        # ends laid beyond the canvas lend it only the pixels inside it
+        inside &= ((rows >= 0) & (rows < SIDE))[:, :, None] & ((cols >= 0) & (cols < SIDE))[:, None, :]
         index = rows[:, :, None] * SIDE + cols[:, None, :]
         total += np.bincount(index[inside], weights[inside], minlength=SIDE * SIDE)
     levels = BACKGROUND + total * (DARK - BACKGROUND)
@@ -86,6 +90,21 @@ def main():
     print(f"1920x1080 frame, 8-pixel blocks, from Python: median "
           f"{statistics.median(frames) * 1000:.2f} ms, fastest {min(frames) * 1000:.2f} ms "
           f"(300 frames)")
+
+    # Frames of a dynamic sequence with and without the paradigms, taken in turn.
+    frame = dict(width=1920, height=1080, block_x=8, block_y=8, geometry="subpixel",
+                 coherence=50, seed=11)
+    paradigms = dict(lifetime=4, jitter=8, signal_outer=300, signal_inner=60)
+    plain, rich = [], []
+    for k in range(300):
+        for times, extra in ((plain, {}), (rich, paradigms)):
+            start = time.perf_counter()
+            glasspattern.render(**frame, **extra, frame=k)
+            times.append(time.perf_counter() - start)
+    print(f"1920x1080 frames of a sequence: plain median {statistics.median(plain) * 1000:.2f} "
+          f"ms, with lifetime 4, jitter 8 and a signal annulus "
+          f"{statistics.median(rich) * 1000:.2f} ms: ratio "
+          f"{statistics.median(rich) / statistics.median(plain):.3f} (300 frames each)")
 
 
 if __name__ == "__main__":

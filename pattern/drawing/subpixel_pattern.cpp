@@ -519,9 +519,15 @@ constexpr int BandRows = 32;
 
 // The dots that reach into each band, in drawing order (a group's dots in turn, end 1 first, of
 // each dipole in turn): dot n of band b is ends[first[b] + n].
+// Each dot as a band draws it, kept beside the others of its band: the dipoles, laid in any
+// order, are not read again while the bands are drawn.
+struct BandDot {
+    Position at;
+    std::uint8_t level = 0;
+};
 struct EndsByBand {
     std::vector<std::uint32_t> first;
-    std::vector<std::uint32_t, ZeroedAllocator<std::uint32_t>> ends;
+    std::vector<BandDot, ZeroedAllocator<BandDot>> ends;
 };
 
 EndsByBand endsByBand(const DipoleList &dipoles, int dots, double reach, int height,
@@ -539,7 +545,7 @@ EndsByBand endsByBand(const DipoleList &dipoles, int dots, double reach, int hei
     const auto draws = [&](Position at) { return reached.contains(at); };
     EndsByBand sorted;
     sorted.first.assign(std::size_t(bands) + 1, 0);
-    // Counted, then placed; each end's bands kept from the count, so the dipoles are read once.
+    // Counted, then placed, reading the dipoles in order both times; each dot keeps its bands.
     constexpr std::uint16_t None = 0xffff;
     const auto group = std::size_t(dots);
     std::vector<std::pair<std::uint16_t, std::uint16_t>> reaches(group * dipoles.size());
@@ -561,8 +567,12 @@ EndsByBand endsByBand(const DipoleList &dipoles, int dots, double reach, int hei
     for (std::size_t n = 0; n < reaches.size(); ++n) {
         if (reaches[n].first == None)
             continue;
+        const Dipole &dipole = dipoles[n / group];
+        const int j = int(n % group);
+        // A group's dots take the pair's levels in turn: opposite polarity alternates.
+        const BandDot dot{dotOf(dipole, j, dots), j % 2 == 0 ? dipole.level1 : dipole.level2};
         for (int band = reaches[n].first; band <= reaches[n].second; ++band)
-            sorted.ends[next[std::size_t(band)]++] = std::uint32_t(n);
+            sorted.ends[next[std::size_t(band)]++] = dot;
     }
     return sorted;
 }
@@ -593,17 +603,13 @@ private:
 
 // The dots of a band's rows [top, bottom), in luminance. Over: v <- v + a (L - v), paint on
 // paint; add: v <- v + a (L - B), so the mean does not depend on where the dots lie.
-void drawDots(const DipoleList &dipoles, int dots, std::span<const std::uint32_t> ends,
-              const SoftDot &dot, Blend blend, const Luminance &luminance, float background,
-              int top, int bottom, GreyField &field, SoftDot::Patch &patch)
+void drawDots(std::span<const BandDot> ends, const SoftDot &dot, Blend blend,
+              const Luminance &luminance, float background, int top, int bottom,
+              GreyField &field, SoftDot::Patch &patch)
 {
-    const auto group = std::uint32_t(dots);
-    for (const std::uint32_t n : ends) {
-        const Dipole &dipole = dipoles[n / group];
-        const int j = int(n % group);
-        const Position at = dotOf(dipole, j, dots);
-        // A group's dots take the pair's levels in turn: opposite polarity alternates.
-        const float level = luminance.of(j % 2 == 0 ? dipole.level1 : dipole.level2);
+    for (const BandDot &end : ends) {
+        const Position at = end.at;
+        const float level = luminance.of(end.level);
         dot.cover(at.x, at.y, patch);
         if (patch.weights.empty()) // a dot smaller than reaches any pixel's centre
             continue;
@@ -827,8 +833,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                 // Exponentials for each dot, cosines and powers for each pixel.
                 clearUpperVectorHalves();
                 field.fill(top, bottom, background);
-                drawDots(dipoles, dots,
-                         std::span(ends.ends).subspan(ends.first[std::size_t(band)],
+                drawDots(std::span(ends.ends).subspan(ends.first[std::size_t(band)],
                                                       ends.first[std::size_t(band) + 1] -
                                                           ends.first[std::size_t(band)]),
                          dot, stimulus.blend, luminance, background, top, bottom, field, patch);
