@@ -487,10 +487,12 @@ void layLivingDipoles(const Settings &settings, const Layout &layout, const Dipo
     points.checkCount(layout.points);
     dipoles.resize(std::size_t(layout.points));
     for (std::size_t n = 0; n < dipoles.size(); ++n) { // the first lives: the sides and roles
-        LifeGenerator life(seed, n, 0);
         dipoles[n] = Dipole{};
         dipoles[n].i = std::int32_t(n);
-        dipoles[n].middle = points.next(life);
+        if (!signal.isEverywhere()) {
+            LifeGenerator life(seed, n, 0);
+            dipoles[n].middle = points.next(life);
+        }
     }
     RandomSource choices = RandomSource::forChoices(seed);
     chooseNoise(dipoles, stimulus.coherence, signal, choices);
