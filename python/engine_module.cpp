@@ -288,6 +288,28 @@ std::optional<Display> displayFor(py::dict &extras)
     }
 }
 
+// The signal region's mask from a two-dimensional array: every element that is not 0 inside.
+std::shared_ptr<const Raster> signalMaskFor(py::dict &extras)
+{
+    const std::optional<py::object> value = take(extras, "signal_mask");
+    if (!value || value->is_none())
+        return nullptr;
+    const py::module_ numpy = py::module_::import("numpy");
+    const py::object inside = numpy.attr("not_equal")(numpy.attr("asarray")(*value), 0);
+    const auto levels = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>(
+        inside.attr("astype")("uint8"));
+    if (levels.ndim() != 2 || levels.shape(0) < 1 || levels.shape(1) < 1 ||
+        levels.shape(0) > 16384 || levels.shape(1) > 16384)
+        throw py::value_error("signal_mask takes a two-dimensional array (height, width) of a "
+                              "canvas's size, not one of shape " +
+                              std::string(py::str(numpy.attr("shape")(*value))));
+    auto mask = std::make_shared<Raster>(int(levels.shape(1)), int(levels.shape(0)));
+    for (int y = 0; y < mask->height(); ++y)
+        for (int x = 0; x < mask->width(); ++x)
+            mask->rowToSet(y)[x] = levels.at(y, x);
+    return mask;
+}
+
 // A setting's keyword value in pixels: a length may be a string with its unit ("15arcmin",
 // "0.5deg", "12px"), and with a display a density is per square degree.
 SettingValue valueInPixels(const Setting &setting, py::handle value,
@@ -316,6 +338,7 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
 {
     const std::optional<py::object> frame = take(extras, "frame");
     const std::optional<Display> display = displayFor(extras);
+    const std::shared_ptr<const Raster> mask = signalMaskFor(extras);
     refuseOthers(function, extras);
     auto drawing = std::make_unique<Call>();
     drawing->display = display;
@@ -327,6 +350,7 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
         SettingTable[n].access.set(drawing->settings,
                                    valueInPixels(SettingTable[n], values[n], display, geometry));
     applyDisplay(drawing->settings, display);
+    drawing->settings.stimulus.signalMask = mask;
     try {
         checkRules(drawing->settings, Spelling::Keyword);
         const Settings &s = drawing->settings;
@@ -705,8 +729,9 @@ void defineDrawing(py::module_ &module, const char *name, Body body, const std::
 Settings conditionSettings(const py::dict &given, std::optional<Display> &display,
                            RenderOptions &options)
 {
-    py::dict condition(given); // a copy, whose display keywords are taken out
+    py::dict condition(given); // a copy, whose display keywords and mask are taken out
     display = displayFor(condition);
+    const std::shared_ptr<const Raster> mask = signalMaskFor(condition);
     Settings settings;
     const Setting &geometryRow = *findSetting("geometry");
     const auto geometry =
@@ -733,6 +758,7 @@ Settings conditionSettings(const py::dict &given, std::optional<Display> &displa
                 *pixels, numberText(*keywordValue(*setting, value)));
     }
     applyDisplay(settings, display);
+    settings.stimulus.signalMask = mask;
     try {
         checkRules(settings, Spelling::Keyword);
     } catch (const UserError &error) {

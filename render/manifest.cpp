@@ -3,6 +3,7 @@
 #include "base/printable_text.h"
 #include "base/system_reason.h"
 #include "base/user_error.h"
+#include "pattern/records/drawing_metadata.h"
 #include "picture/file_error.h"
 #include "picture/safe_file.h"
 #include "render/render_options.h"
@@ -147,6 +148,8 @@ std::string settingsSha256(const RenderOptions &options, const Settings &setting
                     valueText(setting, effectiveValue(setting, settings)) + "\n";
     if (options.display)
         text += "pixels_per_degree=" + numberText(options.display->pixelsPerDegree) + "\n";
+    if (settings.stimulus.signalMask)
+        text += "signal_mask=" + pixelSha256(*settings.stimulus.signalMask) + "\n";
     return textSha256(text);
 }
 

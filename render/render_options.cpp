@@ -4,6 +4,7 @@
 #include "base/user_error.h"
 #include "pattern/random/frame_seed.h"
 #include "pattern/settings/setting_table.h"
+#include "picture/png_reader.h"
 #include "render/usage_error.h"
 #include "render/value_list.h"
 
@@ -288,6 +289,19 @@ const std::vector<Option> &allOptions()
                      }});
         }
         const Option runOptions[] = {
+            {"--signal-mask", "FILE",
+             "the signal region as a canvas-sized grey PNG, non-zero inside (subpixel geometry): "
+             "signal dipoles only with their midpoint's pixel inside, with the region's other "
+             "settings as well; the metadata records its SHA-256",
+             [](RenderOptions &options, const std::string &text) {
+                 if (text.empty())
+                     throw UsageError("--signal-mask: the file name is empty");
+                 try {
+                     options.signalMask = signalMaskOf(readGreyPng(text));
+                 } catch (const UserError &error) {
+                     throw UsageError(std::string("--signal-mask: ") + error.what());
+                 }
+             }},
             displayOption("--ppd", &Display::pixelsPerDegree,
                           "pixels per degree of visual angle, for lengths given in deg or arcmin "
                           "(--distance 15arcmin, --aperture 5deg); or give the screen:"),
@@ -499,6 +513,7 @@ Settings RenderOptions::settingsOf(std::size_t n) const
         n /= values[row].size();
     }
     applyDisplay(combination, display);
+    combination.stimulus.signalMask = signalMask;
     return combination;
 }
 

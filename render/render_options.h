@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct RenderOptions {
     std::string video;    // the frames as one lossless movie per seed and angle; {phi}, {seed}
     std::string manifest; // a row per drawing: CSV, or JSON lines for a name ending in .jsonl
     std::optional<Display> display; // for lengths given in degrees of visual angle
+    std::shared_ptr<const Raster> signalMask; // every drawing's, from --signal-mask
     std::int32_t fps = 60;
     std::int32_t jobs = 1; // drawings at once; the number of cores unless given
     // This run draws the seed-and-combination units u with u % parts == part - 1.

@@ -7,7 +7,7 @@
 
 namespace glass {
 
-// Where signal dipoles may lie, by their midpoints: an annulus (inner <= r <= outer, an outer
+// Where signal dipoles may lie, by their midpoints: a mask's pixels (if any) and an annulus (inner <= r <= outer, an outer
 // radius of 0 unbounded) about a centre, cut to a wedge of `width` degrees about the direction
 // `angle` (counter-clockwise on the screen from the right; 0 wide: no wedge). The wedge's test
 // is a dot product against cos(width / 2), so no point needs an arc tangent.
@@ -25,13 +25,16 @@ public:
         const double radians = stimulus.signalAngle * std::numbers::pi / 180;
         m_direction = {std::cos(radians), -std::sin(radians)}; // y grows downwards
         m_leastCosine = std::cos(stimulus.signalWidth / 2 * std::numbers::pi / 180);
-        m_everywhere = !m_bounded && stimulus.signalInner <= 0 && !m_wedge;
+        m_mask = stimulus.signalMask.get();
+        m_everywhere = !m_bounded && stimulus.signalInner <= 0 && !m_wedge && !m_mask;
     }
 
     bool isEverywhere() const { return m_everywhere; }
 
     bool contains(Position m) const
     {
+        if (m_mask && !inMask(m))
+            return false;
         const double dx = m.x - m_centre.x, dy = m.y - m_centre.y;
         const double squared = dx * dx + dy * dy;
         if ((m_bounded && squared > m_outerSquared) || squared < m_innerSquared)
@@ -43,6 +46,14 @@ public:
     }
 
 private:
+    bool inMask(Position m) const
+    {
+        if (!(m.x >= 0 && m.y >= 0 && m.x < m_mask->width() && m.y < m_mask->height()))
+            return false;
+        return m_mask->row(int(m.y))[int(m.x)] != 0;
+    }
+
+    const Raster *m_mask = nullptr;
     Position m_centre;
     double m_outerSquared, m_innerSquared;
     bool m_bounded, m_wedge;

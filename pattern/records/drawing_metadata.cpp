@@ -141,6 +141,10 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
 {
     const DrawingRecord &drawn = store.LastDrawing;
     Json settings = recordedSettings(drawn);
+    if (const auto &mask = drawn.settings.stimulus.signalMask)
+        settings["signal_mask"] = {
+            {"sha256", pixelSha256(*mask)},
+            {"of", "the mask's rows, one byte a pixel: 1 inside the signal region, 0 outside"}};
     if (display) {
         for (const Setting &setting : SettingTable)
             if (setting.isLength() && settings.contains(setting.name))

@@ -145,7 +145,10 @@ void checkGeometry(const Settings &settings, Spelling spelling)
     const Stimulus &stimulus = settings.stimulus;
     const std::string subpixel =
         spelling == Spelling::Option ? "--geometry subpixel" : "geometry='subpixel'";
+    const std::string mask = spelled("signal_mask", spelling);
     if (stimulus.geometry == Geometry::Pixel) {
+        if (stimulus.signalMask)
+            throw UserError(mask + " needs " + subpixel);
         // What only subpixel geometry draws, as the table marks it.
         for (const Setting &setting : SettingTable) {
             if (!setting.needsSubpixel && !setting.subpixelChoice)
@@ -197,6 +200,12 @@ void checkGeometry(const Settings &settings, Spelling spelling)
     if (stimulus.density && !(*stimulus.density > 0))
         throw UserError(spelled("density", spelling) + " must be above 0, not " +
                         numberText(*stimulus.density));
+    if (stimulus.signalMask && (stimulus.signalMask->width() != settings.width ||
+                                stimulus.signalMask->height() != settings.height))
+        throw UserError(mask + " is " + std::to_string(stimulus.signalMask->width()) + " x " +
+                        std::to_string(stimulus.signalMask->height()) +
+                        " pixels; it must be the canvas's " + std::to_string(settings.width) +
+                        " x " + std::to_string(settings.height));
     if (stimulus.degrees != Degrees::Constant) {
         const std::string degrees =
             spelled("degrees", spelling) + " " + DegreesNames[int(stimulus.degrees)];

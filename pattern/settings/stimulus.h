@@ -1,8 +1,10 @@
 #pragma once
 
 #include "picture/dot_stamp.h"
+#include "picture/raster.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace glass {
@@ -79,6 +81,9 @@ struct Stimulus {
     double signalWidth = 0;
     std::optional<double> signalCentreX;
     std::optional<double> signalCentreY;
+    // A canvas-sized mask of the signal region, 1 inside and 0 outside, by the pixel that holds
+    // the midpoint; none: the region above alone. Shared: a set's drawings read one mask.
+    std::shared_ptr<const Raster> signalMask;
     // Frames each dipole lives in a sequence, staggered; 1: every frame new.
     std::int32_t lifetime = 1;
     // Dots of a group on one line, neighbours the distance apart; 2: pairs.
@@ -86,6 +91,16 @@ struct Stimulus {
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };
+
+// A mask from grey levels: every pixel that is not 0 inside.
+inline std::shared_ptr<const Raster> signalMaskOf(const Raster &levels)
+{
+    auto mask = std::make_shared<Raster>(levels.width(), levels.height());
+    for (int y = 0; y < levels.height(); ++y)
+        for (int x = 0; x < levels.width(); ++x)
+            mask->rowToSet(y)[x] = levels.row(y)[x] != 0 ? 1 : 0;
+    return mask;
+}
 
 inline Placement placementOf(const Stimulus &stimulus)
 {

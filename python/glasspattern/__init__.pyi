@@ -54,6 +54,7 @@ def render(
     viewing_distance_cm: Optional[float] = None,
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
+    signal_mask: Optional[object] = None,
     frame: int = 0,
     dtype: object = None,
 ) -> numpy.ndarray: ...
@@ -107,6 +108,7 @@ def pairs(
     viewing_distance_cm: Optional[float] = None,
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
+    signal_mask: Optional[object] = None,
     frame: int = 0,
 ) -> dict[str, numpy.ndarray]: ...
 
@@ -159,6 +161,7 @@ def metadata(
     viewing_distance_cm: Optional[float] = None,
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
+    signal_mask: Optional[object] = None,
     frame: int = 0,
 ) -> dict[str, Any]: ...
 
@@ -211,6 +214,7 @@ def check(
     viewing_distance_cm: Optional[float] = None,
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
+    signal_mask: Optional[object] = None,
     frame: int = 0,
 ) -> None: ...
 
@@ -264,6 +268,7 @@ def save(
     viewing_distance_cm: Optional[float] = None,
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
+    signal_mask: Optional[object] = None,
     frame: int = 0,
     frames: Optional[int] = None,
 ) -> dict[str, Any]: ...

@@ -28,6 +28,9 @@ def setting_parameters():
     for name in ("ppd", "viewing_distance_cm", "screen_width_cm", "screen_width_px"):
         parameters.append(inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=None,
                                             annotation=Optional[float]))
+    # The signal region as an array of the canvas's shape, non-zero inside.
+    parameters.append(inspect.Parameter("signal_mask", inspect.Parameter.KEYWORD_ONLY,
+                                        default=None, annotation=Optional[object]))
     return parameters
 
 
@@ -59,7 +62,7 @@ def with_signature(name):
     def call(**keywords):
         # Keywords left at None that the engine has no None for are left out.
         for keyword in ("frame", "dtype", "frames", "ppd", "viewing_distance_cm", "screen_width_cm",
-                        "screen_width_px"):
+                        "screen_width_px", "signal_mask"):
             if keywords.get(keyword, 0) is None:
                 del keywords[keyword]
         return engine(**keywords)

@@ -376,3 +376,28 @@ def test_a_display_or_length_that_cannot_be_used_is_refused_by_keyword(settings,
     with pytest.raises(ValueError) as raised:
         glasspattern.render(seed=1, **settings)
     assert str(raised.value).startswith(message)
+
+
+def test_a_signal_mask_from_an_array_or_a_png_draws_alike_and_is_recorded(tmp_path):
+    # A ring of the canvas, as levels of any kind: non-zero inside.
+    y, x = np.mgrid[0:240, 0:320] + 0.5
+    r = np.hypot(x - 160, y - 120)
+    mask = np.where((r > 40) & (r < 100), 0.3, 0.0)
+    Image.fromarray(((mask > 0) * 200).astype(np.uint8)).save(tmp_path / "mask.png")
+    settings = {"geometry": "subpixel", "width": 320, "height": 240, "coherence": 50,
+                "seed": 8, "signal_outer": 90}
+    picture = glasspattern.render(**settings, signal_mask=mask)
+    subprocess.run([RENDERER, *renderer_arguments(settings), "--signal-mask",
+                    str(tmp_path / "mask.png"), "--output", str(tmp_path / "r.png")], check=True)
+    assert np.array_equal(np.asarray(Image.open(tmp_path / "r.png")), picture)
+    pairs = glasspattern.pairs(**settings, signal_mask=mask)
+    signal = pairs["role"] == "signal"
+    mx, my = pairs["dot_x"][signal], pairs["dot_y"][signal]
+    assert signal.sum() > 50
+    assert np.all(mask[my.astype(int), mx.astype(int)] > 0)  # the mask's pixels only
+    assert np.all(np.hypot(mx - 160, my - 120) <= 90)  # and the region's other settings
+    recorded = glasspattern.metadata(**settings, signal_mask=mask)["settings"]["signal_mask"]
+    assert len(recorded["sha256"]) == 64
+    with pytest.raises(ValueError, match="signal_mask is 320 x 240 pixels; it must be the "
+                                         "canvas's 600 x 600"):
+        glasspattern.render(geometry="subpixel", signal_mask=mask)

@@ -306,6 +306,9 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--geometry", "subpixel", "--gamma", "0", "--output", out},
          "--gamma must be above 0, not 0"},
         {{"--min-separation", "2", "--output", out}, "--min-separation needs --geometry subpixel"},
+        {{"--geometry", "subpixel", "--signal-mask", path("none.png"), "--output", out},
+         "--signal-mask: cannot read '" + path("none.png") +
+             "' as a PNG: No such file or directory"},
         {{"--edge", "whole-dipoles", "--output", out},
          "--edge whole-dipoles needs --geometry subpixel"},
         {{"--geometry", "subpixel", "--degrees", "flat", "--output", out},
