@@ -1,0 +1,41 @@
+#pragma once
+
+#include "pattern/geometry/dipoles.h"
+#include "pattern/geometry/grid_size.h"
+#include "pattern/settings/setting_table.h"
+
+#include <cstdint>
+
+namespace glass {
+
+// As many as a grid of 4096 x 4096 cells holds.
+inline constexpr std::int64_t MostDipoles = std::int64_t(1) << 24;
+
+// How the midpoints are laid: uniform points in a row (i = n, j = 0), or the points of the cells
+// [firstColumn, firstColumn + columns) x [firstRow, firstRow + rows) of a jittered grid whose
+// cells continue the canvas's grid beyond its edges where the edges cut dots.
+struct Layout {
+    bool uniform = false;
+    double points = 0; // uniform points
+    int firstColumn = 0, columns = 0;
+    int firstRow = 0, rows = 0;
+    double left = 0, top = 0; // where cell (0, 0) begins
+
+    double cells() const { return uniform ? points : double(columns) * double(rows); }
+};
+
+// The layout of a drawing's midpoints over `region`; refuses a density that would lay too many.
+Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &region,
+                Spelling spelling);
+
+// The dipoles of a drawing from the field's seed, or of frame `frame` of a sequence of `seed`
+// whose dipoles live several frames: their midpoints by the layout, their roles (signal only in
+// the signal region), their ends (laid again where a separation asks) and their levels.
+void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegion &region,
+                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles,
+                Spelling spelling);
+
+// Marks each dot shown whose centre lies in `window`; whole dipoles show every dot.
+void markShownEnds(DipoleList &dipoles, const DotWindow &window, bool cutDots, int dots);
+
+} // namespace glass
