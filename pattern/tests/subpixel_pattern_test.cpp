@@ -628,6 +628,31 @@ TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
         signal = signalNow;
         before = now;
     }
+    // With added dots the mean grey is the same in every frame, at any coherence.
+    settings.stimulus.blend = Blend::Add;
+    settings.stimulus.background = 128;
+    settings.stimulus.dark = 100;
+    double first = -1;
+    for (const std::int32_t coherence : {0, 100})
+        for (std::int64_t frame = 0; frame < 4; ++frame) {
+            settings.stimulus.coherence = coherence;
+            PatternStore added;
+            GreyField levels;
+            frameOf(added, levels, frame);
+            double sum = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 300; ++x)
+                    sum += levels.row(y)[x];
+            const double mean = sum / (300.0 * 200.0);
+            if (first < 0)
+                first = mean;
+            EXPECT_NEAR(mean, first, 0.02) << coherence << " " << frame;
+            EXPECT_LT(mean, 127.5);
+        }
+    settings.stimulus.blend = Blend::Over;
+    settings.stimulus.background = 255;
+    settings.stimulus.dark = 0;
+    settings.stimulus.coherence = 40;
     // Frame 8 drawn alone is frame 8 of the sequence.
     PatternStore alone;
     GreyField aloneField;
