@@ -44,22 +44,28 @@ int windowRows()
 StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimulus"), window)
 {
     setObjectName(QStringLiteral("stimulusGroup"));
-    setGeometry(Left, Top, Width, FirstTop - Top + windowRows() * RowStep + 6);
+    // Two columns of rows, so the window stays about as tall as its picture.
+    const int perColumn = (windowRows() + 1) / 2;
+    setGeometry(Left, Top, 2 * Width, FirstTop - Top + perColumn * RowStep + 6);
 
-    // One row: the label right-aligned before the input at InputLeft, the unit after it.
+    // One row: the label right-aligned before the input at InputLeft (in the second column a
+    // column further right), the unit after it.
     int rowIndex = 0;
     auto row = [&](const QString &name, const char *label, QWidget *input, int width,
                    const char *unit) {
-        const int top = FirstTop - Top + rowIndex++ * RowStep;
-        const int left = InputLeft - Left;
+        const int column = rowIndex / perColumn;
+        const int top = FirstTop - Top + rowIndex++ % perColumn * RowStep;
+        const int left = InputLeft - Left + column * Width;
         input->setObjectName(name);
         input->setGeometry(left, top, width, RowHeight);
         auto *text = new QLabel(QString::fromUtf8(label), this);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        text->setGeometry(8, top, left - Gap - 8, RowHeight);
+        const int columnLeft = column * Width;
+        text->setGeometry(columnLeft + 8, top, left - columnLeft - Gap - 8, RowHeight);
         if (unit[0] != '\0') {
             auto *after = new QLabel(QString::fromUtf8(unit), this);
-            after->setGeometry(left + width + Gap, top, Width - left - width - Gap - 4, RowHeight);
+            after->setGeometry(left + width + Gap, top, columnLeft + Width - left - width - Gap - 4,
+                               RowHeight);
         }
         m_order << input;
     };

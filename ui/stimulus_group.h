@@ -15,8 +15,9 @@ class QLineEdit;
 namespace glass {
 
 // The "stimulus" group: the seed, then one row per setting of the table that has a window row,
-// read when an action runs. Each input sits at x = InputLeft in the window, its label
-// right-aligned before it and its unit after it, rows RowStep pixels apart from FirstTop.
+// read when an action runs, in two columns. Each input of the first sits at x = InputLeft in the
+// window (of the second a column further right), its label right-aligned before it and its unit
+// after it, rows RowStep pixels apart from FirstTop.
 class StimulusGroup : public QGroupBox
 {
     Q_OBJECT

@@ -145,8 +145,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     savedLabel->setObjectName(QStringLiteral("savedLabel"));
     savedLabel->setGeometry(12, Image1->geometry().bottom() + 8, 600, 20);
     savedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // The stimulus rows may reach below the window's first height: it grows to hold them.
-    resize(OuterWidth, std::max(OuterHeight, clientHeightNeeded()));
+    // The stimulus rows may reach beyond the window's first size: it grows to hold them.
+    resize(std::max(OuterWidth, clientWidthNeeded()), std::max(OuterHeight, clientHeightNeeded()));
 
     QList<QWidget *> tabOrder = {BitBtn1,
                                  Button1,
@@ -336,8 +336,13 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::fitOuterSize()
 {
     const QSize frame = frameGeometry().size() - size();
-    resize(OuterWidth - frame.width(),
+    resize(std::max(OuterWidth - frame.width(), clientWidthNeeded()),
            std::max(OuterHeight - frame.height(), clientHeightNeeded()));
+}
+
+int TForm1::clientWidthNeeded() const
+{
+    return stimulusGroup->geometry().right() + 9;
 }
 
 int TForm1::clientHeightNeeded() const

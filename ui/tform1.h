@@ -92,6 +92,7 @@ private:
     void showError(const QString &message);
     void fitOuterSize();
     int clientHeightNeeded() const;
+    int clientWidthNeeded() const;
 
     QButtonGroup *m_type = nullptr;
     Drawing m_drawing; // the pattern store and the picture
