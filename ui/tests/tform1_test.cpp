@@ -626,7 +626,8 @@ private slots:
         QString before, after;
         for (auto *text : form.stimulusGroup->findChildren<QLabel *>()) {
             const QRect at(text->mapTo(&form, QPoint(0, 0)), text->size());
-            if (at.top() != top)
+            // The rows of the second column stand further right at the same heights.
+            if (at.top() != top || at.left() >= form.stimulusGroup->geometry().center().x())
                 continue;
             if (at.right() < 736) {
                 before = text->text();
