@@ -769,6 +769,11 @@ private slots:
         form.stimulusGroup->box("geometry")->setCurrentIndex(int(Geometry::Subpixel));
         form.stimulusGroup->box("dot_shape")->setCurrentIndex(int(DotShape::Gaussian));
         form.stimulusGroup->edit("dot_sigma")->setText(QStringLiteral("1.5"));
+        // Rows of every kind: an optional choice, a choice, a decimal, a whole number.
+        form.stimulusGroup->box("placement")->setCurrentIndex(1 + int(Placement::JitteredGrid));
+        form.stimulusGroup->box("edge")->setCurrentIndex(int(Edge::WholeDipoles));
+        form.stimulusGroup->edit("jitter")->setText(QStringLiteral("7.5"));
+        form.stimulusGroup->edit("group_dots")->setText(QStringLiteral("3"));
         form.Edit4->setText(QStringLiteral("12.5"));
         QTest::mouseClick(form.Button2, Qt::LeftButton);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -777,7 +782,9 @@ private slots:
         QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
         QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
                                    {"--seed", "42", "--geometry", "subpixel", "--dot-shape",
-                                    "gaussian", "--dot-sigma", "1.5", "--phi", "12.5", "--output",
+                                    "gaussian", "--dot-sigma", "1.5", "--phi", "12.5",
+                                    "--placement", "grid", "--edge", "whole-dipoles", "--jitter",
+                                    "7.5", "--group-dots", "3", "--output",
                                     dir.filePath(QStringLiteral("render.png"))}),
                  0);
         const QImage window(dir.filePath(QStringLiteral("window.png")));
