@@ -498,7 +498,7 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
     assignLevels(dipoles, stimulus, choices);
 }
 
-void markShownEnds(DipoleList &dipoles, const DotWindow &window, bool cutDots, int dots)
+void markShownEnds(DipoleList &dipoles, const DipoleRegion &window, bool cutDots, int dots)
 {
     for (Dipole &dipole : dipoles) {
         unsigned shown = 0;

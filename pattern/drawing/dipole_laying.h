@@ -36,6 +36,6 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
                 Spelling spelling);
 
 // Marks each dot shown whose centre lies in `window`; whole dipoles show every dot.
-void markShownEnds(DipoleList &dipoles, const DotWindow &window, bool cutDots, int dots);
+void markShownEnds(DipoleList &dipoles, const DipoleRegion &window, bool cutDots, int dots);
 
 } // namespace glass

@@ -311,8 +311,9 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     if (flat)
         placeOnFlatScreen(dipoles, screen, stimulus.degrees);
     const int dots = stimulus.groupDots;
-    markShownEnds(dipoles, DotWindow(width, height, centre, outerShown, innerShown), cutDots,
-                  dots);
+    // A dot is shown where its centre lies in the canvas and the annulus, edges included.
+    markShownEnds(dipoles, DipoleRegion(width, height, centre, outerShown, innerShown, 0),
+                  cutDots, dots);
     // Band by band, on the cores: each pixel takes its dots in the same order on any number.
     // Where a dot's centre can still touch a pixel shown.
     const DipoleRegion reached(width, height, centre, outerShown, innerShown, -(dot.reach() + 1));

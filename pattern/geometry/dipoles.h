@@ -94,31 +94,6 @@ private:
 // (1, 0), hyperbolic (m - centre) mirrored in the horizontal axis; (1, 0) where m is the centre.
 Position flowDirection(Flow flow, Position m, Position centre);
 
-// Where a dot's centre must lie to be shown: inside the canvas [0, width] x [0, height] and the
-// annulus inner <= r <= aperture (an aperture of 0: none).
-class DotWindow
-{
-public:
-    DotWindow(double width, double height, Position centre, double aperture, double inner)
-        : m_width(width), m_height(height), m_centre(centre), m_outerSquared(aperture * aperture),
-          m_innerSquared(inner * inner), m_aperture(aperture > 0)
-    {}
-
-    bool contains(Position p) const
-    {
-        if (!(p.x >= 0 && p.x <= m_width && p.y >= 0 && p.y <= m_height))
-            return false;
-        const double dx = p.x - m_centre.x, dy = p.y - m_centre.y;
-        const double squared = dx * dx + dy * dy;
-        return !m_aperture || (squared <= m_outerSquared && squared >= m_innerSquared);
-    }
-
-private:
-    double m_width, m_height;
-    Position m_centre;
-    double m_outerSquared, m_innerSquared;
-    bool m_aperture;
-};
 
 // A direction turned by phi as the pairs are, counter-clockwise on screen:
 // (x cos phi + y sin phi, -x sin phi + y cos phi).
