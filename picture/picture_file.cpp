@@ -18,22 +18,21 @@ bool isPngName(const std::string &fileName)
            });
 }
 
-void savePicture(const Raster &raster, const std::string &fileName, const std::string &metadata,
-                 Greys greys)
+void savePicture(const Raster &raster, const std::string &fileName, const std::string &metadata)
 {
     writeFileSafely(fileName, [&](const ByteSink &sink) {
         if (isPngName(fileName))
-            encodePng(raster, metadata, sink, greys);
+            encodePng(raster, metadata, sink);
         else
             encodeBmp(raster, sink);
     });
 }
 
 void saveDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
-                 const std::string &fileName, const std::string &metadata, Greys greys)
+                 const std::string &fileName, const std::string &metadata)
 {
     writeFileSafely(fileName, [&](const ByteSink &sink) {
-        encodeDeepPng(levels, width, height, metadata, sink, greys);
+        encodeDeepPng(levels, width, height, metadata, sink);
     });
 }
 

@@ -1,115 +1,104 @@
 #include "picture/png_encoder.h"
 
-#include "base/user_error.h"
 #include "picture/raster.h"
+#include "picture/run_deflate.h"
 
-#include <png.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
-#include <csetjmp>
-#include <exception>
+#include <cstring>
 #include <vector>
 
 namespace glass {
 
 namespace {
 
-// What libpng hands back through its callbacks: the sink, and whatever stopped the encoding.
-struct Output {
-    const ByteSink *sink;
-    std::exception_ptr failure;
-};
-
-void writeBytes(png_structp png, png_bytep data, png_size_t size)
+void putBigEndian32(std::uint8_t *at, std::uint32_t value)
 {
-    auto *output = static_cast<Output *>(png_get_io_ptr(png));
-    try {
-        (*output->sink)(reinterpret_cast<const char *>(data), size);
-    } catch (...) {
-        output->failure = std::current_exception();
-    }
-    if (output->failure)
-        png_error(png, "write failed"); // outside the handler: it leaves by longjmp
+    at[0] = std::uint8_t(value >> 24);
+    at[1] = std::uint8_t(value >> 16);
+    at[2] = std::uint8_t(value >> 8);
+    at[3] = std::uint8_t(value);
 }
 
-void flushNothing(png_structp) {}
-
-[[noreturn]] void stop(png_structp png, png_const_charp)
+// Writes one chunk: its length, type, data and the CRC of type and data.
+void writeChunk(const ByteSink &sink, const char (&type)[5], const std::uint8_t *data,
+                std::size_t size)
 {
-    png_longjmp(png, 1);
+    std::uint8_t head[8];
+    putBigEndian32(head, std::uint32_t(size));
+    std::memcpy(head + 4, type, 4);
+    std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (size > 0)
+        crc = libdeflate_crc32(crc, data, size);
+    std::uint8_t tail[4];
+    putBigEndian32(tail, crc);
+    sink(reinterpret_cast<const char *>(head), 8);
+    if (size > 0)
+        sink(reinterpret_cast<const char *>(data), size);
+    sink(reinterpret_cast<const char *>(tail), 4);
 }
 
-void warnNothing(png_structp, png_const_charp) {}
-
-} // namespace
-
-namespace {
-
-// An unfiltered grey PNG of `depth` bits, rows(y) giving each row's bytes as PNG holds them.
+// An unfiltered grey PNG of `depth` bits; rows(y, out) puts row y's bytes as PNG holds them.
+// Rows are packed as they come and leave in IDAT chunks, so no second copy of a picture is made.
 template <class Rows>
-void encodeGreyPng(int width, int height, int depth, Greys greys, Rows rows,
-                   const std::string &metadata, const ByteSink &sink)
+void encodeGreyPng(int width, int height, int depth, Rows rows, const std::string &metadata,
+                   const ByteSink &sink)
 {
-    Output output{&sink, nullptr};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stop, warnNothing);
-    if (png == nullptr)
-        throw std::bad_alloc();
-    png_infop info = png_create_info_struct(png);
-    // Nothing with a destructor may live between here and the last libpng call: an error
-    // returns through longjmp.
-    if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, &info);
-        if (output.failure)
-            std::rethrow_exception(output.failure);
-        throw std::bad_alloc(); // libpng fails of itself only when it cannot have memory
-    }
-    png_set_write_fn(png, &output, writeBytes, flushNothing);
-    // Pictures of a few levels compress well without filters at zlib's fastest level, at a
-    // fraction of the default's time. Pictures of many levels hold few long repeats: matching
-    // runs alone packs them smaller than that level, in half its time.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_compression_level(png, 1);
-    if (greys == Greys::Many)
-        png_set_compression_strategy(png, Z_RLE);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, PNG_COLOR_TYPE_GRAY,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_text text{};
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    sink(signature, 8);
+    std::uint8_t header[13];
+    putBigEndian32(header, std::uint32_t(width));
+    putBigEndian32(header + 4, std::uint32_t(height));
+    header[8] = std::uint8_t(depth);
+    header[9] = 0;                            // grey
+    header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, no interlace
+    writeChunk(sink, "IHDR", header, sizeof header);
     if (!metadata.empty()) {
-        text.compression = PNG_ITXT_COMPRESSION_NONE;
-        text.key = const_cast<png_charp>("glasspattern");
-        text.text = const_cast<png_charp>(metadata.c_str());
-        text.itxt_length = metadata.size();
-        png_set_text(png, info, &text, 1);
+        // the keyword and its end; not compressed; method 0; an empty language tag and
+        // translated keyword, each ended
+        static const char keyword[] = "glasspattern\0\0\0\0\0";
+        std::vector<std::uint8_t> text(sizeof keyword - 1 + metadata.size());
+        std::memcpy(text.data(), keyword, sizeof keyword - 1);
+        std::memcpy(text.data() + sizeof keyword - 1, metadata.data(), metadata.size());
+        writeChunk(sink, "iTXt", text.data(), text.size());
     }
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, rows(y));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    // No filter: the dots' edges defeat prediction, and the rows' runs are what packs them.
+    std::vector<std::uint8_t> line(1 + std::size_t(width) * std::size_t(depth / 8));
+    RunDeflate deflate(
+        [&](const std::uint8_t *data, std::size_t size) { writeChunk(sink, "IDAT", data, size); },
+        line.size() * std::size_t(height));
+    line[0] = 0;
+    for (int y = 0; y < height; ++y) {
+        rows(y, line.data() + 1);
+        deflate.add(line.data(), line.size());
+    }
+    deflate.finish();
+    writeChunk(sink, "IEND", nullptr, 0);
 }
 
 } // namespace
 
-void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink, Greys greys)
+void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink)
 {
     encodeGreyPng(
-        raster.width(), raster.height(), 8, greys, [&](int y) { return raster.row(y); }, metadata,
-        sink);
+        raster.width(), raster.height(), 8,
+        [&](int y, std::uint8_t *out) {
+            std::memcpy(out, raster.row(y), std::size_t(raster.width()));
+        },
+        metadata, sink);
 }
 
 void encodeDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
-                   const std::string &metadata, const ByteSink &sink, Greys greys)
+                   const std::string &metadata, const ByteSink &sink)
 {
-    std::vector<png_byte> row(2 * std::size_t(width));
     encodeGreyPng(
-        width, height, 16, greys,
-        [&](int y) {
+        width, height, 16,
+        [&](int y, std::uint8_t *out) {
             const std::uint16_t *level = levels.data() + std::size_t(y) * std::size_t(width);
             for (std::size_t x = 0; x < std::size_t(width); ++x) {
-                row[2 * x] = png_byte(level[x] >> 8); // PNG holds the high byte first
-                row[2 * x + 1] = png_byte(level[x] & 0xff);
+                out[2 * x] = std::uint8_t(level[x] >> 8); // PNG holds the high byte first
+                out[2 * x + 1] = std::uint8_t(level[x] & 0xff);
             }
-            return row.data();
         },
         metadata, sink);
 }

@@ -10,16 +10,11 @@ namespace glass {
 
 class Raster;
 
-// What a picture holds, for packing it: a few greys (whole-pixel dots in two or three levels) or
-// many (anti-aliased and Gaussian dots).
-enum class Greys { Few, Many };
-
 // Writes the raster as an 8-bit greyscale PNG, one byte per pixel as the raster holds it, with
 // `metadata` as UTF-8 text in an iTXt chunk under the keyword "glasspattern" (none when empty).
-void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink,
-               Greys greys = Greys::Few);
+void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink);
 // The same as a 16-bit greyscale PNG of `levels`, row by row.
 void encodeDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
-                   const std::string &metadata, const ByteSink &sink, Greys greys);
+                   const std::string &metadata, const ByteSink &sink);
 
 } // namespace glass

@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # What each command needs, from Debian: the engine, then what the window, the renderer and the
 # module add, and what only the tests need.
-ENGINE_PACKAGES=(cmake g++ make libpng-dev nlohmann-json3-dev libssl-dev)
+ENGINE_PACKAGES=(cmake g++ make libpng-dev libdeflate-dev nlohmann-json3-dev libssl-dev)
 WINDOW_PACKAGES=("${ENGINE_PACKAGES[@]}"
   qt6-base-dev qt6-qpa-plugins    # Qt 6 Widgets and its platform plugins
   qt6-tools-dev qt6-l10n-tools    # Qt's translation tools, for the window's English texts

@@ -261,8 +261,7 @@ void TForm1::Button3Click()
     const PatternStore &store = m_drawing.store();
     savePicture(picture, name,
                 isPngName(name) ? drawingMetadata(store, picture, {store.Seed, 0, 1})
-                                : std::string(),
-                m_drawing.greys());
+                                : std::string());
     savedLabel->setText(QStringLiteral("saved %1").arg(QFileInfo(place).absoluteFilePath()));
 }
 

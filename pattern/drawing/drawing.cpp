@@ -93,21 +93,21 @@ std::string Drawing::metadata(std::int64_t frames, const std::string &sha256,
 void Drawing::encodePng(const ByteSink &sink, const std::string &metadata) const
 {
     if (isDeep(settings()))
-        encodeDeepPng(deepLevels(), m_picture.width(), m_picture.height(), metadata, sink, greys());
+        encodeDeepPng(deepLevels(), m_picture.width(), m_picture.height(), metadata, sink);
     else
-        glass::encodePng(m_picture, metadata, sink, greys());
+        glass::encodePng(m_picture, metadata, sink);
 }
 
 void Drawing::save(const std::string &fileName, const std::string &metadata) const
 {
     if (!isDeep(settings())) {
-        savePicture(m_picture, fileName, isPngName(fileName) ? metadata : std::string(), greys());
+        savePicture(m_picture, fileName, isPngName(fileName) ? metadata : std::string());
         return;
     }
     if (!isPngName(fileName))
         throw UserError("depth 16 is written as PNG: give a name ending in .png, not " +
                         printable(fileName));
-    saveDeepPng(deepLevels(), m_picture.width(), m_picture.height(), fileName, metadata, greys());
+    saveDeepPng(deepLevels(), m_picture.width(), m_picture.height(), fileName, metadata);
 }
 
 } // namespace glass

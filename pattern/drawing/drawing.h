@@ -64,7 +64,6 @@ public:
     std::string metadata(std::int64_t frames, const std::string &sha256,
                          const std::optional<Display> &display = std::nullopt) const;
     // What its picture holds, for packing it.
-    Greys greys() const { return m_hasLevels ? Greys::Many : Greys::Few; }
     // Saves it as its name and depth ask: a PNG of 8 or 16 bits carrying `metadata`, or for depth
     // 8 a BMP; throws UserError for depth 16 under another name than .png, FileError as
     // savePicture does.

@@ -12,12 +12,11 @@ using namespace glass;
 
 namespace {
 
-std::string encode(const Raster &raster, const std::string &metadata, Greys greys = Greys::Few)
+std::string encode(const Raster &raster, const std::string &metadata)
 {
     std::string bytes;
-    encodePng(
-        raster, metadata, [&](const char *data, std::size_t size) { bytes.append(data, size); },
-        greys);
+    encodePng(raster, metadata,
+              [&](const char *data, std::size_t size) { bytes.append(data, size); });
     return bytes;
 }
 
@@ -54,23 +53,19 @@ Raster runs()
     return raster;
 }
 
-TEST(PngEncoder, EitherPackingReadsBackPixelForPixel)
+TEST(PngEncoder, ReadsBackPixelForPixel)
 {
-    for (const Greys greys : {Greys::Few, Greys::Many})
-        for (const Raster &raster : {levels(), runs()}) {
-            const std::string png = encode(raster, "", greys);
-            QImage image;
-            ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar *>(png.data()),
-                                           int(png.size()), "PNG"));
-            ASSERT_EQ(image.format(), QImage::Format_Grayscale8);
-            ASSERT_EQ(image.width(), raster.width());
-            for (int y = 0; y < raster.height(); ++y)
-                for (int x = 0; x < raster.width(); ++x)
-                    ASSERT_EQ(image.constScanLine(y)[x], raster.row(y)[x])
-                        << x << "," << y << (greys == Greys::Many ? " many" : " few");
-        }
-    // The packings differ, so each is really taken.
-    EXPECT_NE(encode(runs(), "", Greys::Few), encode(runs(), "", Greys::Many));
+    for (const Raster &raster : {levels(), runs()}) {
+        const std::string png = encode(raster, "");
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar *>(png.data()), int(png.size()),
+                                       "PNG"));
+        ASSERT_EQ(image.format(), QImage::Format_Grayscale8);
+        ASSERT_EQ(image.width(), raster.width());
+        for (int y = 0; y < raster.height(); ++y)
+            for (int x = 0; x < raster.width(); ++x)
+                ASSERT_EQ(image.constScanLine(y)[x], raster.row(y)[x]) << x << "," << y;
+    }
 }
 
 TEST(PngEncoder, WritesAGreyPictureEveryReaderSeesPixelForPixel)
