@@ -2,13 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <span>
 
 namespace glass {
 
 // The 32-bit Mersenne Twister of the language standard (std::mt19937), output for output and
-// seeded the same way from a seed_seq. It makes its 624 outputs at a time in plain loops the
+// seeded as from a std::seed_seq of `seeds`. It makes its 624 outputs at a time in plain loops the
 // compiler vectorises, several times faster than the library's one-at-a-time engine, which the
 // largest fields' 33 M draws would otherwise wait on.
 class MersenneTwister
@@ -16,7 +15,7 @@ class MersenneTwister
 public:
     static constexpr int StateSize = 624;
 
-    explicit MersenneTwister(std::seed_seq &seeds);
+    explicit MersenneTwister(std::span<const std::uint32_t> seeds);
 
     std::uint32_t operator()()
     {

@@ -11,17 +11,17 @@ namespace glass {
 
 static MersenneTwister seededEngine(std::uint64_t seed)
 {
-    std::seed_seq sequence{std::uint32_t(seed & 0xffffffffu), std::uint32_t(seed >> 32)};
-    return MersenneTwister(sequence);
+    const std::uint32_t seeds[] = {std::uint32_t(seed & 0xffffffffu), std::uint32_t(seed >> 32)};
+    return MersenneTwister(seeds);
 }
 
 RandomSource::RandomSource(std::uint64_t seed) : m_engine(seededEngine(seed)) {}
 
 RandomSource RandomSource::forChoices(std::uint64_t fieldSeed)
 {
-    std::seed_seq sequence{std::uint32_t(fieldSeed & 0xffffffffu), std::uint32_t(fieldSeed >> 32),
-                           std::uint32_t{0x676c6173}};
-    return RandomSource(MersenneTwister(sequence));
+    const std::uint32_t seeds[] = {std::uint32_t(fieldSeed & 0xffffffffu),
+                                   std::uint32_t(fieldSeed >> 32), std::uint32_t{0x676c6173}};
+    return RandomSource(MersenneTwister(seeds));
 }
 
 double RandomSource::fraction()

@@ -37,6 +37,27 @@ PairRow PairRecord::dipoleRow(std::size_t n) const
             dipole.shownEnds};
 }
 
+void PairRecord::countInto(DrawingCounts &counts, bool anyLight, std::int32_t light) const
+{
+    auto count = [&](bool shown, bool noise, std::uint8_t level1) {
+        counts.pairsDrawn += shown;
+        counts.signalPairs += shown && !noise;
+        counts.lightPairs += shown && anyLight && level1 == light;
+    };
+    if (m_dipoles) {
+        for (const Dipole &dipole : m_store.Dipoles) {
+            count(dipole.shownEnds != 0, dipole.noise, dipole.level1);
+            counts.dotsShown += std::popcount(unsigned(dipole.shownEnds));
+        }
+        return;
+    }
+    for (int i = 0; i < m_columns; ++i)
+        for (int j = 0; j < m_rows; ++j) {
+            const PairStyle &style = m_store.PairStyles(i, j);
+            count(style.shown, style.noise, style.level1);
+        }
+}
+
 PairRow PairRecord::cellRow(int i, int j) const
 {
     const PatternStore &s = m_store;
@@ -74,12 +95,7 @@ DrawingCounts drawingCounts(const PatternStore &store)
     if (!pairs.hasPairs())
         return counts;
     const bool anyLight = stimulus.polarity != Polarity::Dark;
-    pairs.forEach([&](const PairRow &pair) {
-        counts.pairsDrawn += pair.shown;
-        counts.signalPairs += pair.shown && !pair.noise;
-        counts.lightPairs += pair.shown && anyLight && pair.level1 == stimulus.light;
-        counts.dotsShown += std::popcount(unsigned(pair.shownEnds));
-    });
+    pairs.countInto(counts, anyLight, stimulus.light);
     return counts;
 }
 

@@ -54,6 +54,9 @@ public:
                     visit(cellRow(i, j));
     }
 
+    // Adds what drawingCounts() counts of the pairs, read without the positions their rows carry.
+    void countInto(struct DrawingCounts &counts, bool anyLight, std::int32_t light) const;
+
 private:
     PairRow dipoleRow(std::size_t n) const;
     PairRow cellRow(int i, int j) const;

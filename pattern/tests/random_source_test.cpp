@@ -32,13 +32,26 @@ TEST(MersenneTwister, GivesTheStandardEnginesOutputs)
                                                     {1, 0},
                                                     {0xffffffffu, 0xffffffffu},
                                                     {42, 0, 0x676c6173},
+                                                    {0x9e3779b9u, 0x7f4a7c15u, 0x676c6173},
                                                     {}}) {
-        std::seed_seq forOurs(seeds.begin(), seeds.end());
         std::seed_seq forStandard(seeds.begin(), seeds.end());
-        MersenneTwister ours(forOurs);
+        MersenneTwister ours(seeds);
         std::mt19937 standard(forStandard);
         for (int n = 0; n < 5 * MersenneTwister::StateSize + 7; ++n)
             ASSERT_EQ(ours(), standard()) << "output " << n;
+    }
+    // Many seeds of both kinds: the whole first state shows in the first refill's outputs.
+    std::mt19937_64 seeds(20261216);
+    for (int n = 0; n < 300; ++n) {
+        const std::uint64_t seed = seeds();
+        std::vector<std::uint32_t> words{std::uint32_t(seed), std::uint32_t(seed >> 32)};
+        if (n % 2 == 1)
+            words.push_back(0x676c6173);
+        std::seed_seq forStandard(words.begin(), words.end());
+        MersenneTwister ours(words);
+        std::mt19937 standard(forStandard);
+        for (int k = 0; k < MersenneTwister::StateSize; ++k)
+            ASSERT_EQ(ours(), standard()) << "seed " << seed << " output " << k;
     }
 }
 
