@@ -5,7 +5,8 @@
    drawn and saved as PNG: the renderer's whole process against a vectorised NumPy script
    that splats the same Gaussians (the renderer's pairs table) with separable weights,
    accumulates them with np.bincount and saves with Pillow.
-2. A 1920 x 1080 frame of 8-pixel blocks from the Python module, as dynamic patterns need.
+2. A 1920 x 1080 frame of 8-pixel blocks from the Python module, as dynamic patterns need, with
+   square dots and with Gaussian dots of sigma 1, mixed polarity on grey.
 3. Frames of a sequence with dot lifetime, orientation noise and a signal region against the same
    frames without them.
 
@@ -90,6 +91,18 @@ def main():
     print(f"1920x1080 frame, 8-pixel blocks, from Python: median "
           f"{statistics.median(frames) * 1000:.2f} ms, fastest {min(frames) * 1000:.2f} ms "
           f"(300 frames)")
+
+    # The stimulus most studies use: Gaussian dots of sigma 1, mixed polarity on grey.
+    gaussian = []
+    for seed in range(300):
+        start = time.perf_counter()
+        glasspattern.render(width=1920, height=1080, block_x=8, block_y=8,
+                            geometry="subpixel", dot_shape="gaussian", dot_sigma=1,
+                            background=128, polarity="mixed", coherence=50, seed=seed)
+        gaussian.append(time.perf_counter() - start)
+    print(f"1920x1080 frame of Gaussian dots (sigma 1, mixed on grey 128, coherence 50), "
+          f"from Python: median {statistics.median(gaussian) * 1000:.2f} ms, fastest "
+          f"{min(gaussian) * 1000:.2f} ms (300 frames)")
 
     # Frames of a dynamic sequence with and without the paradigms, taken in turn.
     frame = dict(width=1920, height=1080, block_x=8, block_y=8, geometry="subpixel",

@@ -110,17 +110,24 @@ void SoftDot::cover(double x, double y, Patch &patch) const
     if (gaussian) {
         // exp(-(t + k)^2 s) by products: each step multiplies by exp(-(2 (t + k) + 1) s), whose
         // own steps multiply by exp(-2 s); three exponentials an axis instead of one a pixel.
+        // Both axes in one loop, so the two chains of products overlap.
         const double scale = 1 / (2 * m_sigma * m_sigma), step = m_gaussianStep;
-        const auto along = [&](double t, int count, std::vector<double> &out) {
-            double value = std::exp(-t * t * scale), ratio = std::exp(-(2 * t + 1) * scale);
-            for (int k = 0; k < count; ++k) {
-                out[std::size_t(k)] = value;
-                value *= ratio;
-                ratio *= step;
-            }
-        };
-        along(patch.left + 0.5 - x, patch.columns, across);
-        along(patch.top + 0.5 - y, patch.rows, down);
+        const double tx = patch.left + 0.5 - x, ty = patch.top + 0.5 - y;
+        double valueX = std::exp(-tx * tx * scale), ratioX = std::exp(-(2 * tx + 1) * scale);
+        double valueY = std::exp(-ty * ty * scale), ratioY = std::exp(-(2 * ty + 1) * scale);
+        const int steps = std::max(patch.columns, patch.rows);
+        across.resize(std::size_t(steps));
+        down.resize(std::size_t(steps));
+        double *__restrict outX = across.data();
+        double *__restrict outY = down.data();
+        for (int k = 0; k < steps; ++k) {
+            outX[k] = valueX;
+            outY[k] = valueY;
+            valueX *= ratioX;
+            ratioX *= step;
+            valueY *= ratioY;
+            ratioY *= step;
+        }
         // Within 4 sigma of the centre. Non-negative floats order as their bits do, so the test is
         // an integer comparison, which the loop makes four at a time without a branch (a float
         // comparison could trap, so the compiler keeps it a branch).
