@@ -1,5 +1,7 @@
 #include "base/plain_math.h"
 
+#include "base/bit_cast.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -9,10 +11,10 @@ double plainLog(double x)
 {
     // x = m 2^e, 0.5 <= m < 1, from the bits of a normal x: exact, and no call into libm, whose
     // vector code would cost a stall each time from here.
-    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto bits = bitCast<std::uint64_t>(x);
     int exponent = int((bits >> 52) & 0x7ff) - 1022;
-    double m = std::bit_cast<double>((bits & 0x800fffffffffffffu) | (std::uint64_t{1022} << 52));
-    if (m < 0.7071067811865476) {        // m in [sqrt(1/2), sqrt(2)): t below 0.172
+    double m = bitCast<double>((bits & 0x800fffffffffffffu) | (std::uint64_t{1022} << 52));
+    if (m < 0.7071067811865476) { // m in [sqrt(1/2), sqrt(2)): t below 0.172
         m *= 2;
         --exponent;
     }
@@ -75,10 +77,22 @@ void plainSinCos(double radians, double &sine, double &cosine)
     const double s = r * (sEven + r2 * sOdd);
     const double c = cEven + r2 * cOdd;
     switch (static_cast<long long>(k) & 3) {
-    case 0: sine = s; cosine = c; break;
-    case 1: sine = c; cosine = -s; break;
-    case 2: sine = -s; cosine = -c; break;
-    default: sine = -c; cosine = s; break;
+    case 0:
+        sine = s;
+        cosine = c;
+        break;
+    case 1:
+        sine = c;
+        cosine = -s;
+        break;
+    case 2:
+        sine = -s;
+        cosine = -c;
+        break;
+    default:
+        sine = -c;
+        cosine = s;
+        break;
     }
 }
 

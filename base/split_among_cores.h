@@ -25,8 +25,7 @@ template <class Work> void splitAmongCores(int parts, std::size_t items, Work wo
 {
     constexpr std::size_t ItemsWorthAThread = 1 << 16;
     const auto threads = int(std::clamp<std::size_t>(
-        std::min(coreCount(), items / ItemsWorthAThread), 1,
-        std::size_t(std::max(parts, 1))));
+        std::min(coreCount(), items / ItemsWorthAThread), 1, std::size_t(std::max(parts, 1))));
     std::vector<std::thread> helpers;
     std::vector<std::pair<int, int>> leftOver; // parts whose thread could not be had
     for (int t = 1; t < threads; ++t) {

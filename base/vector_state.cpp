@@ -2,6 +2,8 @@
 
 namespace glass {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+
 namespace {
 
 __attribute__((target("avx"))) void zeroUpper()
@@ -18,5 +20,11 @@ void clearUpperVectorHalves()
     if (hasAvx)
         zeroUpper();
 }
+
+#else
+
+void clearUpperVectorHalves() {} // only x86's wide vector registers have halves to clear
+
+#endif
 
 } // namespace glass

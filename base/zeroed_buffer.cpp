@@ -13,7 +13,12 @@
 namespace glass {
 
 static constexpr std::size_t Page = 4096;
+#ifdef __EMSCRIPTEN__
+// WebAssembly has one linear memory and no pages to map: every block comes from the heap.
+static constexpr std::size_t HugePage = ~std::size_t{0};
+#else
 static constexpr std::size_t HugePage = std::size_t{2} << 20;
+#endif
 
 // The first write to a fresh page faults, and the system zeroes the page then; in a virtual
 // machine whose host takes back freed memory that costs as much as a millisecond a megabyte.
@@ -40,8 +45,8 @@ void *ZeroedBuffer::allocate(std::size_t bytes)
     }
     // Huge pages cover only whole aligned 2 MiB spans, so the block starts on one: a few
     // megabytes then fault in a few times instead of a thousand.
-    void *mapped = mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *mapped =
+        mmap(nullptr, bytes + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);

@@ -1,5 +1,7 @@
 #include "picture/soft_dot.h"
 
+#include "base/bit_cast.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -21,8 +23,7 @@ double discBelow(double r, double x, double y)
     const auto chord = [r](double a, double b) {
         const auto antiderivative = [r](double t) {
             t = std::clamp(t, -r, r);
-            return 0.5 * (t * std::sqrt(std::max(0.0, r * r - t * t)) +
-                          r * r * std::asin(t / r));
+            return 0.5 * (t * std::sqrt(std::max(0.0, r * r - t * t)) + r * r * std::asin(t / r));
         };
         return b > a ? antiderivative(b) - antiderivative(a) : 0.0;
     };
@@ -99,8 +100,8 @@ void SoftDot::cover(double x, double y, Patch &patch) const
                 below[std::size_t(i)] = discBelow(r, patch.left + i - x, patch.top + j + 1 - y);
             for (int i = 0; i < patch.columns; ++i, ++weight) {
                 const auto n = std::size_t(i);
-                *weight = float(std::clamp(
-                    below[n + 1] - below[n] - above[n + 1] + above[n], 0.0, 1.0));
+                *weight =
+                    float(std::clamp(below[n + 1] - below[n] - above[n + 1] + above[n], 0.0, 1.0));
             }
             std::swap(above, below);
         }
@@ -136,7 +137,7 @@ void SoftDot::cover(double x, double y, Patch &patch) const
         patch.squares.resize(std::size_t(patch.columns));
         for (int i = 0; i < patch.columns; ++i) {
             const double dx = patch.left + i + 0.5 - x;
-            patch.squares[std::size_t(i)] = std::bit_cast<std::int32_t>(float(dx * dx));
+            patch.squares[std::size_t(i)] = bitCast<std::int32_t>(float(dx * dx));
         }
         const float *__restrict a = patch.factors.data();
         const std::int32_t *__restrict dx2 = patch.squares.data();
@@ -146,10 +147,10 @@ void SoftDot::cover(double x, double y, Patch &patch) const
             const double dy = patch.top + j + 0.5 - y;
             const float room = limit - float(dy * dy), b = float(down[std::size_t(j)]);
             // Below every square when negative; + 0 makes a -0 the +0 it compares as.
-            const std::int32_t reach = room < 0 ? -1 : std::bit_cast<std::int32_t>(room + 0.0F);
+            const std::int32_t reach = room < 0 ? -1 : bitCast<std::int32_t>(room + 0.0F);
             for (int i = 0; i < columns; ++i) {
                 const std::int32_t keep = -std::int32_t(dx2[i] <= reach); // all bits or none
-                out[i] = std::bit_cast<float>(std::bit_cast<std::int32_t>(a[i] * b) & keep);
+                out[i] = bitCast<float>(bitCast<std::int32_t>(a[i] * b) & keep);
             }
         }
         return;

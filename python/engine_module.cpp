@@ -237,22 +237,6 @@ std::optional<py::object> take(py::dict &extras, const char *name)
     return value;
 }
 
-// A message of the renderer's with its options spelt as keywords: --dot-size as dot_size.
-std::string inKeywords(std::string message)
-{
-    for (std::size_t at = message.find("--"); at != std::string::npos;
-         at = message.find("--", at)) {
-        message.erase(at, 2);
-        for (std::size_t end = at;
-             end < message.size() &&
-             (std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
-             ++end)
-            if (message[end] == '-')
-                message[end] = '_';
-    }
-    return message;
-}
-
 // The display the keywords give: ppd, or the screen's distance, width and pixels; none without.
 std::optional<Display> displayFor(py::dict &extras)
 {

@@ -9,6 +9,7 @@
 #include "render/value_list.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -636,6 +637,21 @@ double lengthInPixels(const Setting &setting, const std::string &text,
         throw UsageError(printable(text) + " is " + std::to_string(values.size()) +
                          " lengths, not one");
     return values.front();
+}
+
+std::string inKeywords(std::string message)
+{
+    for (std::size_t at = message.find("--"); at != std::string::npos;
+         at = message.find("--", at)) {
+        message.erase(at, 2);
+        for (std::size_t end = at;
+             end < message.size() &&
+             (std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
+             ++end)
+            if (message[end] == '-')
+                message[end] = '_';
+    }
+    return message;
 }
 
 std::optional<Display> displayFrom(const std::optional<Display> &given)

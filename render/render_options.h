@@ -34,7 +34,7 @@ struct RenderOptions {
     std::string metadata; // JSON, likewise
     std::string video;    // the frames as one lossless movie per seed and angle; {phi}, {seed}
     std::string manifest; // a row per drawing: CSV, or JSON lines for a name ending in .jsonl
-    std::optional<Display> display; // for lengths given in degrees of visual angle
+    std::optional<Display> display;           // for lengths given in degrees of visual angle
     std::shared_ptr<const Raster> signalMask; // every drawing's, from --signal-mask
     std::int32_t fps = 60;
     std::int32_t jobs = 1; // drawings at once; the number of cores unless given
@@ -96,6 +96,10 @@ double lengthInPixels(const Setting &setting, const std::string &text,
 // The display as given: pixels per degree, or worked out from the screen's three figures;
 // throws UsageError for a screen given in part, or both.
 std::optional<Display> displayFrom(const std::optional<Display> &given);
+
+// A message of the renderer's with its options spelt as the module's keywords: --dot-size as
+// dot_size.
+std::string inKeywords(std::string message);
 
 std::string renderHelp(const std::string &program = "render");
 

@@ -5,7 +5,6 @@
 #include "pattern/drawing/random_dot_field.h"
 #include "pattern/drawing/subpixel_pattern.h"
 #include "pattern/random/frame_seed.h"
-#include "picture/picture_file.h"
 
 namespace glass {
 
@@ -72,14 +71,9 @@ std::vector<std::uint16_t> Drawing::deepLevels() const
     return levels;
 }
 
-static bool isDeep(const Settings &settings)
-{
-    return settings.stimulus.depth == 16;
-}
-
 std::string Drawing::sha256() const
 {
-    if (!isDeep(settings()))
+    if (!isDeep())
         return pixelSha256(m_picture);
     return deepPixelSha256(deepLevels(), m_picture.width(), m_picture.height());
 }
@@ -88,26 +82,6 @@ std::string Drawing::metadata(std::int64_t frames, const std::string &sha256,
                               const std::optional<Display> &display) const
 {
     return drawingMetadata(m_store, m_picture, {m_seed, m_frame, frames}, sha256, display);
-}
-
-void Drawing::encodePng(const ByteSink &sink, const std::string &metadata) const
-{
-    if (isDeep(settings()))
-        encodeDeepPng(deepLevels(), m_picture.width(), m_picture.height(), metadata, sink);
-    else
-        glass::encodePng(m_picture, metadata, sink);
-}
-
-void Drawing::save(const std::string &fileName, const std::string &metadata) const
-{
-    if (!isDeep(settings())) {
-        savePicture(m_picture, fileName, isPngName(fileName) ? metadata : std::string());
-        return;
-    }
-    if (!isPngName(fileName))
-        throw UserError("depth 16 is written as PNG: give a name ending in .png, not " +
-                        printable(fileName));
-    saveDeepPng(deepLevels(), m_picture.width(), m_picture.height(), fileName, metadata);
 }
 
 } // namespace glass

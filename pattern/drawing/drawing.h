@@ -57,18 +57,20 @@ public:
     // The levels a 16-bit PNG holds: round(v * 257) of the levels before rounding, or the
     // picture's levels times 257.
     std::vector<std::uint16_t> deepLevels() const;
+    // Saved and hashed in 16-bit levels.
+    bool isDeep() const { return settings().stimulus.depth == 16; }
     // The SHA-256 of the levels the drawing is saved in: the picture's rows, one byte a pixel,
     // or for depth 16 two bytes a pixel, most significant first.
     std::string sha256() const;
     // How to rebuild it, as JSON, for a sequence of `frames` frames.
     std::string metadata(std::int64_t frames, const std::string &sha256,
                          const std::optional<Display> &display = std::nullopt) const;
-    // What its picture holds, for packing it.
     // Saves it as its name and depth ask: a PNG of 8 or 16 bits carrying `metadata`, or for depth
     // 8 a BMP; throws UserError for depth 16 under another name than .png, FileError as
     // savePicture does.
     void save(const std::string &fileName, const std::string &metadata) const;
-    // The PNG that save writes for a name ending in .png, into `sink`.
+    // The PNG that save writes for a name ending in .png, into `sink`. (Files are written apart
+    // from drawing, so a build without them, the browser's, draws the same.)
     void encodePng(const ByteSink &sink, const std::string &metadata) const;
 
 private:

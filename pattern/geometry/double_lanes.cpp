@@ -90,18 +90,18 @@ int laneWidth()
     return 0;
 }
 
-std::size_t findPartnersInLanes(int, const std::int32_t *, const std::int32_t *, std::size_t, Point,
-                                double, Candidate *, bool *)
+LanesDone findPartnersInLanes(int, const std::int32_t *, const std::int32_t *, std::size_t, Point,
+                              double, Candidate *, std::uint32_t *)
 {
     assert(false && "no lanes here");
-    return 0;
+    return {0, 0};
 }
 
-std::size_t turnInLanes(int, double, double, const std::int32_t *, const std::int32_t *,
-                        const Candidate *, std::size_t, PairEnds *, bool *)
+LanesDone turnInLanes(int, double, double, const std::int32_t *, const std::int32_t *,
+                      const Candidate *, std::size_t, PairEnds *, std::uint32_t *)
 {
     assert(false && "no lanes here");
-    return 0;
+    return {0, 0};
 }
 
 #endif

@@ -9,7 +9,11 @@
 #include "picture/raster.h"
 
 #include <nlohmann/json.hpp>
+#ifdef GLASS_PLAIN_SHA256
+#include "base/plain_sha256.h"
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -26,9 +30,27 @@ static Json valued(Json value, const char *unit)
 
 namespace {
 
+std::string hexOf(const unsigned char *digest, std::size_t size)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t n = 0; n < size; ++n)
+        text += {Hex[digest[n] >> 4], Hex[digest[n] & 15]};
+    return text;
+}
+
 // The SHA-256 of rows(y) for every row, in lower-case hex.
 template <class Row> std::string sha256OfRows(int rows, Row row)
 {
+#ifdef GLASS_PLAIN_SHA256
+    PlainSha256 hash;
+    for (int y = 0; y < rows; ++y) {
+        const auto [bytes, length] = row(y);
+        hash.add(bytes, length);
+    }
+    const std::array<std::uint8_t, 32> digest = hash.finish();
+    return hexOf(digest.data(), digest.size());
+#else
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
                                                                           &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -40,11 +62,8 @@ template <class Row> std::string sha256OfRows(int rows, Row row)
     }
     if (!hashed || EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
         throw std::bad_alloc(); // the digest fails only when it cannot have memory
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int n = 0; n < size; ++n)
-        text += {Hex[digest[n] >> 4], Hex[digest[n] & 15]};
-    return text;
+    return hexOf(digest, size);
+#endif
 }
 
 } // namespace
@@ -107,8 +126,8 @@ static Json recordedSettings(const DrawingRecord &drawn)
         const SettingValue value = effectiveValue(*setting, drawn.settings);
         if (!value)
             continue; // an optional setting not given
-        const bool subpixel = drawn.hasPairs &&
-                              drawn.settings.stimulus.geometry == Geometry::Subpixel;
+        const bool subpixel =
+            drawn.hasPairs && drawn.settings.stimulus.geometry == Geometry::Subpixel;
         if ((setting->recorded == Recorded::WhenGiven ||
              (setting->recorded == Recorded::InSubpixel && !subpixel)) &&
             value == setting->defaultValue())
@@ -195,7 +214,8 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                                              : "v rounded to the nearest level, halves to even"}});
         if (stimulus.groupDots > 2)
             conventions["groups"] =
-                "N dots on one line: dot j = midpoint + ((N - 1) / 2 - j) d u, j = 0 .. N - 1; end 1 "
+                "N dots on one line: dot j = midpoint + ((N - 1) / 2 - j) d u, j = 0 .. N - 1; end "
+                "1 "
                 "and end 2 are dots 0 and N - 1; dots take level 1 and level 2 in turn";
     }
     if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel && stimulus.lifetime > 1)

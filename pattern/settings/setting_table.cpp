@@ -1,5 +1,6 @@
 #include "pattern/settings/setting_table.h"
 
+#include "base/decimal_text.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
 
@@ -35,9 +36,7 @@ std::string numberText(double value)
 {
     if (value == std::trunc(value) && std::abs(value) < 9.2e18)
         return std::to_string(std::int64_t(value));
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    return std::string(text, end);
+    return shortestDecimal(value);
 }
 
 std::string valueText(const Setting &setting, SettingValue value)

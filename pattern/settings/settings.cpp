@@ -1,5 +1,6 @@
 #include "pattern/settings/settings.h"
 
+#include "base/decimal_text.h"
 #include "base/printable_text.h"
 
 #include <charconv>
@@ -46,12 +47,7 @@ std::optional<double> toDecimalNumber(std::string_view text)
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-        !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return parseDecimal(text);
 }
 
 std::string notWholeNumber(std::string_view text)

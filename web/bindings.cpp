@@ -1,0 +1,279 @@
+// The engine for the browser: render(settings) and renderRGBA(settings) of the module's
+// keywords, drawn by the same code as the renderer and the Python module.
+#include "base/user_error.h"
+#include "pattern/drawing/drawing.h"
+#include "pattern/random/random_source.h"
+#include "pattern/settings/setting_table.h"
+#include "render/render_options.h"
+#include "render/usage_error.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using emscripten::val;
+
+namespace glass {
+namespace {
+
+[[noreturn]] void raise(const char *kind, const std::string &message)
+{
+    val::global(kind).new_(val(message)).throw_();
+}
+
+std::string typeOf(const val &value)
+{
+    if (value.isNull())
+        return "null";
+    if (val::global("Array").call<bool>("isArray", value))
+        return "an array";
+    return "a " + value.typeOf().as<std::string>();
+}
+
+// A whole number from 0 up to `most`, as a number or a string of digits (for seeds beyond what a
+// JavaScript number holds exactly).
+std::uint64_t wholeNumber(const std::string &name, const val &value, std::uint64_t most)
+{
+    const std::string type = value.typeOf().as<std::string>();
+    std::string digits;
+    if (type == "number") {
+        const double number = value.as<double>();
+        if (!std::isfinite(number) || number != std::floor(number) || number < 0 ||
+            number > 9007199254740991.0)
+            raise("RangeError", name + " takes a whole number from 0 to " + std::to_string(most) +
+                                    " (as a string above 2^53), not " + numberText(number));
+        digits = std::to_string(std::uint64_t(number));
+    } else if (type == "string" || type == "bigint") {
+        digits = value.call<std::string>("toString");
+    } else {
+        raise("TypeError", name + " takes a whole number, not " + typeOf(value));
+    }
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        number > most)
+        raise("RangeError",
+              name + " takes a whole number from 0 to " + std::to_string(most) + ", not " + digits);
+    return number;
+}
+
+struct Request {
+    std::vector<std::string> arguments; // as the renderer's options
+    std::uint64_t seed = 0;
+    std::int64_t frame = 0;
+};
+
+// The settings object as the renderer's options, each value checked for its kind.
+Request requestOf(const val &settings)
+{
+    if (settings.isUndefined() || settings.isNull())
+        return requestOf(val::object());
+    if (settings.typeOf().as<std::string>() != "object" ||
+        val::global("Array").call<bool>("isArray", settings))
+        raise("TypeError", "render takes an object of settings, not " + typeOf(settings));
+    Request request;
+    request.seed = RandomSource::clockSeed();
+    const val keys = val::global("Object").call<val>("keys", settings);
+    const int count = keys["length"].as<int>();
+    for (int n = 0; n < count; ++n) {
+        const std::string name = keys[n].as<std::string>();
+        const val value = settings[name];
+        const std::string type = value.typeOf().as<std::string>();
+        if (name == "seed") {
+            if (!value.isUndefined() && !value.isNull())
+                request.seed = wholeNumber("seed", value, ~std::uint64_t{0});
+            continue;
+        }
+        if (name == "frame") {
+            request.frame = std::int64_t(wholeNumber("frame", value, 9007199254740991ull));
+            continue;
+        }
+        // The display: pixels per degree, or the screen, for lengths given in degrees.
+        if (name == "px_per_deg" || name == "ppd" || name == "viewing_distance_cm" ||
+            name == "screen_width_cm" || name == "screen_width_px") {
+            if (type != "number")
+                raise("TypeError", name + " takes a number, not " + typeOf(value));
+            const double number = value.as<double>();
+            if (!(number > 0) || !std::isfinite(number))
+                raise("RangeError", name + " must be above 0, not " + numberText(number));
+            const std::string option = name == "px_per_deg" ? "ppd" : name;
+            request.arguments.push_back(spelled(option, Spelling::Option));
+            request.arguments.push_back(numberText(number));
+            continue;
+        }
+        const Setting *setting = findSetting(name);
+        if (setting == nullptr)
+            raise("TypeError", "render got an unexpected setting '" + name + "'");
+        if (value.isUndefined() || (value.isNull() && setting->isOptional()))
+            continue;
+        const std::string option = spelled(*setting, Spelling::Option);
+        std::string text;
+        switch (setting->kind) {
+        case SettingKind::Switch:
+            if (type != "boolean")
+                raise("TypeError", name + " takes true or false, not " + typeOf(value));
+            if (value.as<bool>())
+                request.arguments.push_back(option);
+            continue;
+        case SettingKind::Choice:
+            if (type != "string")
+                raise("TypeError", name + " takes a name: " + choiceList(setting->choices) +
+                                       ", not " + typeOf(value));
+            text = value.as<std::string>();
+            break;
+        case SettingKind::Whole:
+        case SettingKind::Real:
+            if (type == "number") {
+                const double number = value.as<double>();
+                if (!std::isfinite(number))
+                    raise("RangeError", name + " takes a finite number, not " + numberText(number));
+                text = numberText(number);
+            } else if (type == "string" && setting->isLength()) {
+                text = value.as<std::string>(); // with its unit: "15arcmin", "0.5deg", "12px"
+            } else {
+                raise("TypeError",
+                      name +
+                          (setting->isLength() ? " takes a number, or a string with a unit"
+                                               : " takes a number") +
+                          ", not " + typeOf(value));
+            }
+            break;
+        }
+        // One drawing: the renderer's lists of values are refused here.
+        if (text.find(',') != std::string::npos || text.find(':') != std::string::npos)
+            raise("RangeError", name + " takes one value, not the list " + text);
+        request.arguments.push_back(option);
+        request.arguments.push_back(text);
+    }
+    return request;
+}
+
+// `options.metadata` false leaves out the metadata and its hash of the pixels, which a live
+// frame has no use for; `options.into` is an array to write the pixels into.
+val draw(const val &settings, const val &options, bool rgba)
+{
+    const bool withMetadata =
+        options.isUndefined() || options.isNull() || !options["metadata"].isFalse();
+    const Request request = requestOf(settings);
+    // One drawing kept from call to call: a live sequence reuses its memory, as the window does.
+    static Drawing drawing{Spelling::Keyword};
+    std::string metadata;
+    try {
+        const RenderOptions parsed = parseRenderOptions(request.arguments);
+        const Settings drawn = parsed.settingsOf(0);
+        // Pixel geometry turns its pairs in the x87's 80-bit extended precision, which
+        // WebAssembly does not have: its pictures would differ from the lab's in places.
+        if (drawn.stimulus.geometry != Geometry::Subpixel)
+            raise("RangeError",
+                  "geometry \"pixel\" is drawn in the lab's 80-bit extended precision, which the "
+                  "browser lacks, so its pictures could differ from the renderer's: give "
+                  "geometry: \"subpixel\", which the browser draws exactly as the renderer does");
+        drawing.draw(drawn, request.seed, request.frame, PairStorage::Optional);
+        if (withMetadata)
+            metadata = drawing.metadata(request.frame + 1, drawing.sha256(), parsed.display);
+    } catch (const UsageError &error) {
+        raise("RangeError", inKeywords(error.what()));
+    } catch (const UserError &error) {
+        raise("RangeError", error.what());
+    } catch (const std::bad_alloc &) {
+        raise("RangeError", "not enough memory for this drawing");
+    }
+    const Raster &picture = drawing.picture();
+    const int width = picture.width(), height = picture.height();
+    const std::size_t channels = rgba ? 4 : 1;
+    static std::vector<std::uint8_t> out;
+    out.resize(std::size_t(width) * std::size_t(height) * channels);
+    std::uint8_t *to = out.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t *level = picture.row(y);
+        if (rgba)
+            for (int x = 0; x < width; ++x, to += 4) {
+                to[0] = to[1] = to[2] = level[x];
+                to[3] = 255;
+            }
+        else
+            to = std::copy(level, level + width, to);
+    }
+    // Copied out of the module's memory in one go, so the array outlives the next drawing; into
+    // the caller's array where one of the right size is given, which saves a fresh one a frame.
+    val pixels = options.isUndefined() || options.isNull() ? val::undefined() : options["into"];
+    if (pixels.isUndefined() || pixels.isNull()) {
+        pixels = val::global(rgba ? "Uint8ClampedArray" : "Uint8Array").new_(out.size());
+    } else if (!pixels.instanceof (val::global("Uint8Array")) && !pixels.instanceof
+               (val::global("Uint8ClampedArray"))) {
+        raise("TypeError", "into takes a Uint8Array or Uint8ClampedArray, not " + typeOf(pixels));
+    } else if (pixels["length"].as<double>() != double(out.size())) {
+        raise("RangeError", "into holds " + numberText(pixels["length"].as<double>()) +
+                                " bytes, not the " + std::to_string(out.size()) +
+                                " of this picture");
+    }
+    pixels.call<void>("set", val(emscripten::typed_memory_view(out.size(), out.data())));
+    val result = val::object();
+    result.set("width", width);
+    result.set("height", height);
+    result.set("pixels", pixels);
+    result.set("seed", request.seed <= 9007199254740991ull ? val(double(request.seed))
+                                                           : val(std::to_string(request.seed)));
+    if (withMetadata)
+        result.set("metadata", val::global("JSON").call<val>("parse", val(metadata)));
+    return result;
+}
+
+val render(const val &settings, const val &options)
+{
+    return draw(settings, options, false);
+}
+
+val renderRGBA(const val &settings, const val &options)
+{
+    return draw(settings, options, true);
+}
+
+// The settings a drawing takes, from the table: what the jsPsych plugin's parameters are made of.
+val settingRows()
+{
+    val rows = val::array();
+    for (const Setting &setting : SettingTable) {
+        val row = val::object();
+        row.set("name", std::string(setting.name));
+        const char *kind = setting.kind == SettingKind::Switch   ? "switch"
+                           : setting.kind == SettingKind::Choice ? "choice"
+                           : setting.kind == SettingKind::Whole  ? "whole"
+                                                                 : "real";
+        row.set("kind", std::string(kind));
+        row.set("help", std::string(setting.help));
+        row.set("unit", std::string(setting.unit));
+        row.set("length", setting.isLength());
+        val choices = val::array();
+        for (const char *choice : setting.choices)
+            choices.call<void>("push", std::string(choice));
+        row.set("choices", choices);
+        const SettingValue value = setting.defaultValue();
+        if (!value)
+            row.set("default", val::null());
+        else if (setting.kind == SettingKind::Choice)
+            row.set("default", valueText(setting, value));
+        else if (setting.kind == SettingKind::Switch)
+            row.set("default", *value != 0);
+        else
+            row.set("default", *value);
+        rows.call<void>("push", row);
+    }
+    return rows;
+}
+
+} // namespace
+} // namespace glass
+
+EMSCRIPTEN_BINDINGS(glasspattern)
+{
+    // Wrapped in glasspattern.mjs, where the options may be left out.
+    emscripten::function("renderWithOptions", &glass::render);
+    emscripten::function("renderRGBAWithOptions", &glass::renderRGBA);
+    emscripten::function("settingRows", &glass::settingRows);
+}

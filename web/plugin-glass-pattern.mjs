@@ -1,0 +1,223 @@
+// jsPsych plugin: a Glass pattern in a canvas, static or live, with a key or button response.
+// Load jsPsych's browser bundle first (it defines jsPsychModule), then import this module:
+//   import GlassPatternPlugin from "./plugin-glass-pattern.mjs";
+// Every setting of the engine is a parameter of the same name (phi, coherence, geometry, ...),
+// but type, which is jsPsych's own: the pairs' type is pattern_type. Lengths may be strings with
+// a unit ("2deg", "15arcmin") given px_per_deg or the screen. The browser draws subpixel
+// geometry, exactly as the lab's renderer.
+import GlassPattern from "./dist/glasspattern.mjs";
+
+const engine = await GlassPattern();
+const { ParameterType } = globalThis.jsPsychModule;
+
+const KindTypes = {
+  switch: ParameterType.BOOL,
+  choice: ParameterType.STRING,
+  whole: ParameterType.INT,
+  real: ParameterType.FLOAT,
+};
+
+// jsPsych's own names: a setting of the same name is the parameter named here.
+const Renamed = { type: "pattern_type", data: "pattern_data" };
+const parameterOf = (setting) => Renamed[setting] ?? setting;
+
+// One parameter a setting, from the engine's table; left out, a setting keeps its default.
+const settingParameters = Object.fromEntries(
+  engine.settingRows().map((row) => [
+    parameterOf(row.name),
+    {
+      type: row.length ? ParameterType.COMPLEX : KindTypes[row.kind], // a number or "2deg"
+      default: null, // not given: the engine's default
+      description: row.help + (row.choices.length ? `: ${row.choices.join(", ")}` : ""),
+    },
+  ]),
+);
+const DisplayNames = ["px_per_deg", "viewing_distance_cm", "screen_width_cm", "screen_width_px"];
+
+const info = {
+  name: "glass-pattern",
+  version: "1.0.0",
+  parameters: {
+    ...settingParameters,
+    seed: { type: ParameterType.INT, default: null, description: "random seed; none: a fresh one" },
+    px_per_deg: {
+      type: ParameterType.FLOAT,
+      default: null,
+      description: "pixels per degree; none: the px2deg a virtual-chinrest trial stored, if any",
+    },
+    viewing_distance_cm: { type: ParameterType.FLOAT, default: null },
+    screen_width_cm: { type: ParameterType.FLOAT, default: null },
+    screen_width_px: { type: ParameterType.FLOAT, default: null },
+    refreshes_per_frame: {
+      type: ParameterType.INT,
+      default: null,
+      description: "a new frame of the sequence every this many screen refreshes; none: static",
+    },
+    device_pixels: {
+      type: ParameterType.BOOL,
+      default: false,
+      description: "draw at device pixels on screens of a pixel ratio above 1 (the pattern is " +
+        "drawn, not resampled, and px_per_deg counts CSS pixels)",
+    },
+    choices: { type: ParameterType.KEYS, default: "ALL_KEYS" },
+    button_choices: { type: ParameterType.STRING, array: true, default: [] },
+    stimulus_duration: { type: ParameterType.INT, default: null },
+    trial_duration: { type: ParameterType.INT, default: null },
+    response_ends_trial: { type: ParameterType.BOOL, default: true },
+  },
+  data: {
+    settings: { type: ParameterType.OBJECT },
+    seed: { type: ParameterType.INT },
+    sha256: { type: ParameterType.STRING },
+    response: { type: ParameterType.STRING },
+    rt: { type: ParameterType.INT },
+    frames_shown: { type: ParameterType.INT },
+    frame_intervals: { type: ParameterType.FLOAT, array: true },
+    error: { type: ParameterType.STRING },
+  },
+};
+
+class GlassPatternPlugin {
+  static info = info;
+
+  constructor(jsPsych) {
+    this.jsPsych = jsPsych;
+  }
+
+  // The settings the engine takes: the trial's settings given, and the display.
+  settingsOf(trial) {
+    const settings = {};
+    for (const row of engine.settingRows()) {
+      const value = trial[parameterOf(row.name)];
+      if (value !== undefined && value !== null) settings[row.name] = value;
+    }
+    let ppd = trial.px_per_deg;
+    if (ppd === null && trial.viewing_distance_cm === null) {
+      const chinrest = this.jsPsych.data.get().select("px2deg").values.filter((v) => v > 0);
+      if (chinrest.length) ppd = chinrest[chinrest.length - 1];
+    }
+    const ratio = trial.device_pixels ? globalThis.devicePixelRatio || 1 : 1;
+    if (ppd !== null) settings.px_per_deg = ppd * ratio;
+    for (const name of DisplayNames.slice(1))
+      if (trial[name] !== null) settings[name] = trial[name] * (name === "screen_width_px" ? ratio : 1);
+    return { settings, ratio };
+  }
+
+  trial(display_element, trial) {
+    const { settings, ratio } = this.settingsOf(trial);
+    const seed = trial.seed ?? Math.floor(Math.random() * 2 ** 32);
+    const data = { settings, seed, sha256: null, response: null, rt: null, frames_shown: 0,
+                   frame_intervals: [], error: null };
+    let first;
+    try {
+      first = engine.renderRGBA({ ...settings, seed, frame: 0 });
+    } catch (error) {
+      // A bad setting: its message in place of the pattern, until a key or the trial's end.
+      const message = document.createElement("p");
+      message.className = "glass-pattern-error";
+      message.style.color = "#b00";
+      message.textContent = error.message;
+      display_element.replaceChildren(message);
+      data.error = `${error.name}: ${error.message}`;
+      const end = () => {
+        this.jsPsych.pluginAPI.cancelAllKeyboardResponses();
+        this.jsPsych.pluginAPI.clearAllTimeouts();
+        display_element.innerHTML = "";
+        this.jsPsych.finishTrial(data);
+      };
+      this.jsPsych.pluginAPI.getKeyboardResponse({ callback_function: end, persist: false });
+      if (trial.trial_duration !== null) this.jsPsych.pluginAPI.setTimeout(end, trial.trial_duration);
+      return;
+    }
+    data.sha256 = first.metadata.picture.sha256;
+    const canvas = document.createElement("canvas");
+    canvas.id = "glass-pattern-canvas";
+    canvas.width = first.width;
+    canvas.height = first.height;
+    canvas.style.width = `${first.width / ratio}px`;
+    canvas.style.height = `${first.height / ratio}px`;
+    canvas.style.imageRendering = "pixelated";
+    display_element.innerHTML = "";
+    display_element.appendChild(canvas);
+    const buttons = trial.button_choices.map((label, index) => {
+      const button = document.createElement("button");
+      button.className = "jspsych-btn glass-pattern-button";
+      button.textContent = label;
+      button.addEventListener("click", () => respond(String(index), performance.now() - shownAt));
+      display_element.appendChild(button);
+      return button;
+    });
+    const context = canvas.getContext("2d");
+    const image = new ImageData(first.pixels, first.width, first.height);
+    context.putImageData(image, 0, 0);
+
+    const shownAt = performance.now();
+    let lastFrameAt = null;
+    let frame = 0;
+    let refreshes = 0;
+    let animation = null;
+    let finished = false;
+    data.frames_shown = 1;
+    // Live: the next frame is drawn as soon as one is shown and put up on its refresh.
+    const spare = new Uint8ClampedArray(image.data.length); // one array for every frame
+    const drawNext = () => {
+      engine.renderRGBA({ ...settings, seed, frame: frame + 1 }, { metadata: false, into: spare });
+    };
+    const tick = (now) => {
+      if (finished) return;
+      if (lastFrameAt === null) lastFrameAt = now;
+      refreshes += 1;
+      if (refreshes % trial.refreshes_per_frame === 0) {
+        image.data.set(spare);
+        context.putImageData(image, 0, 0);
+        frame += 1;
+        data.frames_shown += 1;
+        data.frame_intervals.push(now - lastFrameAt);
+        lastFrameAt = now;
+        drawNext();
+      }
+      animation = requestAnimationFrame(tick);
+    };
+    if (trial.refreshes_per_frame !== null && trial.refreshes_per_frame > 0) {
+      drawNext();
+      animation = requestAnimationFrame(tick);
+    }
+
+    const end = () => {
+      if (finished) return;
+      finished = true;
+      if (animation !== null) cancelAnimationFrame(animation);
+      this.jsPsych.pluginAPI.cancelAllKeyboardResponses();
+      this.jsPsych.pluginAPI.clearAllTimeouts();
+      display_element.innerHTML = "";
+      this.jsPsych.finishTrial(data);
+    };
+    const respond = (response, rt) => {
+      if (data.response !== null || finished) return;
+      data.response = response;
+      data.rt = Math.round(rt);
+      buttons.forEach((button) => (button.disabled = true));
+      if (trial.response_ends_trial) end();
+    };
+    if (trial.choices !== "NO_KEYS") {
+      this.jsPsych.pluginAPI.getKeyboardResponse({
+        callback_function: (info) => respond(info.key, info.rt),
+        valid_responses: trial.choices,
+        rt_method: "performance",
+        persist: false,
+        allow_held_key: false,
+      });
+    }
+    if (trial.stimulus_duration !== null)
+      this.jsPsych.pluginAPI.setTimeout(() => {
+        if (animation !== null) cancelAnimationFrame(animation);
+        animation = null;
+        canvas.style.visibility = "hidden";
+      }, trial.stimulus_duration);
+    if (trial.trial_duration !== null)
+      this.jsPsych.pluginAPI.setTimeout(end, trial.trial_duration);
+  }
+}
+
+export default GlassPatternPlugin;
+export { engine };

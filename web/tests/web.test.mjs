@@ -1,0 +1,163 @@
+// The engine in a real browser gives the renderer's pixels and metadata; the plugin runs the
+// example experiment and records its data; a bad setting shows its error and no pattern.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { launch, serve, webFolder } from "./browser.mjs";
+
+const renderer = process.env.GLASSRENDER ?? join(webFolder, "..", "build", "test", "render", "glassrender");
+
+let server, browser, page;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+  page = await browser.newPage();
+  page.on("pageerror", (error) => console.error("page error:", error.message));
+  await page.goto(`${server.url}/tests/blank.html`);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The renderer's metadata for the settings: its options spelt from the keywords.
+function rendererMetadata(settings) {
+  const folder = mkdtempSync(join(tmpdir(), "glass-web-"));
+  try {
+    const options = [];
+    for (const [name, value] of Object.entries(settings)) {
+      if (name === "frame") continue;
+      const option = `--${name === "px_per_deg" ? "ppd" : name.replaceAll("_", "-")}`;
+      if (value === true) options.push(option);
+      else options.push(option, String(value));
+    }
+    const frame = settings.frame ?? 0;
+    execFileSync(renderer, [...options, "--frames", String(frame + 1), "--quiet",
+                            "--metadata", join(folder, "m{frame}.json")]);
+    return JSON.parse(readFileSync(join(folder, `m${frame}.json`), "utf8"));
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// The browser's drawing: the metadata it gives and the SHA-256 of the pixels it hands back.
+function browserDrawing(settings) {
+  return page.evaluate(async (settings) => {
+    const { default: GlassPattern } = await import("/dist/glasspattern.mjs");
+    globalThis.engine ??= await GlassPattern();
+    const drawing = globalThis.engine.render(settings);
+    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", drawing.pixels));
+    const hex = [...digest].map((b) => b.toString(16).padStart(2, "0")).join("");
+    const rgba = globalThis.engine.renderRGBA(settings, { metadata: false });
+    const grey = rgba.pixels.filter((_, n) => n % 4 === 0);
+    const sameRgba = grey.every((v, n) => v === drawing.pixels[n]) &&
+      rgba.pixels.filter((_, n) => n % 4 === 3).every((v) => v === 255);
+    return { hex, metadata: drawing.metadata, sameRgba, width: drawing.width };
+  }, settings);
+}
+
+// Subpixel geometry, the browser's: the default, Gaussian dots mixed on grey, an annulus with a
+// raised-cosine edge, lifetime and orientation noise in a sequence, noise dots, whole-dipole
+// edges with a grid, round dots with lengths in degrees, and opposite polarity in groups.
+const Drawings = [
+  { seed: 11, geometry: "subpixel" },
+  { seed: 7, geometry: "subpixel", phi: 90, coherence: 40, frame: 3 },
+  { seed: 12, geometry: "subpixel", dot_shape: "gaussian", dot_sigma: 1, block_x: 8, block_y: 8,
+    background: 128, polarity: "mixed", coherence: 50 },
+  { seed: 13, geometry: "subpixel", aperture: 250, inner: 60, aperture_edge: 20, phi: 45 },
+  { seed: 14, geometry: "subpixel", coherence: 60, lifetime: 3, jitter: 6, frame: 4 },
+  { seed: 15, geometry: "subpixel", frame: 2, coherence: 30, noise: "dots" },
+  { seed: 16, geometry: "subpixel", edge: "whole-dipoles", placement: "grid", phi: 0,
+    width: 301, height: 199 },
+  { seed: 17, geometry: "subpixel", px_per_deg: 40, distance: "15arcmin", aperture: "6deg",
+    dot_shape: "round", dot_size: 2.5 },
+  { seed: 18, geometry: "subpixel", polarity: "opposite", group_dots: 3, coherence: 70,
+    dot_shape: "gaussian", dot_sigma: 0.8, blend: "add", background: 128, dark: 64, light: 192 },
+];
+
+test("the browser draws the renderer's pixels and metadata, setting for setting", async () => {
+  for (const settings of Drawings) {
+    const expected = rendererMetadata(settings);
+    const drawn = await browserDrawing(settings);
+    assert.equal(drawn.hex, expected.picture.sha256, JSON.stringify(settings));
+    assert.deepEqual(drawn.metadata, expected, JSON.stringify(settings));
+    assert.ok(drawn.sameRgba, `RGBA holds the grey levels: ${JSON.stringify(settings)}`);
+  }
+});
+
+test("bad settings throw errors that name the keyword", async () => {
+  const errors = await page.evaluate(() => {
+    const tries = [{ coherence: 101 }, { phi: "ninety" }, { colour: 3 }, { geometry: 2 },
+                   { geometry: "subpixel", distance: "2deg" }, { geometry: "subpixel", aperture: "100,200" }, { seed: -1 },
+                   { phi: 90 }];
+    return tries.map((settings) => {
+      try {
+        globalThis.engine.render(settings);
+        return null;
+      } catch (error) {
+        return `${error.constructor.name}: ${error.message}`;
+      }
+    });
+  });
+  const expected = [/^RangeError: coherence/, /^TypeError: phi/, /^TypeError: .*'colour'/,
+                    /^TypeError: geometry/, /^RangeError: .*distance.*(ppd|display|degree)/i,
+                    /^RangeError: aperture/, /^RangeError: seed/,
+                    /^RangeError: geometry "pixel" .* give geometry: "subpixel"/];
+  errors.forEach((message, n) => assert.match(message ?? "no error", expected[n]));
+});
+
+test("the example experiment runs its staircase and records each trial", async () => {
+  const example = await browser.newPage();
+  example.on("pageerror", (error) => console.error("example page error:", error.message));
+  await example.goto(`${server.url}/examples/coherence-threshold.html?trials=5`);
+  // Right, right, wrong, right, right: coherence 60, 60, then down a step after two right,
+  // up a step after the wrong one, and down again after two more right.
+  const right = [true, true, false, true, true];
+  const keys = [];
+  for (const answer of right) {
+    const canvas = await example.waitForSelector("#glass-pattern-canvas");
+    await new Promise((done) => setTimeout(done, 150)); // a few frames of the live pattern
+    const expected = await example.evaluate(() => globalThis.experiment.staircase.answer);
+    const key = answer ? expected : expected === "c" ? "r" : "c";
+    keys.push(key);
+    await example.keyboard.press(key);
+    await example.waitForFunction((shown) => !shown.isConnected, { polling: 50 }, canvas);
+  }
+  await example.waitForSelector("#done");
+  const trials = JSON.parse(await example.evaluate(() => document.body.dataset.results));
+  assert.equal(trials.length, 5);
+  trials.forEach((trial, n) => {
+    assert.equal(trial.response, keys[n]);
+    assert.equal(trial.correct, right[n]);
+    assert.ok(trial.rt > 0 && trial.rt < 4000, `rt ${trial.rt}`);
+    assert.ok(trial.frames_shown >= 2, `frames ${trial.frames_shown}`);
+    assert.equal(trial.frame_intervals.length, trial.frames_shown - 1);
+    assert.match(trial.sha256, /^[0-9a-f]{64}$/);
+    assert.equal(trial.settings.geometry, "subpixel");
+    assert.equal(trial.settings.phi, trial.answer === "c" ? 90 : 0);
+  });
+  assert.deepEqual(trials.map((trial) => trial.coherence), [60, 60, 52, 60, 60]);
+  await example.close();
+});
+
+test("a bad setting in a trial shows its error and no pattern, and the data say why", async () => {
+  const trialPage = await browser.newPage();
+  const parameters = encodeURIComponent(
+    JSON.stringify({ geometry: "subpixel", coherence: 150, trial_duration: 500 }));
+  await trialPage.goto(`${server.url}/tests/plugin-page.html#${parameters}`);
+  await trialPage.waitForSelector(".glass-pattern-error");
+  const shown = await trialPage.evaluate(() => ({
+    text: document.querySelector(".glass-pattern-error").textContent,
+    canvas: document.querySelector("canvas") !== null,
+  }));
+  assert.match(shown.text, /coherence must be from 0 to 100, not 150/);
+  assert.equal(shown.canvas, false);
+  await trialPage.waitForFunction(() => document.body.dataset.results);
+  const [trial] = JSON.parse(await trialPage.evaluate(() => document.body.dataset.results));
+  assert.match(trial.error, /^RangeError: coherence/);
+  assert.equal(trial.response, null);
+  await trialPage.close();
+});
