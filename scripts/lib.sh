@@ -21,6 +21,10 @@ TEST_PACKAGES=("${WINDOW_PACKAGES[@]}" "${RENDER_PACKAGES[@]}" "${PYTHON_PACKAGE
   python3-venv python3-pip python3-setuptools python3-wheel  # pip install . into a fresh venv
   python3-torch python3-distributed)  # the data set in a DataLoader, sets on a Dask cluster
 
+# The browser's engine: Emscripten builds it, Chromium runs its tests (Node.js and npm come with
+# the machine; the npm packages from web/package-lock.json).
+WEB_PACKAGES=(cmake make emscripten chromium)
+
 # install_missing_packages PACKAGE...: installs those of them that are missing.
 install_missing_packages() {
   local missing=()
@@ -99,4 +103,15 @@ build_fresh() {
   touch "$stamp.next"
   build_release_quietly "$target" "${packages[@]}"
   mv "$stamp.next" "$stamp"
+}
+
+# build_web: the engine as WebAssembly into web/dist (glasspattern.mjs and its .wasm), and the
+# web folder's npm packages as the lockfile pins them.
+build_web() {
+  # Emscripten's tools run on the machine's Node.js and need Debian's node modules (acorn).
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S "$ROOT" -B "$ROOT/build/web" -DCMAKE_BUILD_TYPE=Release -Wno-dev >/dev/null
+  cmake --build "$ROOT/build/web" --parallel "$(nproc)"
+  [ -d "$ROOT/web/node_modules" ] && [ "$ROOT/web/node_modules/.package-lock.json" -nt \
+    "$ROOT/web/package-lock.json" ] || (cd "$ROOT/web" && npm ci --no-audit --no-fund --silent)
 }

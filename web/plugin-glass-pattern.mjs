@@ -59,6 +59,7 @@ const info = {
       description: "draw at device pixels on screens of a pixel ratio above 1 (the pattern is " +
         "drawn, not resampled, and px_per_deg counts CSS pixels)",
     },
+    prompt: { type: ParameterType.HTML_STRING, default: null, description: "shown below the pattern" },
     choices: { type: ParameterType.KEYS, default: "ALL_KEYS" },
     button_choices: { type: ParameterType.STRING, array: true, default: [] },
     stimulus_duration: { type: ParameterType.INT, default: null },
@@ -139,6 +140,7 @@ class GlassPatternPlugin {
     canvas.style.imageRendering = "pixelated";
     display_element.innerHTML = "";
     display_element.appendChild(canvas);
+    if (trial.prompt !== null) display_element.insertAdjacentHTML("beforeend", trial.prompt);
     const buttons = trial.button_choices.map((label, index) => {
       const button = document.createElement("button");
       button.className = "jspsych-btn glass-pattern-button";
