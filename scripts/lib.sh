@@ -15,7 +15,7 @@ PYTHON_PACKAGES=("${ENGINE_PACKAGES[@]}" python3 python3-dev pybind11-dev python
   python3-pil)                    # the module, and saving pictures from Python as the README shows
 TEST_PACKAGES=("${WINDOW_PACKAGES[@]}" "${RENDER_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
   libgtest-dev libbenchmark-dev   # GoogleTest and Google Benchmark
-  xvfb xauth xdotool imagemagick  # the real-window test and its screenshot
+  xvfb xauth xdotool x11-utils imagemagick  # the real-window test and its screenshot
   netpbm                          # an independent BMP and PNG reader for the file tests
   python3-pytest
   python3-venv python3-pip python3-setuptools python3-wheel  # pip install . into a fresh venv

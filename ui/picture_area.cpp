@@ -4,11 +4,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace glass {
 
 namespace {
 
-// Paints the raster's own bytes, without a copy, and only the part that is exposed.
+// Paints the raster's own bytes: at 1:1 and 2:1 without a copy, each pixel a whole square, and
+// only the part that is exposed; fitted smaller, averaged over the pixels each one covers, so no
+// dot is lost or aliased; fitted larger, in whole blocks where the scale allows.
 class PictureCanvas : public QWidget
 {
 public:
@@ -17,18 +21,32 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
+    void pictureChanged() { m_scaled = QImage(); }
+
 protected:
     void paintEvent(QPaintEvent *event) override
     {
         const QImage image(m_picture.row(0), m_picture.width(), m_picture.height(),
                            qsizetype(m_picture.stride()), QImage::Format_Grayscale8);
         QPainter painter(this);
-        const QRect exposed = event->rect() & image.rect();
-        painter.drawImage(exposed, image, exposed);
+        if (size() == image.size()) {
+            const QRect exposed = event->rect() & image.rect();
+            painter.drawImage(exposed, image, exposed);
+            return;
+        }
+        if (width() < image.width() || height() < image.height()) {
+            if (m_scaled.size() != size())
+                m_scaled = image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            painter.drawImage(0, 0, m_scaled);
+            return;
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false); // nearest: whole blocks
+        painter.drawImage(rect(), image);
     }
 
 private:
     const Raster &m_picture;
+    QImage m_scaled; // the fitted picture, kept until the picture or the size changes
 };
 
 } // namespace
@@ -44,10 +62,44 @@ PictureArea::PictureArea(const Raster &picture, QWidget *parent)
     showPicture();
 }
 
+QSize PictureArea::shownSize() const
+{
+    const QSize own(m_picture.width(), m_picture.height());
+    switch (m_zoom) {
+    case Zoom::Actual:
+        return own;
+    case Zoom::Double:
+        return own * 2;
+    case Zoom::Fit:
+        break;
+    }
+    // The whole picture in the area, its sides in proportion.
+    const double scale = std::min(double(width()) / own.width(), double(height()) / own.height());
+    return QSize(std::max(1, int(own.width() * scale)), std::max(1, int(own.height() * scale)));
+}
+
 void PictureArea::showPicture()
 {
-    widget()->resize(m_picture.width(), m_picture.height());
-    widget()->update();
+    auto *canvas = static_cast<PictureCanvas *>(widget());
+    canvas->pictureChanged();
+    canvas->resize(shownSize());
+    canvas->update();
+}
+
+void PictureArea::setZoom(Zoom zoom)
+{
+    m_zoom = zoom;
+    setHorizontalScrollBarPolicy(zoom == Zoom::Fit ? Qt::ScrollBarAlwaysOff
+                                                   : Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(zoom == Zoom::Fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    showPicture();
+}
+
+void PictureArea::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    if (m_zoom == Zoom::Fit)
+        showPicture();
 }
 
 } // namespace glass

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
@@ -145,6 +149,29 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     savedLabel->setObjectName(QStringLiteral("savedLabel"));
     savedLabel->setGeometry(12, Image1->geometry().bottom() + 8, 600, 20);
     savedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    // Above the fields, right of the type: how the picture is shown, and the dynamic pattern.
+    label(this, "zoomLabel", "zoom", 660, 12, 30, 12);
+    zoomBox = new QComboBox(this);
+    zoomBox->setObjectName(QStringLiteral("zoomBox"));
+    zoomBox->addItems({QStringLiteral("fit"), QStringLiteral("1:1"), QStringLiteral("2:1")});
+    zoomBox->setCurrentIndex(1);
+    zoomBox->setGeometry(696, 8, 64, 22);
+    zoomBox->setToolTip(QStringLiteral("Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1"));
+    playButton = button(this, "playButton", "play", 776, 8);
+    playButton->setCheckable(true);
+    stepButton = button(this, "stepButton", "step", 860, 8);
+    label(this, "everyLabel", "every", 662, 44, 28, 12);
+    refreshesBox = new QSpinBox(this);
+    refreshesBox->setObjectName(QStringLiteral("refreshesBox"));
+    refreshesBox->setRange(1, 600);
+    refreshesBox->setValue(6);
+    refreshesBox->setGeometry(696, 40, 53, 20);
+    label(this, "refreshesLabel", "refreshes", 756, 44, 48, 12);
+    frameLabel = label(this, "frameLabel", "frame 0", 860, 44, 90, 12);
+    m_frameTimer = new QTimer(this);
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+
     // The stimulus rows may reach beyond the window's first size: it grows to hold them.
     resize(std::max(OuterWidth, clientWidthNeeded()), std::max(OuterHeight, clientHeightNeeded()));
 
@@ -190,6 +217,19 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(stimulusGroup->seedEdit, &QLineEdit::returnPressed, this,
             [this] { run(&TForm1::Button2Click); });
     connect(Edit5, &QLineEdit::returnPressed, this, [this] { run(&TForm1::Button3Click); });
+    connect(zoomBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { Image1->setZoom(PictureArea::Zoom(index)); });
+    // Ctrl+0 fits, Ctrl+1 shows 1:1, Ctrl+2 2:1, from anywhere in the window.
+    for (int index = 0; index < 3; ++index)
+        connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + index)), this),
+                &QShortcut::activated, this, [this, index] { zoomBox->setCurrentIndex(index); });
+    connect(playButton, &QPushButton::toggled, this, &TForm1::play);
+    connect(stepButton, &QPushButton::clicked, this, &TForm1::step);
+    connect(m_frameTimer, &QTimer::timeout, this, &TForm1::showFrame);
+    connect(refreshesBox, &QSpinBox::valueChanged, this, [this] {
+        if (playing())
+            play(true);
+    });
 
     run(&TForm1::Button2Click); // the creation handler
 }
@@ -287,8 +327,57 @@ void TForm1::RadioGroup1Click()
     Button1Click();
 }
 
+bool TForm1::playing() const
+{
+    return m_frameTimer->isActive();
+}
+
+// Frame m_frame of the sequence of the field's seed, with the settings in the fields now.
+void TForm1::drawFrame()
+{
+    const Stimulus stimulus = checkedStimulus();
+    const Settings settings = fields().forPairs(stimulus, [] {});
+    m_drawing.draw(settings, m_sequenceSeed, m_frame);
+    frameLabel->setText(QStringLiteral("frame %1").arg(m_frame));
+}
+
+void TForm1::showFrame()
+{
+    ++m_frame;
+    run(&TForm1::drawFrame);
+}
+
+void TForm1::play(bool on)
+{
+    if (!on) {
+        m_frameTimer->stop();
+        playButton->setChecked(false);
+        playButton->setText(QStringLiteral("play"));
+        return;
+    }
+    if (!playing() && m_frame == 0)
+        m_sequenceSeed = m_drawing.store().Seed; // frame 0 is the field on screen
+    // The screen's refresh, where the system knows it; 60 Hz where it does not.
+    const QScreen *shown = screen();
+    const double hertz = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
+    m_frameTimer->start(std::max(1, int(1000.0 * refreshesBox->value() / hertz + 0.5)));
+    playButton->setChecked(true);
+    playButton->setText(QStringLiteral("pause"));
+}
+
+void TForm1::step()
+{
+    if (m_frame == 0)
+        m_sequenceSeed = m_drawing.store().Seed;
+    play(false);
+    showFrame();
+}
+
 void TForm1::run(void (TForm1::*handler)())
 {
+    // "draw RD" lays a new field: a sequence played next starts from it.
+    if (handler == &TForm1::Button2Click)
+        m_frame = 0;
     std::optional<QString> error;
     // Large canvases take a moment; the cursor says so while the window cannot react.
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -307,8 +396,10 @@ void TForm1::run(void (TForm1::*handler)())
     }
     QApplication::restoreOverrideCursor();
     Image1->showPicture();
-    if (error)
+    if (error) {
+        play(false); // a sequence stops at a setting it cannot draw
         showError(*error);
+    }
 }
 
 void TForm1::showError(const QString &message)
@@ -337,6 +428,31 @@ void TForm1::fitOuterSize()
     const QSize frame = frameGeometry().size() - size();
     resize(std::max(OuterWidth - frame.width(), clientWidthNeeded()),
            std::max(OuterHeight - frame.height(), clientHeightNeeded()));
+    // This size is the window's look and its least: larger, the picture area takes the room.
+    m_baseSize = size();
+    setMinimumSize(m_baseSize);
+    m_baseGeometry.clear();
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow())
+            m_baseGeometry.append({child, child->geometry()});
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_baseSize.isEmpty())
+        return;
+    const int wider = std::max(0, width() - m_baseSize.width());
+    const int taller = std::max(0, height() - m_baseSize.height());
+    const int pictureRight = 612; // the picture area's right edge at the base size
+    for (const auto &[child, base] : m_baseGeometry) {
+        if (child == Image1)
+            child->setGeometry(base.adjusted(0, 0, wider, taller));
+        else if (child == savedLabel)
+            child->setGeometry(base.translated(0, taller));
+        else if (base.left() >= pictureRight)
+            child->setGeometry(base.translated(wider, 0));
+    }
 }
 
 int TForm1::clientWidthNeeded() const

@@ -8,7 +8,10 @@
 #include <functional>
 
 class QButtonGroup;
+class QComboBox;
 class QGroupBox;
+class QSpinBox;
+class QTimer;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -72,15 +75,28 @@ public:
     QLabel *fieldSeedLabel;
     QPushButton *saveAsButton; // a file dialog for the file name
     QLabel *savedLabel;        // where the last save went
+    // How the picture is shown: fitted to the area, 1:1 or 2:1.
+    QComboBox *zoomBox;
+    // The dynamic pattern of the current settings: frame k of the field's seed every few screen
+    // refreshes, as the renderer's --frames draws them.
+    QPushButton *playButton; // play, or pause while playing
+    QPushButton *stepButton; // the next frame
+    QSpinBox *refreshesBox;  // a new frame every this many refreshes
+    QLabel *frameLabel;
 
     void Button2Click(); // draw RD
     void Button1Click(); // draw spiral
     void Button3Click(); // save image
     void RadioGroup1Click();
     void saveAs();
+    void play(bool on);
+    void step();
+    bool playing() const;
+    std::int64_t frame() const { return m_frame; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // Runs one handler; an error it raises ends it and is shown once. The image area shows
@@ -93,10 +109,19 @@ private:
     void fitOuterSize();
     int clientHeightNeeded() const;
     int clientWidthNeeded() const;
+    void drawFrame();
+    void showFrame();
 
     QButtonGroup *m_type = nullptr;
     Drawing m_drawing; // the pattern store and the picture
     bool m_sized = false;
+    // The window's size once placed, the least it takes, and where each control stood then:
+    // a larger window gives the picture the room, and the controls right of it move along.
+    QSize m_baseSize;
+    QList<QPair<QWidget *, QRect>> m_baseGeometry;
+    QTimer *m_frameTimer = nullptr;
+    std::uint64_t m_sequenceSeed = 0; // the field's seed when playing began
+    std::int64_t m_frame = 0;
 };
 
 } // namespace glass

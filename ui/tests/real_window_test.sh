@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real program in an X server of its own, types into its fields and clicks its
 # buttons with xdotool, saves a BMP and a PNG and checks them, the PNG against the renderer's
-# picture for the same settings; leaves a screenshot behind.
+# picture for the same settings; steps to the next frame and saves it through the file dialog,
+# plays and pauses, and fits a large canvas to the picture area; leaves a screenshot behind.
 # Usage: real_window_test.sh PROGRAM OUTPUT_DIR RENDERER
 set -euo pipefail
 program="$1"
@@ -9,7 +10,7 @@ out="$2"
 renderer="$3"
 
 if [ -z "${REAL_WINDOW_INNER:-}" ]; then
-  for tool in xvfb-run xdotool import identify convert compare; do
+  for tool in xvfb-run xdotool xprop import identify convert compare; do
     command -v "$tool" >/dev/null || { echo "missing $tool (installed by scripts/test)"; exit 1; }
   done
   REAL_WINDOW_INNER=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
@@ -58,7 +59,66 @@ import -window root "$out/window.png"
 differing="$(compare -metric AE saved.png expected.png null: 2>&1 || true)"
 [ "$differing" = "0" ] || { echo "FAIL: $differing pixels differ from the renderer's"; exit 1; }
 
+# The next frame of seed 42's sequence, saved through the file dialog: the renderer's frame 1.
+click 898 20                    # step
+click 499 50                    # … (save as)
+dialog="$(xdotool search --sync --onlyvisible --name '^save image$' | head -n 1)"
+sleep 0.5
+xdotool type --window "$dialog" --delay 20 "$work/frame1.png"
+xdotool key --window "$dialog" Return
+for _ in $(seq 50); do [ -s frame1.png ] && break; sleep 0.1; done
+[ -s frame1.png ] || { echo "FAIL: the file dialog saved nothing"; exit 1; }
+"$renderer" --seed 42 --coherence 50 --phi 45 --frames 2 --output 'f_{frame}.png'
+differing="$(compare -metric AE frame1.png f_1.png null: 2>&1 || true)"
+[ "$differing" = "0" ] || { echo "FAIL: frame 1 differs from the renderer's by $differing pixels"; exit 1; }
+
+# Playing changes the picture from frame to frame; paused, it stays.
+area() { import -window "$window" "$1"; convert "$1" -crop 600x600+12+72 +repage "$1"; }
+click 813 20                    # play
+sleep 0.5; area playing1.png; sleep 0.5; area playing2.png
+click 813 20                    # pause
+sleep 0.5; area paused1.png; sleep 0.5; area paused2.png
+moved="$(compare -metric AE playing1.png playing2.png null: 2>&1 || true)"
+still="$(compare -metric AE paused1.png paused2.png null: 2>&1 || true)"
+[ "$moved" != "0" ] || { echo "FAIL: the picture did not change while playing"; exit 1; }
+[ "$still" = "0" ] || { echo "FAIL: the picture changed while paused ($still pixels)"; exit 1; }
+
+# A 1000-pixel canvas fitted to the area: the whole picture, scaled, where 1:1 shows a corner.
+type_into 762 210 "1000"        # canvas width
+type_into 762 234 "1000"        # canvas height
+click 265 20                    # draw RD
+click 145 20                    # draw spiral
+type_into 424 50 "big.png"      # file name
+click 401 20                    # save image
+for _ in $(seq 50); do [ -s big.png ] && break; sleep 0.1; done
+area actual.png
+xdotool key --window "$window" ctrl+0   # zoom: fit
+sleep 0.5
+area fitted.png
+convert big.png -resize 600x600 expected-fit.png
+fit_error="$(compare -metric RMSE fitted.png expected-fit.png null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true)"
+corner_error="$(compare -metric RMSE actual.png expected-fit.png null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true)"
+awk -v f="$fit_error" -v c="$corner_error" 'BEGIN { exit !(f < 0.15 && f < c / 2) }' ||
+  { cp fitted.png actual.png expected-fit.png "$out/"; echo "FAIL: fitted picture off by $fit_error (the 1:1 corner by $corner_error), pictures in $out"; exit 1; }
+
+# A larger window gives the picture the room: fitted, it fills 800 x 800.
+read -r base_width base_height < <(xdotool getwindowgeometry "$window" |
+  sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+xdotool windowsize "$window" $((base_width + 200)) $((base_height + 200))
+sleep 0.8
+import -window "$window" larger.png
+convert larger.png -crop 800x800+12+72 +repage larger.png
+convert big.png -resize 800x800 expected-larger.png
+larger_error="$(compare -metric RMSE larger.png expected-larger.png null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true)"
+awk -v e="$larger_error" 'BEGIN { exit !(e < 0.15) }' ||
+  { cp larger.png "$out/"; echo "FAIL: the larger window's picture is off by $larger_error"; exit 1; }
+# The window asks the window manager for its first size as its least.
+read -r least_width least_height < <(xprop -id "$window" WM_NORMAL_HINTS |
+  sed -n 's/.*minimum size: \([0-9]*\) by \([0-9]*\).*/\1 \2/p')
+[ "${least_width:-0}" -ge "$base_width" ] && [ "${least_height:-0}" -ge "$base_height" ] ||
+  { echo "FAIL: least size ${least_width}x$least_height, below ${base_width}x$base_height"; exit 1; }
+
 click 45 20                     # the close button ends the program
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then echo "FAIL: still running after close"; exit 1; fi
-echo "real window: saved $format, mean grey $mean; the PNG of seed 42 at coherence 50 is the renderer's; screenshot in $out/window.png"
+echo "real window: saved $format, mean grey $mean; the PNG of seed 42 at coherence 50 is the renderer's, and so is its frame 1 saved through the file dialog; playing changed $moved pixels, paused none; fitted 1000 px picture off the scaled PNG by $fit_error (1:1 corner $corner_error), in a larger window by $larger_error; screenshot in $out/window.png"
