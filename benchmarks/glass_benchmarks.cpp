@@ -12,9 +12,11 @@
 #include "picture/bmp_encoder.h"
 #include "picture/grey_field.h"
 #include "picture/picture_file.h"
+#include "picture/png_encoder.h"
 #include "picture/raster.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -322,6 +324,84 @@ BENCHMARK_CAPTURE(drawSubpixelBenchmark, frame_1920x1080_blocks_8, 1920, 1080, 8
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(drawSubpixelBenchmark, gaussian_add_4096_blocks_4, 4096, 4096, 4,
                   DotShape::Gaussian, Blend::Add)
+    ->Unit(benchmark::kMillisecond);
+
+// PNG packing of three pictures: the default one, a dense 4096 x 4096 one of 4-pixel blocks and
+// a 1920 x 1080 frame of Gaussian dots mixed on grey. Each against the packing it replaced,
+// zlib's fastest level (unfiltered; matching runs alone for pictures of many levels), on the
+// same rows; the counters give the bytes each makes.
+enum class Packing { Ours, Zlib };
+
+Raster pictureFor(int kind)
+{
+    Settings settings;
+    if (kind == 1) {
+        settings.width = settings.height = 4096;
+        settings.blockX = settings.blockY = 4;
+    } else if (kind == 2) {
+        settings.width = 1920;
+        settings.height = 1080;
+        settings.blockX = settings.blockY = 8;
+        Stimulus &stimulus = settings.stimulus;
+        stimulus.geometry = Geometry::Subpixel;
+        stimulus.dotShape = DotShape::Gaussian;
+        stimulus.dotSigma = 1.0;
+        stimulus.background = 128;
+        stimulus.polarity = Polarity::Mixed;
+        stimulus.coherence = 50;
+        PatternStore store;
+        GreyField field;
+        Raster picture(settings.width, settings.height);
+        drawSubpixelPattern(settings, store, field, 3, StopFlag::never(), &picture);
+        return picture;
+    }
+    PatternStore store;
+    Raster picture(settings.width, settings.height);
+    drawRandomDots(settings, store, picture, 3);
+    drawSpiral(settings, store, picture);
+    return picture;
+}
+
+void pngPackingBenchmark(benchmark::State &state, int kind, Packing packing)
+{
+    const Raster picture = pictureFor(kind);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        if (packing == Packing::Ours) {
+            bytes = 0;
+            encodePng(picture, "", [&](const char *, std::size_t size) { bytes += size; });
+        } else {
+            std::vector<unsigned char> rows;
+            for (int y = 0; y < picture.height(); ++y) {
+                rows.push_back(0);
+                rows.insert(rows.end(), picture.row(y), picture.row(y) + picture.width());
+            }
+            std::vector<unsigned char> packed(compressBound(uLong(rows.size())));
+            z_stream stream{};
+            deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, kind == 2 ? Z_RLE : Z_DEFAULT_STRATEGY);
+            stream.next_in = rows.data();
+            stream.avail_in = uInt(rows.size());
+            stream.next_out = packed.data();
+            stream.avail_out = uInt(packed.size());
+            deflate(&stream, Z_FINISH);
+            bytes = stream.total_out;
+            deflateEnd(&stream);
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK_CAPTURE(pngPackingBenchmark, default_ours, 0, Packing::Ours)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pngPackingBenchmark, default_zlib, 0, Packing::Zlib)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pngPackingBenchmark, dense_4096_ours, 1, Packing::Ours)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pngPackingBenchmark, dense_4096_zlib, 1, Packing::Zlib)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pngPackingBenchmark, gaussian_1080p_ours, 2, Packing::Ours)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pngPackingBenchmark, gaussian_1080p_zlib, 2, Packing::Zlib)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -70,21 +70,6 @@ std::vector<double> numberList(const Setting &setting, const std::string &text)
     }
 }
 
-// "12.5", "0.333333": up to six significant digits.
-std::string decimal(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
-
-// Length units and how many of them make a degree of visual angle; none for pixels.
-struct LengthUnit {
-    const char *suffix;
-    double perDegree;
-};
-constexpr LengthUnit LengthUnits[] = {{"px", 0}, {"deg", 1}, {"arcmin", 60}};
-
 // The values of a length setting's list: items are numbers of pixels, or numbers with a unit
 // (10px, 0.5deg, 15arcmin, 0:1:0.25deg); in pixel geometry they must come to whole pixels.
 std::vector<double> lengthList(const Setting &setting, const std::string &text,
@@ -99,13 +84,7 @@ std::vector<double> lengthList(const Setting &setting, const std::string &text,
         std::count(geometries.begin(), geometries.end(), double(Geometry::Pixel)) > 0;
     std::vector<double> values;
     for (const std::string &item : splitList(text)) {
-        const LengthUnit *unit = nullptr;
-        for (const LengthUnit &candidate : LengthUnits) {
-            const std::string_view suffix = candidate.suffix;
-            if (item.size() > suffix.size() &&
-                item.compare(item.size() - suffix.size(), suffix.size(), suffix) == 0)
-                unit = &candidate;
-        }
+        const LengthUnit *unit = lengthUnitOf(item);
         if (!unit) {
             for (const double value : numberList(setting, item))
                 values.push_back(value);
@@ -118,25 +97,14 @@ std::vector<double> lengthList(const Setting &setting, const std::string &text,
         const std::string number = item.substr(0, item.size() - std::strlen(unit->suffix));
         for (const double value :
              naming(option.c_str(), [&] { return parseDecimalList(number); })) {
-            const double pixels =
-                unit->perDegree == 0 ? value : value * display->pixelsPerDegree / unit->perDegree;
-            const double nearest = std::nearbyint(pixels);
-            if (whole && std::abs(pixels - nearest) > 1e-6 * std::max(1.0, std::abs(pixels))) {
-                const double inUnit = unit->perDegree == 0
-                                          ? nearest
-                                          : nearest * unit->perDegree / display->pixelsPerDegree;
-                throw UsageError(
-                    option + ": " + decimal(value) + unit->suffix + " comes to " + decimal(pixels) +
-                    " pixels" +
-                    (unit->perDegree == 0
-                         ? std::string()
-                         : " at " + decimal(display->pixelsPerDegree) + " pixels per degree") +
-                    ", and lengths are whole pixels" +
-                    (setting.kind == SettingKind::Real ? " in pixel geometry" : "") +
-                    ": the nearest is " + decimal(inUnit) + unit->suffix + " (" + decimal(nearest) +
-                    " pixels)");
+            try {
+                values.push_back(lengthInPixels(option, value, *unit, display, whole,
+                                                setting.kind == SettingKind::Real,
+                                                "give --ppd, or --viewing-distance-cm, "
+                                                "--screen-width-cm and --screen-width-px"));
+            } catch (const UserError &error) {
+                throw UsageError(error.what());
             }
-            values.push_back(whole ? nearest : pixels);
             if (unit->perDegree != 0) // named as given, in its unit
                 options.givenAs[RenderOptions::indexOf(setting)].emplace(
                     values.back(), numberText(value) + unit->suffix);

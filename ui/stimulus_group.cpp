@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cstring>
+
 namespace glass {
 
 namespace {
@@ -103,9 +105,11 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
     }
 }
 
-Stimulus StimulusGroup::stimulus() const
+Stimulus StimulusGroup::stimulus(const std::optional<Display> &display) const
 {
     Settings settings;
+    // Lengths come to whole pixels in pixel geometry.
+    const bool pixelGeometry = box("geometry")->currentIndex() == int(Geometry::Pixel);
     for (const Setting &setting : SettingTable) {
         if (!setting.label)
             continue;
@@ -121,8 +125,19 @@ Stimulus StimulusGroup::stimulus() const
             continue;
         }
         const std::string text = static_cast<const QLineEdit *>(input)->text().toStdString();
+        const LengthUnit *unit = setting.isLength() ? lengthUnitOf(text) : nullptr;
+        const std::optional<double> inUnit =
+            unit ? toDecimalNumber(text.substr(0, text.size() - std::strlen(unit->suffix)))
+                 : std::nullopt;
         if (text.empty() && setting.isOptional()) {
             setting.access.set(settings, std::nullopt);
+        } else if (inUnit) {
+            setting.access.set(
+                settings, lengthInPixels(setting.label, *inUnit, *unit, display,
+                                         setting.kind != SettingKind::Real || pixelGeometry,
+                                         setting.kind == SettingKind::Real,
+                                         "give pixels per degree, or the eye's distance and the "
+                                         "screen, in the display row"));
         } else if (const std::optional<std::int32_t> number = toWholeNumber(text)) {
             setting.access.set(settings, *number);
         } else if (const std::optional<double> decimal =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pattern/settings/display.h"
 #include "pattern/settings/settings.h"
 
 #include <QGroupBox>
@@ -31,8 +32,9 @@ public:
     explicit StimulusGroup(QWidget *window);
 
     // The settings as the inputs hold them; throws UserError naming the first input whose text
-    // is not a number. The ranges are the engine's to check.
-    Stimulus stimulus() const;
+    // is not a number. A length may carry its unit ("15arcmin", "0.5deg", "12px"), which in
+    // degrees needs the display. The ranges are the engine's to check.
+    Stimulus stimulus(const std::optional<Display> &display = std::nullopt) const;
     // The seed typed in, or nothing when the field is empty; throws UserError for anything else.
     std::optional<std::uint64_t> seed() const;
 

@@ -1,5 +1,7 @@
 #include "ui/tform1.h"
 
+#include "base/printable_text.h"
+#include "base/user_error.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
 #include "pattern/records/drawing_metadata.h"
@@ -169,6 +171,34 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     refreshesBox->setGeometry(696, 40, 53, 20);
     label(this, "refreshesLabel", "refreshes", 756, 44, 48, 12);
     frameLabel = label(this, "frameLabel", "frame 0", 860, 44, 90, 12);
+    // The display row, right of the view's: pixels per degree, or the eye and the screen.
+    auto displayEdit = [this](const char *name, int left, int top, int width, const char *hint) {
+        auto *edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setGeometry(left, top, width, 20);
+        edit->setPlaceholderText(QString::fromUtf8(hint));
+        return edit;
+    };
+    // Each label sized to its text, its input right after it.
+    int at = 968;
+    auto then = [&](const char *name, const char *text, int top) {
+        at = label(this, name, text, at, top + 4, 0, 12)->geometry().right() + 4;
+    };
+    auto displayInput = [&](const char *name, int top, int width, const char *hint) {
+        QLineEdit *edit = displayEdit(name, at, top, width, hint);
+        at += width + 4;
+        return edit;
+    };
+    then("ppdLabel", "pixels per degree", 8);
+    ppdEdit = displayInput("ppdEdit", 8, 53, "none");
+    at = 968;
+    then("eyeLabel", "or eye at", 40);
+    eyeEdit = displayInput("eyeEdit", 40, 36, "");
+    then("screenLabel", "cm, screen", 40);
+    screenCmEdit = displayInput("screenCmEdit", 40, 36, "");
+    then("screenCmLabel", "cm,", 40);
+    screenPxEdit = displayInput("screenPxEdit", 40, 44, "");
+    then("screenPxLabel", "pixels", 40);
     m_frameTimer = new QTimer(this);
     m_frameTimer->setTimerType(Qt::PreciseTimer);
 
@@ -249,12 +279,44 @@ WindowFields TForm1::fields() const
     return fields;
 }
 
+// The display row: none when it is empty.
+std::optional<Display> TForm1::display() const
+{
+    auto number = [](const QLineEdit *edit, const char *what) -> std::optional<double> {
+        const std::string text = edit->text().trimmed().toStdString();
+        if (text.empty())
+            return std::nullopt;
+        const std::optional<double> value = toDecimalNumber(text);
+        if (!value || !(*value > 0))
+            throw UserError(std::string(what) + " must be a number above 0, not " +
+                            printable(text));
+        return value;
+    };
+    const std::optional<double> ppd = number(ppdEdit, "pixels per degree");
+    const std::optional<double> eye = number(eyeEdit, "the eye's distance");
+    const std::optional<double> screenCm = number(screenCmEdit, "the screen's width in cm");
+    const std::optional<double> screenPx = number(screenPxEdit, "the screen's width in pixels");
+    const bool anyScreen = eye || screenCm || screenPx;
+    if (ppd && anyScreen)
+        throw UserError("the display: give pixels per degree or the eye and the screen, not both");
+    if (ppd)
+        return Display{*ppd, std::nullopt, std::nullopt, std::nullopt};
+    if (!anyScreen)
+        return std::nullopt;
+    if (!eye || !screenCm || !screenPx)
+        throw UserError("the display: the eye's distance, the screen's width in cm and its width "
+                        "in pixels go together");
+    return displayOf(*eye, *screenCm, *screenPx);
+}
+
 // The stimulus rows, read and checked before any field, as they always were.
 Stimulus TForm1::checkedStimulus() const
 {
     Settings settings;
-    settings.stimulus = stimulusGroup->stimulus();
+    const std::optional<Display> shown = display();
+    settings.stimulus = stimulusGroup->stimulus(shown);
     settings.type = m_type->checkedId();
+    applyDisplay(settings, shown);
     checkStimulus(settings);
     return settings.stimulus;
 }
@@ -300,7 +362,8 @@ void TForm1::Button3Click()
     const Raster &picture = m_drawing.picture();
     const PatternStore &store = m_drawing.store();
     savePicture(picture, name,
-                isPngName(name) ? drawingMetadata(store, picture, {store.Seed, 0, 1})
+                isPngName(name) ? drawingMetadata(store, picture, {store.Seed, 0, 1},
+                                                  pixelSha256(picture), display())
                                 : std::string());
     savedLabel->setText(QStringLiteral("saved %1").arg(QFileInfo(place).absoluteFilePath()));
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "pattern/drawing/drawing.h"
+#include "pattern/settings/display.h"
 #include "ui/window_fields.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -83,6 +85,13 @@ public:
     QPushButton *stepButton; // the next frame
     QSpinBox *refreshesBox;  // a new frame every this many refreshes
     QLabel *frameLabel;
+    // The display, for lengths given in degrees: pixels per degree, or the eye's distance and
+    // the screen's width in cm and in pixels. Empty: none.
+    QLineEdit *ppdEdit;
+    QLineEdit *eyeEdit;
+    QLineEdit *screenCmEdit;
+    QLineEdit *screenPxEdit;
+    std::optional<Display> display() const;
 
     void Button2Click(); // draw RD
     void Button1Click(); // draw spiral

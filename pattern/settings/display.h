@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace glass {
 
@@ -29,5 +30,21 @@ double viewingDistancePixels(const Display &display);
 
 // Gives a flat-screen model of degrees the display's distance; the constant model needs none.
 void applyDisplay(Settings &settings, const std::optional<Display> &display);
+
+// Length units and how many of them make a degree of visual angle; none for pixels.
+struct LengthUnit {
+    const char *suffix;
+    double perDegree;
+};
+inline constexpr LengthUnit LengthUnits[] = {{"px", 0}, {"deg", 1}, {"arcmin", 60}};
+// The unit a length's text ends in ("12px", "0.5deg", "15arcmin"), or none for a plain number.
+const LengthUnit *lengthUnitOf(std::string_view text);
+// `value` in `unit` as pixels. Degrees need the display: without one, UserError says
+// "<name>: <text> is in degrees of visual angle: <advice>". Where lengths are whole pixels
+// (`whole`), a value that does not come to one is refused naming the nearest;
+// `inPixelGeometry` says that it is the geometry that asks for them.
+double lengthInPixels(const std::string &name, double value, const LengthUnit &unit,
+                      const std::optional<Display> &display, bool whole, bool inPixelGeometry,
+                      const std::string &advice);
 
 } // namespace glass

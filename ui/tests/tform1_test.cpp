@@ -781,15 +781,79 @@ private slots:
         QTest::mouseClick(form.Button3, Qt::LeftButton);
         QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
         QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
-                                   {"--seed", "42", "--geometry", "subpixel", "--dot-shape",
-                                    "gaussian", "--dot-sigma", "1.5", "--phi", "12.5",
-                                    "--placement", "grid", "--edge", "whole-dipoles", "--jitter",
-                                    "7.5", "--group-dots", "3", "--output",
-                                    dir.filePath(QStringLiteral("render.png"))}),
+                                   {"--seed",       "42",
+                                    "--geometry",   "subpixel",
+                                    "--dot-shape",  "gaussian",
+                                    "--dot-sigma",  "1.5",
+                                    "--phi",        "12.5",
+                                    "--placement",  "grid",
+                                    "--edge",       "whole-dipoles",
+                                    "--jitter",     "7.5",
+                                    "--group-dots", "3",
+                                    "--output",     dir.filePath(QStringLiteral("render.png"))}),
                  0);
         const QImage window(dir.filePath(QStringLiteral("window.png")));
         QCOMPARE(window, QImage(dir.filePath(QStringLiteral("render.png"))));
         QVERIFY(window.text(QStringLiteral("glasspattern")).contains(QStringLiteral("subpixel")));
+    }
+
+    // A length in degrees takes the display row: pixels per degree, or the eye and the screen;
+    // the PNG and its metadata are the renderer's with the same display.
+    void lengthsInDegreesTakeTheDisplayRow()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        form.show();
+        form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
+        form.stimulusGroup->edit("aperture")->setText(QStringLiteral("5deg"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(takeError(form), QStringLiteral("aperture: 5deg is in degrees of visual angle: "
+                                                 "give pixels per degree, or the eye's distance "
+                                                 "and the screen, in the display row"));
+        form.ppdEdit->setText(QStringLiteral("40"));
+        form.stimulusGroup->edit("aperture")->setText(QStringLiteral("2.51deg"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QVERIFY(takeError(form).contains(QStringLiteral("the nearest is 2.5deg (100 pixels)")));
+
+        const struct {
+            const char *ppd, *eye, *screenCm, *screenPx;
+            QStringList display;
+        } displays[] = {
+            {"40", "", "", "", {"--ppd", "40"}},
+            {"",
+             "57",
+             "40",
+             "1600",
+             {"--viewing-distance-cm", "57", "--screen-width-cm", "40", "--screen-width-px",
+              "1600"}},
+        };
+        for (const auto &shown : displays) {
+            form.ppdEdit->setText(QString::fromUtf8(shown.ppd));
+            form.eyeEdit->setText(QString::fromUtf8(shown.eye));
+            form.screenCmEdit->setText(QString::fromUtf8(shown.screenCm));
+            form.screenPxEdit->setText(QString::fromUtf8(shown.screenPx));
+            form.stimulusGroup->box("geometry")->setCurrentIndex(int(Geometry::Subpixel));
+            form.stimulusGroup->edit("aperture")->setText(QStringLiteral("5deg"));
+            form.stimulusGroup->edit("dot_sigma")->setText(QStringLiteral("1.5arcmin"));
+            form.stimulusGroup->box("dot_shape")->setCurrentIndex(int(DotShape::Gaussian));
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+            form.Edit5->setText(dir.filePath(QStringLiteral("window.png")));
+            QTest::mouseClick(form.Button3, Qt::LeftButton);
+            QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+            QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
+                                       QStringList{"--seed", "42", "--geometry", "subpixel",
+                                                   "--aperture", "5deg", "--dot-shape", "gaussian",
+                                                   "--dot-sigma", "1.5arcmin", "--output",
+                                                   dir.filePath(QStringLiteral("render.png"))} +
+                                           shown.display),
+                     0);
+            const QImage window(dir.filePath(QStringLiteral("window.png")));
+            const QImage render(dir.filePath(QStringLiteral("render.png")));
+            QCOMPARE(window, render);
+            QCOMPARE(window.text(QStringLiteral("glasspattern")),
+                     render.text(QStringLiteral("glasspattern")));
+        }
     }
 };
 
