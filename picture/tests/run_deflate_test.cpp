@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,10 +57,17 @@ TEST(RunDeflate, ZlibUnpacksWhatWasAddedInAnyParts)
     Bytes noise(300000);
     for (auto &byte : noise)
         byte = std::uint8_t(random());
+    // Byte k as often as the k-th Fibonacci number, shuffled: the best code would need far more
+    // than deflate's 15 bits for the rarest.
+    Bytes skewed;
+    for (std::size_t k = 0, a = 1, b = 1; k < 26; ++k, b = a + b, a = b - a)
+        skewed.insert(skewed.end(), a, std::uint8_t(k * 7));
+    std::shuffle(skewed.begin(), skewed.end(), random);
     const struct {
         const char *name;
         Bytes input;
     } cases[] = {
+        {"codes longer than deflate allows", skewed},
         {"empty", {}},
         {"one byte", {42}},
         {"one level", Bytes(1000000, 255)},
