@@ -20,8 +20,8 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
-DEBIAN = ("apt-get install cmake g++ python3-dev pybind11-dev libpng-dev nlohmann-json3-dev "
-          "libssl-dev")
+DEBIAN = ("apt-get install cmake g++ python3-dev pybind11-dev libpng-dev libdeflate-dev "
+          "nlohmann-json3-dev libssl-dev")
 
 
 def version():
