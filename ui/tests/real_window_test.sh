@@ -62,10 +62,14 @@ differing="$(compare -metric AE saved.png expected.png null: 2>&1 || true)"
 # The next frame of seed 42's sequence, saved through the file dialog: the renderer's frame 1.
 click 898 20                    # step
 click 499 50                    # … (save as)
-dialog="$(xdotool search --sync --onlyvisible --name '^save image$' | head -n 1)"
-sleep 0.5
-xdotool type --window "$dialog" --delay 20 "$work/frame1.png"
-xdotool key --window "$dialog" Return
+# The dialog's window may be made again as it settles on a busy machine: typing is retried.
+for _ in 1 2 3 4 5; do
+  dialog="$(xdotool search --sync --onlyvisible --name '^save image$' | tail -n 1)"
+  sleep 0.5
+  xdotool key --window "$dialog" ctrl+a 2>/dev/null &&
+    xdotool type --window "$dialog" --delay 20 "$work/frame1.png" 2>/dev/null &&
+    xdotool key --window "$dialog" Return 2>/dev/null && break
+done
 for _ in $(seq 50); do [ -s frame1.png ] && break; sleep 0.1; done
 [ -s frame1.png ] || { echo "FAIL: the file dialog saved nothing"; exit 1; }
 "$renderer" --seed 42 --coherence 50 --phi 45 --frames 2 --output 'f_{frame}.png'
