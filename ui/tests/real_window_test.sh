@@ -61,11 +61,20 @@ differing="$(compare -metric AE saved.png expected.png null: 2>&1 || true)"
 
 # The next frame of seed 42's sequence, saved through the file dialog: the renderer's frame 1.
 click 898 20                    # step
-click 499 50                    # … (save as)
-# The dialog's window may be made again as it settles on a busy machine: typing is retried.
+# The dialog may be slow to come, and its window made again as it settles, on a busy machine:
+# the click and the typing are retried.
+find_dialog() { { xdotool search --onlyvisible --name '^save image$' 2>/dev/null || true; } | tail -n 1; }
+dialog=""
+for _ in 1 2 3; do
+  click 499 50                  # … (save as)
+  for _ in $(seq 50); do dialog="$(find_dialog)"; [ -n "$dialog" ] && break; sleep 0.1; done
+  [ -n "$dialog" ] && break
+done
+[ -n "$dialog" ] || { echo "FAIL: the file dialog did not open"; exit 1; }
 for _ in 1 2 3 4 5; do
-  dialog="$(xdotool search --sync --onlyvisible --name '^save image$' | tail -n 1)"
   sleep 0.5
+  dialog="$(find_dialog)"
+  [ -n "$dialog" ] || break     # closed: the name was taken
   xdotool key --window "$dialog" ctrl+a 2>/dev/null &&
     xdotool type --window "$dialog" --delay 20 "$work/frame1.png" 2>/dev/null &&
     xdotool key --window "$dialog" Return 2>/dev/null && break
