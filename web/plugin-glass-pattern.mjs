@@ -18,7 +18,7 @@ const KindTypes = {
 };
 
 // jsPsych's own names: a setting of the same name is the parameter named here.
-const Renamed = { type: "pattern_type", data: "pattern_data" };
+const Renamed = { type: "pattern_type" };
 const parameterOf = (setting) => Renamed[setting] ?? setting;
 
 // One parameter a setting, from the engine's table; left out, a setting keeps its default.
