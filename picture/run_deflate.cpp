@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <queue>
+#include <vector>
 
 namespace glass {
 

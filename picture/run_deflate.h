@@ -8,9 +8,9 @@
 namespace glass {
 
 // Packs bytes as a zlib stream of literals and runs of the byte before (distance 1 only, what
-// zlib calls its run strategy), one dynamic Huffman block for every stretch of input. The
-// pictures' long runs of one level are found 8 bytes at a time, so packing costs a few times
-// less than a general match finder at about the same size. Bytes go out through `out` as they
+// zlib calls its run strategy), one dynamic Huffman block for every 64 k symbols. Where a level
+// changes is found 64 bytes at a time without a branch, so packing costs a few times less than
+// a general match finder at about the same size. Bytes go out through `out` as they
 // are packed, so nothing need hold the whole input.
 class RunDeflate
 {
