@@ -297,7 +297,7 @@ BENCHMARK_CAPTURE(savePictureBenchmark, side_16384, 16384)
 // Subpixel geometry: a 1920 x 1080 frame of 8-pixel blocks with the default dots, and a million
 // Gaussian dipoles added on 4096 x 4096; the levels rounded as the module returns them.
 void drawSubpixelBenchmark(benchmark::State &state, int width, int height, int block,
-                           DotShape shape, Blend blend)
+                           DotShape shape, Blend blend, bool mixedOnGrey = false)
 {
     Settings settings;
     settings.width = width;
@@ -310,6 +310,11 @@ void drawSubpixelBenchmark(benchmark::State &state, int width, int height, int b
     stimulus.blend = blend;
     if (shape == DotShape::Gaussian)
         stimulus.dotSigma = 1.0;
+    if (mixedOnGrey) {
+        stimulus.background = 128;
+        stimulus.polarity = Polarity::Mixed;
+        stimulus.coherence = 50;
+    }
     PatternStore store;
     GreyField field;
     Raster picture(width, height);
@@ -321,6 +326,9 @@ void drawSubpixelBenchmark(benchmark::State &state, int width, int height, int b
 }
 BENCHMARK_CAPTURE(drawSubpixelBenchmark, frame_1920x1080_blocks_8, 1920, 1080, 8, DotShape::Square,
                   Blend::Over)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(drawSubpixelBenchmark, gaussian_mixed_1920x1080_blocks_8, 1920, 1080, 8,
+                  DotShape::Gaussian, Blend::Over, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(drawSubpixelBenchmark, gaussian_add_4096_blocks_4, 4096, 4096, 4,
                   DotShape::Gaussian, Blend::Add)

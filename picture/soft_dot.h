@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/bit_cast.h"
 #include "picture/dot_stamp.h"
 
 #include <cstdint>
@@ -26,13 +27,64 @@ public:
         int columns = 0;
         int rows = 0;
         std::vector<float> weights;
-        std::vector<double> across, down; // scratch: separable factors, or the disc's sums
-        std::vector<float> factors;       // scratch: the factors across, as floats
-        std::vector<std::int32_t> squares; // scratch: squared distances across, as float bits
+        std::vector<double> across, down; // scratch: the disc's sums
     };
     void cover(double x, double y, Patch &patch) const;
 
+    // Squares and Gaussians as a factor across times one down: pixel (left + i, top + j) weighs
+    // across[i] * down[j], or 0 where squares[i] > reach[j] (a Gaussian's pixels beyond 4 sigma,
+    // squared distances as float bits). cover's weights, without writing a patch, and only those
+    // of the pixels in a box: a drawing's band, so a large dot costs no more than the pixels it
+    // sets. Sized once for the box (factorsFor), so a dot allocates nothing.
+    struct Box {
+        int left, top, right, bottom; // [left, right) x [top, bottom)
+    };
+    struct Factors {
+        int left = 0;
+        int top = 0;
+        int columns = 0;
+        int rows = 0;
+        std::vector<float> across, down;
+        std::vector<std::int32_t> squares, reach;
+
+        float weight(int i, int j) const
+        {
+            const auto n = std::size_t(i), m = std::size_t(j);
+            const std::int32_t keep = -std::int32_t(squares[n] <= reach[m]); // all bits or none
+            return bitCast<float>(bitCast<std::int32_t>(across[n] * down[m]) & keep);
+        }
+    };
+    bool isSeparable() const { return m_shape != DotShape::Round; }
+    Factors factorsFor(int columns, int rows) const;
+    // Only where isSeparable, into factors from factorsFor with the box's size or more.
+    void separate(double x, double y, Box box, Factors &factors) const;
+
 private:
+    // The pixels [first, last] a dot centred at `at` touches along an axis: squares and discs
+    // those their box overlaps, a Gaussian those whose centres lie within 4 sigma.
+    int firstPixel(double at) const
+    {
+        return m_shape == DotShape::Gaussian ? ceilOf(at - 4 * m_sigma - 0.5)
+                                             : ceilOf(at - m_half - 1);
+    }
+    int lastPixel(double at) const
+    {
+        return m_shape == DotShape::Gaussian ? floorOf(at + 4 * m_sigma - 0.5)
+                                             : floorOf(at + m_half);
+    }
+    // floor and ceil for values well inside int's range, without the library calls that
+    // baseline x86-64 makes of std::floor and std::ceil.
+    static int floorOf(double value)
+    {
+        const int whole = int(value);
+        return whole - (value < whole ? 1 : 0);
+    }
+    static int ceilOf(double value)
+    {
+        const int whole = int(value);
+        return whole + (value > whole ? 1 : 0);
+    }
+
     DotShape m_shape;
     double m_half;  // half the size
     double m_sigma;        // Gaussian dots

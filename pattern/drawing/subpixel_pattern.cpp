@@ -114,31 +114,58 @@ private:
 
 // The dots of a band's rows [top, bottom), in luminance. Over: v <- v + a (L - v), paint on
 // paint; add: v <- v + a (L - B), so the mean does not depend on where the dots lie.
-void drawDots(std::span<const BandDot> ends, const SoftDot &dot, Blend blend,
-              const Luminance &luminance, float background, int top, int bottom,
-              GreyField &field, SoftDot::Patch &patch)
+template <Blend blend>
+void blendRow(float *__restrict row, const float *__restrict weights, int columns, float level,
+              float background)
 {
+    for (int i = 0; i < columns; ++i)
+        row[i] += weights[i] * (blend == Blend::Add ? level - background : level - row[i]);
+}
+
+// A row of a separable dot: its weights as cover gives them, made and blended in one pass.
+template <Blend blend>
+void blendSeparableRow(float *__restrict row, const SoftDot::Factors &factors, int j, float level,
+                       float background)
+{
+    const float *__restrict across = factors.across.data();
+    const std::int32_t *__restrict squares = factors.squares.data();
+    const float down = factors.down[std::size_t(j)];
+    const std::int32_t reach = factors.reach[std::size_t(j)];
+    for (int i = 0; i < factors.columns; ++i) {
+        const std::int32_t keep = -std::int32_t(squares[i] <= reach); // all bits or none
+        const float weight = bitCast<float>(bitCast<std::int32_t>(across[i] * down) & keep);
+        row[i] += weight * (blend == Blend::Add ? level - background : level - row[i]);
+    }
+}
+
+template <Blend blend>
+void drawDots(std::span<const BandDot> ends, const SoftDot &dot, const Luminance &luminance,
+              float background, int top, int bottom, GreyField &field)
+{
+    if (dot.isSeparable()) {
+        SoftDot::Factors factors = dot.factorsFor(field.width(), bottom - top);
+        for (const BandDot &end : ends) {
+            const float level = luminance.of(end.level);
+            dot.separate(end.at.x, end.at.y, {0, top, field.width(), bottom}, factors);
+            for (int j = 0; j < factors.rows; ++j)
+                blendSeparableRow<blend>(field.row(factors.top + j) + factors.left, factors, j,
+                                         level, background);
+        }
+        return;
+    }
+    SoftDot::Patch patch;
     for (const BandDot &end : ends) {
-        const Position at = end.at;
         const float level = luminance.of(end.level);
-        dot.cover(at.x, at.y, patch);
-        if (patch.weights.empty()) // a dot smaller than reaches any pixel's centre
-            continue;
+        dot.cover(end.at.x, end.at.y, patch);
         const int x0 = std::max(patch.left, 0);
         const int x1 = std::min(patch.left + patch.columns, field.width());
         const int y0 = std::max(patch.top, top);
         const int y1 = std::min(patch.top + patch.rows, bottom);
-        for (int y = y0; y < y1; ++y) {
-            float *row = field.row(y);
-            const float *weights =
-                patch.weights.data() + std::ptrdiff_t(y - patch.top) * patch.columns - patch.left;
-            if (blend == Blend::Add)
-                for (int x = x0; x < x1; ++x)
-                    row[x] += weights[x] * (level - background);
-            else
-                for (int x = x0; x < x1; ++x)
-                    row[x] += weights[x] * (level - row[x]);
-        }
+        for (int y = y0; y < y1; ++y)
+            blendRow<blend>(field.row(y) + x0,
+                            patch.weights.data() +
+                                std::ptrdiff_t(y - patch.top) * patch.columns + (x0 - patch.left),
+                            x1 - x0, level, background);
     }
 }
 
@@ -250,8 +277,13 @@ void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot 
     const double side = 2 * std::ceil(dot.reach()) + 2;
     const double area =
         std::min(side, double(settings.width)) * std::min(side, double(settings.height));
+    // A Gaussian's weights are stepped to from its first pixel in each band it reaches, which
+    // outweighs the pixels set only for dots far larger than the canvas.
+    const double bands = std::min(side, double(settings.height)) / BandRows + 2;
+    const double steps = stimulus.dotShape == DotShape::Gaussian ? bands * 2 * side : 0;
     // Too many points is the points' fault, which laying them says.
-    if (stimulus.groupDots * points * area <= 0x1p32 || points > double(MostDipoles))
+    if (stimulus.groupDots * points * std::max(area, steps) <= 0x1p32 ||
+        points > double(MostDipoles))
         return;
     const bool gaussian = stimulus.dotShape == DotShape::Gaussian;
     throw UserError(
@@ -330,16 +362,19 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     splitAmongCores(
         bands, std::size_t(width) * std::size_t(height) / 4 + 16 * ends.ends.size(),
         [&](int firstBand, int lastBand) {
-            SoftDot::Patch patch;
             for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
                 const int top = band * BandRows, bottom = std::min(top + BandRows, height);
                 // Exponentials for each dot, cosines and powers for each pixel.
                 clearUpperVectorHalves();
                 field.fill(top, bottom, background);
-                drawDots(std::span(ends.ends).subspan(ends.first[std::size_t(band)],
-                                                      ends.first[std::size_t(band) + 1] -
-                                                          ends.first[std::size_t(band)]),
-                         dot, stimulus.blend, luminance, background, top, bottom, field, patch);
+                const std::span bandEnds = std::span(ends.ends).subspan(
+                    ends.first[std::size_t(band)],
+                    ends.first[std::size_t(band) + 1] - ends.first[std::size_t(band)]);
+                if (stimulus.blend == Blend::Add)
+                    drawDots<Blend::Add>(bandEnds, dot, luminance, background, top, bottom, field);
+                else
+                    drawDots<Blend::Over>(bandEnds, dot, luminance, background, top, bottom,
+                                          field);
                 // Paint over paint stays between its levels; only added dots leave 0..255.
                 clipped[std::size_t(band)] =
                     finishBand(field, top, bottom, envelope, stimulus.blend == Blend::Add,

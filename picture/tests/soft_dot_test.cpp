@@ -100,4 +100,38 @@ TEST(SoftDot, APixelTakesTheShareOfTheDiscInsideIt)
     EXPECT_NEAR(weightAt(11, 21), 0.25 * 0.5, 1e-7);
 }
 
+// Drawing a dot band by band takes only the weights of the pixels in the band; a band that cuts
+// the dot (and steps to its first row past the ones above) must give the whole dot's weights.
+TEST(SoftDot, ABoxKeepsTheWeightsOfThePixelsInsideIt)
+{
+    const SoftDot dots[] = {SoftDot(DotShape::Square, 2.7, 0), SoftDot(DotShape::Gaussian, 0, 1),
+                            SoftDot(DotShape::Gaussian, 0, 2.3)};
+    const double centres[][2] = {{40, 30}, {40.37, 29.81}, {39.5, 30.5}};
+    const SoftDot::Box boxes[] = {
+        {0, 0, 100, 100}, {41, 0, 100, 100}, {0, 31, 100, 100}, {38, 27, 42, 33},
+        {40, 30, 41, 31}, {0, 0, 39, 29},    {60, 0, 100, 100},
+    };
+    for (const SoftDot &dot : dots)
+        for (const auto &at : centres) {
+            SoftDot::Patch patch;
+            dot.cover(at[0], at[1], patch);
+            for (const SoftDot::Box &box : boxes) {
+                SoftDot::Factors factors = dot.factorsFor(100, 100);
+                dot.separate(at[0], at[1], box, factors);
+                int kept = 0;
+                for (int y = patch.top; y < patch.top + patch.rows; ++y)
+                    for (int x = patch.left; x < patch.left + patch.columns; ++x) {
+                        if (x < box.left || x >= box.right || y < box.top || y >= box.bottom)
+                            continue;
+                        ++kept;
+                        const float whole = patch.weights[std::size_t(
+                            (y - patch.top) * patch.columns + (x - patch.left))];
+                        EXPECT_EQ(factors.weight(x - factors.left, y - factors.top), whole)
+                            << at[0] << "," << at[1] << " pixel " << x << "," << y;
+                    }
+                EXPECT_EQ(factors.columns * factors.rows, kept) << box.left << "," << box.top;
+            }
+        }
+}
+
 } // namespace
