@@ -14,6 +14,7 @@
 #include "picture/soft_dot.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -25,23 +26,48 @@ namespace glass {
 namespace {
 
 // Rows of the field drawn together, while they are in the cache: a band of a 1920-pixel frame
-// is 240 KiB.
-constexpr int BandRows = 32;
+// is 480 KiB. Fewer bands, fewer dots drawn into two.
+constexpr int BandRows = 64;
 
-// The dots that reach into each band, in drawing order (a group's dots in turn, end 1 first, of
-// each dipole in turn): dot n of band b is ends[first[b] + n].
 // Each dot as a band draws it, kept beside the others of its band: the dipoles, laid in any
-// order, are not read again while the bands are drawn.
+// order, are not read again while the bands are drawn. Left unset until sorted.
 struct BandDot {
     Position at;
-    std::uint8_t level = 0;
-};
-struct EndsByBand {
-    std::vector<std::uint32_t> first;
-    std::vector<BandDot, ZeroedAllocator<BandDot>> ends;
+    std::uint8_t level;
 };
 
-EndsByBand endsByBand(const DipoleList &dipoles, int dots, double reach, int height,
+// The dots that reach into each band, in drawing order (a group's dots in turn, end 1 first, of
+// each dipole in turn): dot n of band b is ends[first[b] + n]. Its memory is the thread's, kept
+// from one drawing to the next: fresh pages each frame cost more than sorting the dots.
+class EndsByBand
+{
+public:
+    void sort(const DipoleList &dipoles, int dots, double reach, int height,
+              const DipoleRegion &reached);
+    int bands() const { return int(m_first.size()) - 1; }
+    std::span<const BandDot> band(int b) const
+    {
+        const auto n = std::size_t(b);
+        return {m_ends.get() + m_first[n], m_first[n + 1] - m_first[n]};
+    }
+    std::size_t size() const { return m_first.empty() ? 0 : m_first.back(); }
+    // Lets go of more memory than a moderate drawing takes.
+    void trim()
+    {
+        if (m_capacity > (std::size_t(1) << 19))
+            *this = {};
+    }
+
+private:
+    std::vector<std::uint32_t> m_first, m_next;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> m_reaches; // each dot's bands
+    std::unique_ptr<BandDot[]> m_ends;
+    std::size_t m_capacity = 0;
+};
+
+thread_local EndsByBand threadsEnds;
+
+void EndsByBand::sort(const DipoleList &dipoles, int dots, double reach, int height,
                       const DipoleRegion &reached)
 {
     const int bands = (height + BandRows - 1) / BandRows;
@@ -54,38 +80,39 @@ EndsByBand endsByBand(const DipoleList &dipoles, int dots, double reach, int hei
     };
     // Dots laid beyond the edges that cannot reach a pixel shown are left out.
     const auto draws = [&](Position at) { return reached.contains(at); };
-    EndsByBand sorted;
-    sorted.first.assign(std::size_t(bands) + 1, 0);
+    m_first.assign(std::size_t(bands) + 1, 0);
     // Counted, then placed, reading the dipoles in order both times; each dot keeps its bands.
     constexpr std::uint16_t None = 0xffff;
     const auto group = std::size_t(dots);
-    std::vector<std::pair<std::uint16_t, std::uint16_t>> reaches(group * dipoles.size());
-    for (std::size_t n = 0; n < reaches.size(); ++n) {
+    m_reaches.resize(group * dipoles.size());
+    for (std::size_t n = 0; n < m_reaches.size(); ++n) {
         const Position at = dotOf(dipoles[n / group], int(n % group), dots);
         if (!draws(at)) {
-            reaches[n] = {None, None};
+            m_reaches[n] = {None, None};
             continue;
         }
         const auto [first, last] = bandsOf(at);
-        reaches[n] = {std::uint16_t(first), std::uint16_t(last)};
+        m_reaches[n] = {std::uint16_t(first), std::uint16_t(last)};
         for (int band = first; band <= last; ++band)
-            ++sorted.first[std::size_t(band) + 1];
+            ++m_first[std::size_t(band) + 1];
     }
     for (std::size_t band = 0; band < std::size_t(bands); ++band)
-        sorted.first[band + 1] += sorted.first[band];
-    sorted.ends.resize(sorted.first.back());
-    std::vector<std::uint32_t> next(sorted.first.begin(), sorted.first.end() - 1);
-    for (std::size_t n = 0; n < reaches.size(); ++n) {
-        if (reaches[n].first == None)
+        m_first[band + 1] += m_first[band];
+    if (m_first.back() > m_capacity) {
+        m_capacity = m_first.back();
+        m_ends = std::make_unique_for_overwrite<BandDot[]>(m_capacity);
+    }
+    m_next.assign(m_first.begin(), m_first.end() - 1);
+    for (std::size_t n = 0; n < m_reaches.size(); ++n) {
+        if (m_reaches[n].first == None)
             continue;
         const Dipole &dipole = dipoles[n / group];
         const int j = int(n % group);
         // A group's dots take the pair's levels in turn: opposite polarity alternates.
         const BandDot dot{dotOf(dipole, j, dots), j % 2 == 0 ? dipole.level1 : dipole.level2};
-        for (int band = reaches[n].first; band <= reaches[n].second; ++band)
-            sorted.ends[next[std::size_t(band)]++] = dot;
+        for (int band = m_reaches[n].first; band <= m_reaches[n].second; ++band)
+            m_ends[m_next[std::size_t(band)]++] = dot;
     }
-    return sorted;
 }
 
 // Grey levels as luminance, on the same scale: 255 (v / 255)^gamma, and back. A linear display
@@ -349,7 +376,9 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     // Band by band, on the cores: each pixel takes its dots in the same order on any number.
     // Where a dot's centre can still touch a pixel shown.
     const DipoleRegion reached(width, height, centre, outerShown, innerShown, -(dot.reach() + 1));
-    const EndsByBand ends = endsByBand(dipoles, dots, dot.reach(), height, reached);
+    // The lambda below runs on other threads: it must see this thread's sort, not theirs.
+    EndsByBand &ends = threadsEnds;
+    ends.sort(dipoles, dots, dot.reach(), height, reached);
     const Luminance luminance(stimulus.gamma);
     const float background = luminance.of(stimulus.background);
     const Envelope envelope(stimulus, centre,
@@ -357,19 +386,17 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     field.reset(width, height);
     if (picture)
         picture->setSizeToOverwrite(width, height);
-    const int bands = int(ends.first.size()) - 1;
+    const int bands = ends.bands();
     std::vector<std::int64_t> clipped(std::size_t(std::max(bands, 0)));
     splitAmongCores(
-        bands, std::size_t(width) * std::size_t(height) / 4 + 16 * ends.ends.size(),
+        bands, std::size_t(width) * std::size_t(height) / 4 + 16 * ends.size(),
         [&](int firstBand, int lastBand) {
             for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
                 const int top = band * BandRows, bottom = std::min(top + BandRows, height);
                 // Exponentials for each dot, cosines and powers for each pixel.
                 clearUpperVectorHalves();
                 field.fill(top, bottom, background);
-                const std::span bandEnds = std::span(ends.ends).subspan(
-                    ends.first[std::size_t(band)],
-                    ends.first[std::size_t(band) + 1] - ends.first[std::size_t(band)]);
+                const std::span bandEnds = ends.band(band);
                 if (stimulus.blend == Blend::Add)
                     drawDots<Blend::Add>(bandEnds, dot, luminance, background, top, bottom, field);
                 else
@@ -383,6 +410,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                     field.roundInto(*picture, top, bottom);
             }
         });
+    ends.trim();
     throwIfStopped(stop);
     store.ClippedPixels = std::accumulate(clipped.begin(), clipped.end(), std::int64_t{0});
 
