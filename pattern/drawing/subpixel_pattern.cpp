@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <cmath>
 #include <numbers>
 #include <numeric>
@@ -59,7 +60,9 @@ public:
     }
 
 private:
-    std::vector<std::uint32_t> m_first, m_next;
+    std::vector<std::uint32_t> m_first;
+    // Per share of the dipoles: how many dots each band takes from it, then where they go.
+    std::vector<std::uint32_t> m_next;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> m_reaches; // each dot's bands
     std::unique_ptr<BandDot[]> m_ends;
     std::size_t m_capacity = 0;
@@ -80,39 +83,67 @@ void EndsByBand::sort(const DipoleList &dipoles, int dots, double reach, int hei
     };
     // Dots laid beyond the edges that cannot reach a pixel shown are left out.
     const auto draws = [&](Position at) { return reached.contains(at); };
-    m_first.assign(std::size_t(bands) + 1, 0);
-    // Counted, then placed, reading the dipoles in order both times; each dot keeps its bands.
     constexpr std::uint16_t None = 0xffff;
-    const auto group = std::size_t(dots);
-    m_reaches.resize(group * dipoles.size());
-    for (std::size_t n = 0; n < m_reaches.size(); ++n) {
-        const Position at = dotOf(dipoles[n / group], int(n % group), dots);
-        if (!draws(at)) {
-            m_reaches[n] = {None, None};
-            continue;
+    // The dipoles in shares, one a core: each share's dots are counted and placed by its core,
+    // and a band takes the shares' dots in turn, so the order is the dipoles' on any number.
+    const std::size_t count = dipoles.size(), group = std::size_t(dots);
+    const auto shares = int(std::clamp<std::size_t>(count / 4096, 1, coreCount()));
+    const auto share = [&](int k) { return count * std::size_t(k) / std::size_t(shares); };
+    // Each share's counts on cache lines of their own, which the other cores do not write.
+    const std::size_t stride = (std::size_t(bands) + 15) / 16 * 16;
+    const auto row = [&](int k) { return m_next.data() + std::size_t(k) * stride; };
+    m_next.assign(std::size_t(shares) * stride, 0);
+    m_reaches.resize(group * count);
+    const std::size_t work = 16 * group * count;
+    splitAmongCores(shares, work, [&](int firstShare, int lastShare) {
+        for (int k = firstShare; k < lastShare; ++k) {
+            std::uint32_t *taken = row(k);
+            auto *reaches = m_reaches.data() + share(k) * group;
+            for (std::size_t n = share(k); n < share(k + 1); ++n)
+                for (int j = 0; j < dots; ++j, ++reaches) {
+                    const Position at = dotOf(dipoles[n], j, dots);
+                    if (!draws(at)) {
+                        *reaches = {None, None};
+                        continue;
+                    }
+                    const auto [first, last] = bandsOf(at);
+                    *reaches = {std::uint16_t(first), std::uint16_t(last)};
+                    for (int band = first; band <= last; ++band)
+                        ++taken[band];
+                }
         }
-        const auto [first, last] = bandsOf(at);
-        m_reaches[n] = {std::uint16_t(first), std::uint16_t(last)};
-        for (int band = first; band <= last; ++band)
-            ++m_first[std::size_t(band) + 1];
+    });
+    // Counts become places: band by band, share by share.
+    m_first.assign(std::size_t(bands) + 1, 0);
+    std::uint32_t place = 0;
+    for (int band = 0; band < bands; ++band) {
+        m_first[std::size_t(band)] = place;
+        for (int k = 0; k < shares; ++k)
+            place += std::exchange(row(k)[band], place);
     }
-    for (std::size_t band = 0; band < std::size_t(bands); ++band)
-        m_first[band + 1] += m_first[band];
-    if (m_first.back() > m_capacity) {
-        m_capacity = m_first.back();
+    m_first.back() = place;
+    if (place > m_capacity) {
+        m_capacity = place;
         m_ends = std::make_unique_for_overwrite<BandDot[]>(m_capacity);
     }
-    m_next.assign(m_first.begin(), m_first.end() - 1);
-    for (std::size_t n = 0; n < m_reaches.size(); ++n) {
-        if (m_reaches[n].first == None)
-            continue;
-        const Dipole &dipole = dipoles[n / group];
-        const int j = int(n % group);
-        // A group's dots take the pair's levels in turn: opposite polarity alternates.
-        const BandDot dot{dotOf(dipole, j, dots), j % 2 == 0 ? dipole.level1 : dipole.level2};
-        for (int band = m_reaches[n].first; band <= m_reaches[n].second; ++band)
-            m_ends[m_next[std::size_t(band)]++] = dot;
-    }
+    splitAmongCores(shares, work, [&](int firstShare, int lastShare) {
+        for (int k = firstShare; k < lastShare; ++k) {
+            std::uint32_t *next = row(k);
+            const auto *reaches = m_reaches.data() + share(k) * group;
+            for (std::size_t n = share(k); n < share(k + 1); ++n)
+                for (int j = 0; j < dots; ++j, ++reaches) {
+                    if (reaches->first == None)
+                        continue;
+                    const Dipole &dipole = dipoles[n];
+                    // A group's dots take the pair's levels in turn: opposite polarity
+                    // alternates.
+                    const BandDot dot{dotOf(dipole, j, dots),
+                                      j % 2 == 0 ? dipole.level1 : dipole.level2};
+                    for (int band = reaches->first; band <= reaches->second; ++band)
+                        m_ends[next[band]++] = dot;
+                }
+        }
+    });
 }
 
 // Grey levels as luminance, on the same scale: 255 (v / 255)^gamma, and back. A linear display
