@@ -31,10 +31,10 @@ namespace {
 constexpr int BandRows = 64;
 
 // Each dot as a band draws it, kept beside the others of its band: the dipoles, laid in any
-// order, are not read again while the bands are drawn. Left unset until sorted.
+// order, are not read again while the bands are drawn.
 struct BandDot {
     Position at;
-    std::uint8_t level;
+    std::uint8_t level = 0;
 };
 
 // The dots that reach into each band, in drawing order (a group's dots in turn, end 1 first, of
@@ -124,7 +124,7 @@ void EndsByBand::sort(const DipoleList &dipoles, int dots, double reach, int hei
     m_first.back() = place;
     if (place > m_capacity) {
         m_capacity = place;
-        m_ends = std::make_unique_for_overwrite<BandDot[]>(m_capacity);
+        m_ends = std::make_unique<BandDot[]>(m_capacity);
     }
     splitAmongCores(shares, work, [&](int firstShare, int lastShare) {
         for (int k = firstShare; k < lastShare; ++k) {
