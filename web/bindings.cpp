@@ -166,13 +166,6 @@ val draw(const val &settings, const val &options, bool rgba)
     try {
         const RenderOptions parsed = parseRenderOptions(request.arguments);
         const Settings drawn = parsed.settingsOf(0);
-        // Pixel geometry turns its pairs in the x87's 80-bit extended precision, which
-        // WebAssembly does not have: its pictures would differ from the lab's in places.
-        if (drawn.stimulus.geometry != Geometry::Subpixel)
-            raise("RangeError",
-                  "geometry \"pixel\" is drawn in the lab's 80-bit extended precision, which the "
-                  "browser lacks, so its pictures could differ from the renderer's: give "
-                  "geometry: \"subpixel\", which the browser draws exactly as the renderer does");
         drawing.draw(drawn, request.seed, request.frame, PairStorage::Optional);
         if (withMetadata)
             metadata = drawing.metadata(request.frame + 1, drawing.sha256(), parsed.display);

@@ -3,8 +3,8 @@
 //   import GlassPatternPlugin from "./plugin-glass-pattern.mjs";
 // Every setting of the engine is a parameter of the same name (phi, coherence, geometry, ...),
 // but type, which is jsPsych's own: the pairs' type is pattern_type. Lengths may be strings with
-// a unit ("2deg", "15arcmin") given px_per_deg or the screen. The browser draws subpixel
-// geometry, exactly as the lab's renderer.
+// a unit ("2deg", "15arcmin") given px_per_deg or the screen. Either geometry is drawn exactly
+// as the lab's renderer draws it.
 import GlassPattern from "./dist/glasspattern.mjs";
 
 const engine = await GlassPattern();

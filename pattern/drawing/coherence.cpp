@@ -26,7 +26,7 @@ Candidate noisePartner(Noise noise, Point dot, double distance, int width, int h
     }
     // Double precision: the direction is random, and the extended functions cost ten times more.
     const double angle = 2 * std::numbers::pi * random.fraction();
-    const auto d = static_cast<long double>(distance);
+    const auto d = static_cast<Extended>(distance);
     return {toPixel(dot.x + d * std::cos(angle)), toPixel(dot.y - d * std::sin(angle))};
 }
 

@@ -8,12 +8,12 @@ namespace glass {
 
 static Candidate hyperbolicPartner(Point dot, Point centre, double distance)
 {
-    const auto ex = static_cast<long double>(std::int64_t{dot.x} - centre.x);
-    const auto ey = static_cast<long double>(std::int64_t{dot.y} - centre.y);
+    const auto ex = static_cast<Extended>(std::int64_t{dot.x} - centre.x);
+    const auto ey = static_cast<Extended>(std::int64_t{dot.y} - centre.y);
     if (ex == 0 && ey == 0)
         return {dot.x, dot.y};
-    const long double r = std::sqrt(ex * ex + ey * ey);
-    const auto d = static_cast<long double>(distance);
+    const Extended r = squareRoot(ex * ex + ey * ey);
+    const auto d = static_cast<Extended>(distance);
     return {toPixel(dot.x + d * ex / r), toPixel(dot.y - d * ey / r)};
 }
 

@@ -1,20 +1,53 @@
 #include "pattern/geometry/pair_turn.h"
 
+#include "base/user_error.h"
 #include "pattern/geometry/double_lanes.h"
 #include "pattern/geometry/pixel_rounding.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace glass {
 
+#ifndef GLASS_EXTENDED_IN_HARDWARE
+namespace {
+
+// The x87's cosine and sine of each whole turn from -360 to 360 degrees, for builds without it.
+struct Turn {
+    struct Part {
+        bool negative;
+        std::int32_t exponent;
+        std::uint64_t significand;
+    } cosine, sine;
+};
+constexpr Turn X87Turns[] = {
+#include "pattern/geometry/x87_turns.inc"
+};
+
+} // namespace
+#endif
+
 PairTurn::PairTurn(std::int32_t phiDegrees)
 {
+#ifdef GLASS_EXTENDED_IN_HARDWARE
     const long double angle =
         static_cast<long double>(phiDegrees) * std::numbers::pi_v<long double> / 180.0L;
     m_cos = std::cos(angle);
     m_sin = std::sin(angle);
+#else
+    if (phiDegrees < -360 || phiDegrees > 360)
+        throw UserError("phi " + std::to_string(phiDegrees) +
+                        " is beyond -360 to 360 degrees, the turns this build of pixel geometry "
+                        "holds in the lab's extended precision");
+    const Turn &turn = X87Turns[phiDegrees + 360];
+    const auto of = [](const Turn::Part &part) {
+        return SoftExtended::fromParts(part.negative, part.exponent, part.significand);
+    };
+    m_cos = of(turn.cosine);
+    m_sin = of(turn.sine);
+#endif
     m_cosDouble = static_cast<double>(m_cos);
     m_sinDouble = static_cast<double>(m_sin);
 }
@@ -65,10 +98,10 @@ bool PairTurn::applyInDoubles(Point dot, Candidate partner, Ends &ends) const
 
 PairTurn::Ends PairTurn::applyInLongDoubles(Point dot, Candidate partner) const
 {
-    const long double halfX = static_cast<long double>(partner.x - dot.x) / 2;
-    const long double halfY = static_cast<long double>(partner.y - dot.y) / 2;
-    const long double midX = static_cast<long double>(dot.x + partner.x) / 2;
-    const long double midY = static_cast<long double>(dot.y + partner.y) / 2;
+    const Extended halfX = static_cast<Extended>(partner.x - dot.x) / 2;
+    const Extended halfY = static_cast<Extended>(partner.y - dot.y) / 2;
+    const Extended midX = static_cast<Extended>(dot.x + partner.x) / 2;
+    const Extended midY = static_cast<Extended>(dot.y + partner.y) / 2;
     // Written as the sums are defined, left to right, so every rounding matches.
     return {{toPixel(m_cos * halfX + m_sin * halfY + midX),
              toPixel(m_sin * -halfX + m_cos * halfY + midY)},

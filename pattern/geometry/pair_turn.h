@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/extended.h"
 #include "base/point.h"
 #include "pattern/geometry/lane_width.h"
 #include "pattern/geometry/pair_ends.h"
@@ -29,8 +30,8 @@ private:
     bool applyInDoubles(Point dot, Candidate partner, Ends &ends) const;
     Ends applyInLongDoubles(Point dot, Candidate partner) const;
 
-    long double m_cos = 1;
-    long double m_sin = 0;
+    Extended m_cos = 1;
+    Extended m_sin = 0;
     double m_cosDouble = 1;
     double m_sinDouble = 0;
 };

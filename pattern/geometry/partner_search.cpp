@@ -1,5 +1,6 @@
 #include "pattern/geometry/partner_search.h"
 
+#include "base/extended.h"
 #include "pattern/geometry/double_lanes.h"
 
 #include <algorithm>
@@ -34,15 +35,15 @@ Candidate partnerCandidate(Point dot, Point centre, std::int64_t k)
 
 static double rootOf(std::int64_t dx, std::int64_t dy)
 {
-    const auto x = static_cast<long double>(dx);
-    const auto y = static_cast<long double>(dy);
-    return static_cast<double>(std::sqrt(x * x + y * y));
+    const auto x = static_cast<Extended>(dx);
+    const auto y = static_cast<Extended>(dy);
+    return static_cast<double>(squareRoot(x * x + y * y));
 }
 
 double partnerDeviation(double distance, std::int64_t dx, std::int64_t dy)
 {
     return static_cast<double>(
-        std::fabs(static_cast<long double>(distance) - static_cast<long double>(rootOf(dx, dy))));
+        magnitude(static_cast<Extended>(distance) - static_cast<Extended>(rootOf(dx, dy))));
 }
 
 static std::int64_t squaredDistance(Candidate candidate, Point dot)

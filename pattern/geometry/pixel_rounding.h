@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/extended.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,19 +11,19 @@ namespace glass {
 
 // The nearest whole pixel, halves to even; values beyond the 32-bit range (only at distances near
 // the range itself) are held at its limits.
-inline std::int32_t toPixel(long double value)
+inline std::int32_t toPixel(Extended value)
 {
-    constexpr auto Max = static_cast<long double>(std::numeric_limits<std::int32_t>::max());
-    constexpr auto Min = static_cast<long double>(std::numeric_limits<std::int32_t>::min());
-    if (!(std::fabs(value) < 0x1p31L))
+    const auto Max = static_cast<Extended>(std::numeric_limits<std::int32_t>::max());
+    const auto Min = static_cast<Extended>(std::numeric_limits<std::int32_t>::min());
+    if (!(magnitude(value) < Extended(0x1p31)))
         return value > 0 ? std::numeric_limits<std::int32_t>::max()
                          : std::numeric_limits<std::int32_t>::min();
     // Adding and taking away 1.5 * 2^63 rounds to a whole number in the current rounding mode
     // (to nearest, halves to even), as rint does, at the cost of two additions; the whole
     // number then passes through double, whose conversion to int needs no change of the x87
     // rounding mode.
-    constexpr long double Shift = 0x1.8p63L;
-    const long double rounded = std::clamp((value + Shift) - Shift, Min, Max);
+    const Extended Shift = 0x1.8p63;
+    const Extended rounded = std::clamp((value + Shift) - Shift, Min, Max);
     return static_cast<std::int32_t>(static_cast<double>(rounded));
 }
 

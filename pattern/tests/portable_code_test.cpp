@@ -1,11 +1,14 @@
 #include "base/decimal_text.h"
 #include "base/plain_sha256.h"
+#include "base/soft_extended.h"
 #include "pattern/records/drawing_metadata.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -67,5 +70,105 @@ TEST(PortableDecimals, ReadAndWriteAsTheStandardLibrary)
                              "inf", "nan", "1e400", "-1e400", "1.2.3", "12abc", "E5"})
         EXPECT_EQ(parseDecimalPortably(text), parseDecimal(text)) << text;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// The software extended format gives the x87's bits for every operation pixel geometry's sums
+// use, over values of the kinds they take (whole pixels, halves, doubles, products and
+// quotients of them, near-halves and near-ties), and for the numbers they are built from.
+SoftExtended softOf(long double value)
+{
+    std::uint64_t significand = 0;
+    std::uint16_t signAndExponent = 0;
+    std::memcpy(&significand, &value, 8);
+    std::memcpy(&signAndExponent, reinterpret_cast<const char *>(&value) + 8, 2);
+    return SoftExtended::fromParts((signAndExponent & 0x8000) != 0,
+                                   std::int32_t(signAndExponent & 0x7fff) - 16383, significand);
+}
+
+void expectSame(SoftExtended soft, long double hard, const char *what, long double a,
+                long double b)
+{
+    const SoftExtended expected = softOf(hard);
+    EXPECT_TRUE(soft.isNegative() == expected.isNegative() &&
+                soft.significand() == expected.significand() &&
+                (soft.significand() == 0 || soft.exponent() == expected.exponent()))
+        << what << " of " << double(a) << " and " << double(b) << ": "
+        << soft.significand() << "p" << soft.exponent() << " against "
+        << expected.significand() << "p" << expected.exponent();
+}
+
+TEST(SoftExtended, GivesTheX87sBits)
+{
+    std::mt19937_64 random(11);
+    const auto value = [&](int kind) -> long double {
+        const auto whole = [&](int bits) {
+            return static_cast<long double>(std::int64_t(random() >> (64 - bits)) -
+                                            (std::int64_t(1) << (bits - 1)));
+        };
+        switch (kind) {
+        case 0: return whole(12);                      // pixels
+        case 1: return whole(33) / 2;                  // halves of large sums
+        case 2: return static_cast<long double>(std::ldexp(double(random() >> 11), -53 - int(random() % 40)));
+        case 3: return std::cos(static_cast<long double>(whole(10)) * 0.0174532925199432957692L);
+        case 4: return whole(62) / 3.0L;               // every significand bit set
+        case 5: return whole(20) + 0.5L;               // exact halves
+        case 6: return static_cast<long double>(double(whole(53)) * 0x1p-20); // doubles
+        default: return 0.0L;
+        }
+    };
+    // Roots whose remainder equals the root: just below a half, so rounded down.
+    for (const long double a : {1 + 0x1p-63L, 4 + 0x1p-61L})
+        expectSame(sqrt(softOf(a)), std::sqrt(a), "root", a, a);
+    for (int n = 0; n < 400000; ++n) {
+        long double a = value(int(random() % 8)), b = value(int(random() % 8));
+        if (random() % 5 == 0)
+            b = -a + value(int(random() % 3)) * 0x1p-60L; // near cancellation
+        const SoftExtended sa = softOf(a), sb = softOf(b);
+        expectSame(sa + sb, a + b, "sum", a, b);
+        expectSame(sa - sb, a - b, "difference", a, b);
+        expectSame(sa * sb, a * b, "product", a, b);
+        if (b != 0)
+            expectSame(sa / sb, a / b, "quotient", a, b);
+        expectSame(sqrt(fabs(sa)), std::sqrt(std::fabs(a)), "root", a, a);
+        EXPECT_EQ(double(sa), double(a)) << double(a);
+        EXPECT_EQ(sa < sb, a < b);
+        EXPECT_EQ(sa == sb, a == b);
+        const auto pixel = std::int32_t(random() >> 40) - (1 << 23);
+        expectSame(SoftExtended(pixel), static_cast<long double>(pixel), "whole", pixel, 0);
+        const double d = double(b);
+        expectSame(SoftExtended(d), static_cast<long double>(d), "double", d, 0);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+// The table of turns the software build uses holds the x87's cosine and sine of every whole phi
+// from -360 to 360, as the hardware build works them out.
+TEST(SoftExtended, TheTurnTableHoldsTheX87sCosinesAndSines)
+{
+    struct Turn {
+        struct Part {
+            bool negative;
+            std::int32_t exponent;
+            std::uint64_t significand;
+        } cosine, sine;
+    };
+    constexpr Turn turns[] = {
+#include "pattern/geometry/x87_turns.inc"
+    };
+    ASSERT_EQ(std::size(turns), 721U);
+    for (int phi = -360; phi <= 360; ++phi) {
+        const long double angle =
+            static_cast<long double>(phi) * std::numbers::pi_v<long double> / 180.0L;
+        const Turn &turn = turns[phi + 360];
+        for (const auto &[part, hard] : {std::pair{turn.cosine, std::cos(angle)},
+                                         std::pair{turn.sine, std::sin(angle)}})
+            expectSame(SoftExtended::fromParts(part.negative, part.exponent, part.significand),
+                       hard, "turn", phi, 0);
+    }
+}
+
+#endif
 
 } // namespace

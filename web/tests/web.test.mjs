@@ -59,10 +59,21 @@ function browserDrawing(settings) {
   }, settings);
 }
 
-// Subpixel geometry, the browser's: the default, Gaussian dots mixed on grey, an annulus with a
-// raised-cosine edge, lifetime and orientation noise in a sequence, noise dots, whole-dipole
-// edges with a grid, round dots with lengths in degrees, and opposite polarity in groups.
+// Pixel geometry, whose turns and partners are worked out in the lab's extended precision: the
+// default, circular (whose cosine is a hair below 0 and flips ends on halves), noise pairs in a
+// sequence, hyperbolic flow, lines, noise dots, a long distance at -135 degrees and a full turn.
+// Subpixel geometry: the default, Gaussian dots mixed on grey, an annulus with a raised-cosine
+// edge, lifetime and orientation noise in a sequence, noise dots, whole-dipole edges with a grid,
+// round dots with lengths in degrees, and opposite polarity in groups.
 const Drawings = [
+  { seed: 1 },
+  { seed: 2, phi: 90 },
+  { seed: 3, phi: 45, coherence: 40, frame: 2 },
+  { seed: 4, flow: "hyperbolic", phi: 20, width: 301, height: 257 },
+  { seed: 5, type: "lines", phi: 60, coherence: 70 },
+  { seed: 6, noise: "dots", coherence: 50, phi: 90, block_x: 6, block_y: 6 },
+  { seed: 8, distance: 40, phi: -135, dot_size: 3 },
+  { seed: 9, phi: 360, block_x: 4, block_y: 4, width: 800, height: 500 },
   { seed: 11, geometry: "subpixel" },
   { seed: 7, geometry: "subpixel", phi: 90, coherence: 40, frame: 3 },
   { seed: 12, geometry: "subpixel", dot_shape: "gaussian", dot_sigma: 1, block_x: 8, block_y: 8,
@@ -92,7 +103,7 @@ test("bad settings throw errors that name the keyword", async () => {
   const errors = await page.evaluate(() => {
     const tries = [{ coherence: 101 }, { phi: "ninety" }, { colour: 3 }, { geometry: 2 },
                    { geometry: "subpixel", distance: "2deg" }, { geometry: "subpixel", aperture: "100,200" }, { seed: -1 },
-                   { phi: 90 }];
+                   { phi: 400 }];
     return tries.map((settings) => {
       try {
         globalThis.engine.render(settings);
@@ -105,7 +116,7 @@ test("bad settings throw errors that name the keyword", async () => {
   const expected = [/^RangeError: coherence/, /^TypeError: phi/, /^TypeError: .*'colour'/,
                     /^TypeError: geometry/, /^RangeError: .*distance.*(ppd|display|degree)/i,
                     /^RangeError: aperture/, /^RangeError: seed/,
-                    /^RangeError: geometry "pixel" .* give geometry: "subpixel"/];
+                    /^RangeError: phi 400 is beyond -360 to 360 degrees/];
   errors.forEach((message, n) => assert.match(message ?? "no error", expected[n]));
 });
 
