@@ -8,6 +8,14 @@
 import GlassPattern from "./dist/glasspattern.mjs";
 
 const engine = await GlassPattern();
+// A few drawings of each geometry while the page loads, so the browser has compiled the engine's
+// hot code for speed before the first trial's frames count.
+for (let frame = 0; frame < 8; ++frame)
+  for (const geometry of ["pixel", "subpixel"])
+    engine.render({ geometry, width: 256, height: 256, coherence: 50, frame,
+                    ...(geometry === "subpixel" ? { dot_shape: "gaussian", dot_sigma: 1,
+                                                    polarity: "mixed", background: 128 } : {}) },
+                  { metadata: false });
 const { ParameterType } = globalThis.jsPsychModule;
 
 const KindTypes = {
@@ -141,49 +149,23 @@ class GlassPatternPlugin {
     display_element.innerHTML = "";
     display_element.appendChild(canvas);
     if (trial.prompt !== null) display_element.insertAdjacentHTML("beforeend", trial.prompt);
-    const buttons = trial.button_choices.map((label, index) => {
-      const button = document.createElement("button");
-      button.className = "jspsych-btn glass-pattern-button";
-      button.textContent = label;
-      button.addEventListener("click", () => respond(String(index), performance.now() - shownAt));
-      display_element.appendChild(button);
-      return button;
-    });
     const context = canvas.getContext("2d");
     const image = new ImageData(first.pixels, first.width, first.height);
     context.putImageData(image, 0, 0);
-
-    const shownAt = performance.now();
-    let lastFrameAt = null;
-    let frame = 0;
-    let refreshes = 0;
-    let animation = null;
-    let finished = false;
-    data.frames_shown = 1;
-    // Live: the next frame is drawn as soon as one is shown and put up on its refresh.
+    // Shown only once the browser puts up frames at its steady rate: the first refreshes of a
+    // new page or canvas can take hundreds of milliseconds, which would hold the first frame on
+    // the screen that long. Meanwhile the engine draws the next frame, warming it up.
+    canvas.style.visibility = "hidden";
+    const live = trial.refreshes_per_frame !== null && trial.refreshes_per_frame > 0;
     const spare = new Uint8ClampedArray(image.data.length); // one array for every frame
+    let frame = 0;
     const drawNext = () => {
       engine.renderRGBA({ ...settings, seed, frame: frame + 1 }, { metadata: false, into: spare });
     };
-    const tick = (now) => {
-      if (finished) return;
-      if (lastFrameAt === null) lastFrameAt = now;
-      refreshes += 1;
-      if (refreshes % trial.refreshes_per_frame === 0) {
-        image.data.set(spare);
-        context.putImageData(image, 0, 0);
-        frame += 1;
-        data.frames_shown += 1;
-        data.frame_intervals.push(now - lastFrameAt);
-        lastFrameAt = now;
-        drawNext();
-      }
-      animation = requestAnimationFrame(tick);
-    };
-    if (trial.refreshes_per_frame !== null && trial.refreshes_per_frame > 0) {
-      drawNext();
-      animation = requestAnimationFrame(tick);
-    }
+    let animation = null;
+    let finished = false;
+    let shownAt = null;
+    let buttons = [];
 
     const end = () => {
       if (finished) return;
@@ -201,23 +183,73 @@ class GlassPatternPlugin {
       buttons.forEach((button) => (button.disabled = true));
       if (trial.response_ends_trial) end();
     };
-    if (trial.choices !== "NO_KEYS") {
-      this.jsPsych.pluginAPI.getKeyboardResponse({
-        callback_function: (info) => respond(info.key, info.rt),
-        valid_responses: trial.choices,
-        rt_method: "performance",
-        persist: false,
-        allow_held_key: false,
+
+    // Live: the next frame is drawn as soon as one is shown and put up on its refresh.
+    let lastFrameAt = null;
+    let refreshes = 0;
+    const tick = (now) => {
+      if (finished) return;
+      refreshes += 1;
+      if (refreshes % trial.refreshes_per_frame === 0) {
+        image.data.set(spare);
+        context.putImageData(image, 0, 0);
+        frame += 1;
+        data.frames_shown += 1;
+        data.frame_intervals.push(now - lastFrameAt);
+        lastFrameAt = now;
+        drawNext();
+      }
+      animation = requestAnimationFrame(tick);
+    };
+
+    const show = (now) => {
+      canvas.style.visibility = "visible";
+      shownAt = now;
+      lastFrameAt = now; // the first interval is the first frame's time on the screen
+      data.frames_shown = 1;
+      buttons = trial.button_choices.map((label, index) => {
+        const button = document.createElement("button");
+        button.className = "jspsych-btn glass-pattern-button";
+        button.textContent = label;
+        button.addEventListener("click", () => respond(String(index), performance.now() - shownAt));
+        display_element.appendChild(button);
+        return button;
       });
-    }
-    if (trial.stimulus_duration !== null)
-      this.jsPsych.pluginAPI.setTimeout(() => {
-        if (animation !== null) cancelAnimationFrame(animation);
-        animation = null;
-        canvas.style.visibility = "hidden";
-      }, trial.stimulus_duration);
-    if (trial.trial_duration !== null)
-      this.jsPsych.pluginAPI.setTimeout(end, trial.trial_duration);
+      if (trial.choices !== "NO_KEYS") {
+        this.jsPsych.pluginAPI.getKeyboardResponse({
+          callback_function: (info) => respond(info.key, info.rt),
+          valid_responses: trial.choices,
+          rt_method: "performance",
+          persist: false,
+          allow_held_key: false,
+        });
+      }
+      if (trial.stimulus_duration !== null)
+        this.jsPsych.pluginAPI.setTimeout(() => {
+          if (animation !== null) cancelAnimationFrame(animation);
+          animation = null;
+          canvas.style.visibility = "hidden";
+        }, trial.stimulus_duration);
+      if (trial.trial_duration !== null)
+        this.jsPsych.pluginAPI.setTimeout(end, trial.trial_duration);
+      animation = live ? requestAnimationFrame(tick) : null;
+    };
+
+    // Two refreshes a steady interval apart (within half a refresh of the one before), or at
+    // most a second of waiting.
+    const waitFrom = performance.now();
+    let before = null;
+    let previous = null;
+    const wait = (now) => {
+      if (finished) return;
+      if (live) drawNext();
+      const steady = before !== null && Math.abs((now - previous) - (previous - before)) <
+                     0.5 * (previous - before);
+      [before, previous] = [previous, now];
+      if (steady || now - waitFrom > 1000) show(now);
+      else animation = requestAnimationFrame(wait);
+    };
+    animation = requestAnimationFrame(wait);
   }
 }
 

@@ -129,7 +129,8 @@ test("the example experiment runs its staircase and records each trial", async (
   const right = [true, true, false, true, true];
   const keys = [];
   for (const answer of right) {
-    const canvas = await example.waitForSelector("#glass-pattern-canvas");
+    // Shown once the browser refreshes steadily; keys count from then.
+    const canvas = await example.waitForSelector("#glass-pattern-canvas", { visible: true });
     await new Promise((done) => setTimeout(done, 150)); // a few frames of the live pattern
     const expected = await example.evaluate(() => globalThis.experiment.staircase.answer);
     const key = answer ? expected : expected === "c" ? "r" : "c";
