@@ -7,6 +7,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace glass {
@@ -34,6 +36,16 @@ void GreyField::roundInto(Raster &picture, int top, int bottom) const
             _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + x),
                              _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
         }
+#elif defined(__wasm_simd128__)
+        // The same in WebAssembly: nearest, halves to even, then saturating narrowings.
+        const auto whole = [&](int at) {
+            return wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_nearest(wasm_v128_load(levels + at)));
+        };
+        for (; x + 16 <= m_width; x += 16)
+            wasm_v128_store(pixels + x,
+                            wasm_u8x16_narrow_i16x8(
+                                wasm_i16x8_narrow_i32x4(whole(x), whole(x + 4)),
+                                wasm_i16x8_narrow_i32x4(whole(x + 8), whole(x + 12))));
 #endif
         for (; x < m_width; ++x)
             pixels[x] = std::uint8_t(std::nearbyint(std::clamp(levels[x], 0.0F, 255.0F)));

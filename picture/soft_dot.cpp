@@ -60,10 +60,13 @@ SoftDot::Factors SoftDot::factorsFor(int columns, int rows) const
     // The widest span of pixels first..last wherever the centre lies, and a spare.
     const double extent = m_shape == DotShape::Gaussian ? 4 * m_sigma : m_half;
     const double side = std::ceil(2 * extent) + 3;
-    const auto most = [side](int count) { return std::size_t(std::clamp(side, 0.0, double(count))); };
+    const auto most = [side](int count) {
+        return std::size_t(std::clamp(side, 0.0, double(count)));
+    };
     Factors factors;
-    factors.across.resize(most(columns));
-    factors.squares.resize(most(columns));
+    // Across, room for the padding to whole fours.
+    factors.across.resize(most(columns) + 3);
+    factors.squares.resize(most(columns) + 3);
     factors.down.resize(most(rows));
     factors.reach.resize(most(rows));
     return factors;
@@ -86,6 +89,10 @@ void SoftDot::separate(double x, double y, Box box, Factors &factors) const
     float *__restrict down = factors.down.data();
     std::int32_t *__restrict squares = factors.squares.data();
     std::int32_t *__restrict reach = factors.reach.data();
+    for (int i = columns; i < factors.paddedColumns(); ++i) {
+        across[i] = 0;
+        squares[i] = 0;
+    }
     if (m_shape == DotShape::Square) {
         const auto overlap = [this](double low, double at) {
             return std::max(0.0, std::min(low + 1, at + m_half) - std::max(low, at - m_half));

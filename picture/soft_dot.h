@@ -47,6 +47,8 @@ public:
         std::vector<float> across, down;
         std::vector<std::int32_t> squares, reach;
 
+        // The columns rounded up to whole fours; the factors beyond the columns weigh 0.
+        int paddedColumns() const { return (columns + 3) / 4 * 4; }
         float weight(int i, int j) const
         {
             const auto n = std::size_t(i), m = std::size_t(j);

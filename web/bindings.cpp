@@ -9,6 +9,7 @@
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
+#include <wasm_simd128.h>
 
 #include <charconv>
 #include <cmath>
@@ -184,12 +185,27 @@ val draw(const val &settings, const val &options, bool rgba)
     std::uint8_t *to = out.data();
     for (int y = 0; y < height; ++y) {
         const std::uint8_t *level = picture.row(y);
-        if (rgba)
-            for (int x = 0; x < width; ++x, to += 4) {
+        if (rgba) {
+            // Grey, grey, grey, opaque: sixteen pixels at a time, then one by one.
+            int x = 0;
+            const v128_t opaque = wasm_i8x16_splat(-1);
+            for (; x + 16 <= width; x += 16, to += 64) {
+                const v128_t greys = wasm_v128_load(level + x);
+                wasm_v128_store(to, wasm_i8x16_shuffle(greys, opaque, 0, 0, 0, 16, 1, 1, 1, 16,
+                                                       2, 2, 2, 16, 3, 3, 3, 16));
+                wasm_v128_store(to + 16, wasm_i8x16_shuffle(greys, opaque, 4, 4, 4, 16, 5, 5, 5,
+                                                            16, 6, 6, 6, 16, 7, 7, 7, 16));
+                wasm_v128_store(to + 32, wasm_i8x16_shuffle(greys, opaque, 8, 8, 8, 16, 9, 9, 9,
+                                                            16, 10, 10, 10, 16, 11, 11, 11, 16));
+                wasm_v128_store(to + 48,
+                                wasm_i8x16_shuffle(greys, opaque, 12, 12, 12, 16, 13, 13, 13, 16,
+                                                   14, 14, 14, 16, 15, 15, 15, 16));
+            }
+            for (; x < width; ++x, to += 4) {
                 to[0] = to[1] = to[2] = level[x];
                 to[3] = 255;
             }
-        else
+        } else
             to = std::copy(level, level + width, to);
     }
     // Copied out of the module's memory in one go, so the array outlives the next drawing; into

@@ -17,6 +17,7 @@
 #include <memory>
 #include <utility>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <numeric>
 #include <span>
@@ -180,15 +181,38 @@ void blendRow(float *__restrict row, const float *__restrict weights, int column
         row[i] += weights[i] * (blend == Blend::Add ? level - background : level - row[i]);
 }
 
-// A row of a separable dot: its weights as cover gives them, made and blended in one pass.
+// A row of a separable dot: its weights as cover gives them, made and blended in one pass, four
+// pixels at a time where the row has room for the factors' padding (whose weights are 0, which
+// leaves a pixel as it is), one by one at the canvas's right edge.
 template <Blend blend>
-void blendSeparableRow(float *__restrict row, const SoftDot::Factors &factors, int j, float level,
-                       float background)
+void blendSeparableRow(float *__restrict row, int room, const SoftDot::Factors &factors, int j,
+                       float level, float background)
 {
     const float *__restrict across = factors.across.data();
     const std::int32_t *__restrict squares = factors.squares.data();
     const float down = factors.down[std::size_t(j)];
     const std::int32_t reach = factors.reach[std::size_t(j)];
+    const int padded = factors.paddedColumns();
+    if (padded <= room) {
+        using Floats = float __attribute__((vector_size(16)));
+        using Ints = std::int32_t __attribute__((vector_size(16)));
+        const auto load = [](const auto *from, auto lanes) {
+            std::memcpy(&lanes, from, sizeof lanes);
+            return lanes;
+        };
+        const Floats downs = Floats{} + down, levels = Floats{} + level;
+        const Ints reaches = Ints{} + reach;
+        for (int i = 0; i < padded; i += 4) {
+            const Ints keep = load(squares + i, Ints{}) <= reaches; // all bits or none
+            const Floats weight = reinterpret_cast<Floats>(
+                reinterpret_cast<Ints>(load(across + i, Floats{}) * downs) & keep);
+            const Floats old = load(row + i, Floats{});
+            const Floats blended =
+                old + weight * (blend == Blend::Add ? levels - background : levels - old);
+            std::memcpy(row + i, &blended, sizeof blended);
+        }
+        return;
+    }
     for (int i = 0; i < factors.columns; ++i) {
         const std::int32_t keep = -std::int32_t(squares[i] <= reach); // all bits or none
         const float weight = bitCast<float>(bitCast<std::int32_t>(across[i] * down) & keep);
@@ -206,8 +230,9 @@ void drawDots(std::span<const BandDot> ends, const SoftDot &dot, const Luminance
             const float level = luminance.of(end.level);
             dot.separate(end.at.x, end.at.y, {0, top, field.width(), bottom}, factors);
             for (int j = 0; j < factors.rows; ++j)
-                blendSeparableRow<blend>(field.row(factors.top + j) + factors.left, factors, j,
-                                         level, background);
+                blendSeparableRow<blend>(field.row(factors.top + j) + factors.left,
+                                         field.width() - factors.left, factors, j, level,
+                                         background);
         }
         return;
     }
