@@ -14,13 +14,13 @@
 #include "picture/soft_dot.h"
 
 #include <algorithm>
-#include <memory>
-#include <utility>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <numeric>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace glass {
