@@ -58,7 +58,20 @@ public:
         while (draw < bound.m_rejectFrom);
         return std::int32_t(bound.residue(draw));
     }
-    std::int32_t next(std::int32_t n) { return next(Bound(n)); }
+    // The same for a bound drawn below once: one division instead of a Bound's two. Rejected
+    // draws lie below 2^32 mod n, itself below n, so that is worked out only for draws below n.
+    std::int32_t next(std::int32_t n)
+    {
+        assert(n >= 1);
+        const auto bound = std::uint32_t(n);
+        std::uint32_t draw = m_engine();
+        if (draw < bound) {
+            const std::uint32_t rejectFrom = (0u - bound) % bound; // 2^32 mod n
+            while (draw < rejectFrom)
+                draw = m_engine();
+        }
+        return std::int32_t(draw % bound);
+    }
     // as[n] = next(a), then bs[n] = next(b), for n = 0 .. count - 1; runs of draws that neither
     // bound rejects are worked out together.
     void nextPairs(const Bound &a, const Bound &b, std::int32_t *as, std::int32_t *bs,
