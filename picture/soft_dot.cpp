@@ -166,8 +166,9 @@ void SoftDot::cover(double x, double y, Patch &patch) const
         const int columns = std::max(0, lastPixel(x) - firstPixel(x) + 1);
         const int rows = std::max(0, lastPixel(y) - firstPixel(y) + 1);
         Factors factors = factorsFor(columns, rows);
-        separate(x, y, {firstPixel(x), firstPixel(y), firstPixel(x) + columns, firstPixel(y) + rows},
-                 factors);
+        const Box whole{firstPixel(x), firstPixel(y), firstPixel(x) + columns,
+                        firstPixel(y) + rows};
+        separate(x, y, whole, factors);
         patch.left = factors.left;
         patch.top = factors.top;
         patch.columns = factors.columns;
@@ -197,7 +198,8 @@ void SoftDot::cover(double x, double y, Patch &patch) const
             below[std::size_t(i)] = discBelow(r, patch.left + i - x, patch.top + j + 1 - y);
         for (int i = 0; i < patch.columns; ++i, ++weight) {
             const auto n = std::size_t(i);
-            *weight = float(std::clamp(below[n + 1] - below[n] - above[n + 1] + above[n], 0.0, 1.0));
+            *weight =
+                float(std::clamp(below[n + 1] - below[n] - above[n + 1] + above[n], 0.0, 1.0));
         }
         std::swap(above, below);
     }

@@ -109,8 +109,11 @@ TEST(SoftExtended, GivesTheX87sBits)
         switch (kind) {
         case 0: return whole(12);                      // pixels
         case 1: return whole(33) / 2;                  // halves of large sums
-        case 2: return static_cast<long double>(std::ldexp(double(random() >> 11), -53 - int(random() % 40)));
-        case 3: return std::cos(static_cast<long double>(whole(10)) * 0.0174532925199432957692L);
+        case 2: // fractions of every size
+            return static_cast<long double>(
+                std::ldexp(double(random() >> 11), -53 - int(random() % 40)));
+        case 3: // cosines of whole degrees
+            return std::cos(static_cast<long double>(whole(10)) * 0.0174532925199432957692L);
         case 4: return whole(62) / 3.0L;               // every significand bit set
         case 5: return whole(20) + 0.5L;               // exact halves
         case 6: return static_cast<long double>(double(whole(53)) * 0x1p-20); // doubles
