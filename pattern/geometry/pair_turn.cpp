@@ -14,7 +14,8 @@ namespace glass {
 #ifndef GLASS_EXTENDED_IN_HARDWARE
 namespace {
 
-// The x87's cosine and sine of each whole turn from -360 to 360 degrees, for builds without it.
+// The lab build's extended-precision cosine and sine of each whole turn from -360 to 360 degrees,
+// for builds without the x87.
 struct Turn {
     struct Part {
         bool negative;
