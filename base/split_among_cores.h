@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -20,27 +21,40 @@ inline std::size_t coreCount()
 // Runs work(first, last) over the parts [0, parts) split among the cores, when the items they
 // hold are many enough to pay for the threads; each part goes to exactly one call, so work that
 // writes only its own parts gives the same result on any number of cores. Where the system has no
-// thread to give, this thread does those parts too.
+// thread to give, this thread does those parts too. An exception from any call is thrown here once
+// every call has ended, the one from the lowest parts when several throw.
 template <class Work> void splitAmongCores(int parts, std::size_t items, Work work)
 {
     constexpr std::size_t ItemsWorthAThread = 1 << 16;
     const auto threads = int(std::clamp<std::size_t>(
         std::min(coreCount(), items / ItemsWorthAThread), 1, std::size_t(std::max(parts, 1))));
+    std::vector<std::exception_ptr> failures(std::size_t(threads) + 1);
+    const auto guarded = [&](int thread, int first, int last) {
+        try {
+            work(first, last);
+        } catch (...) {
+            if (!failures[std::size_t(thread)])
+                failures[std::size_t(thread)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> helpers;
     std::vector<std::pair<int, int>> leftOver; // parts whose thread could not be had
     for (int t = 1; t < threads; ++t) {
         const int first = parts * t / threads, last = parts * (t + 1) / threads;
         try {
-            helpers.emplace_back(work, first, last);
+            helpers.emplace_back(guarded, t, first, last);
         } catch (const std::system_error &) {
-            leftOver.emplace_back(first, last);
+            leftOver.emplace_back(t, first);
         }
     }
-    work(0, parts / threads);
-    for (const auto &[first, last] : leftOver)
-        work(first, last);
+    guarded(0, 0, parts / threads);
+    for (const auto &[t, first] : leftOver)
+        guarded(t, first, parts * (t + 1) / threads);
     for (std::thread &helper : helpers)
         helper.join();
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 } // namespace glass

@@ -1,6 +1,7 @@
 #include "pattern/drawing/dipole_laying.h"
 
 #include "base/plain_math.h"
+#include "base/split_among_cores.h"
 #include "base/user_error.h"
 #include "pattern/drawing/coherence.h"
 #include "pattern/drawing/polarity.h"
@@ -408,33 +409,45 @@ void layLivingDipoles(const Settings &settings, const Layout &layout, const Dipo
     const UniformPoints points(region);
     points.checkCount(layout.points);
     dipoles.resize(std::size_t(layout.points));
-    for (std::size_t n = 0; n < dipoles.size(); ++n) { // the first lives: the sides and roles
-        dipoles[n] = Dipole{};
-        dipoles[n].i = std::int32_t(n);
-        if (!signal.isEverywhere()) {
-            LifeGenerator life(seed, n, 0);
-            dipoles[n].middle = points.next(life);
-        }
-    }
+    // Each life draws from its own generator, so the dipoles are laid on every core, in blocks.
+    constexpr std::size_t Block = 1024;
+    const auto blocks = int((dipoles.size() + Block - 1) / Block);
+    const auto inBlocks = [&](int first, int last, auto lay) {
+        for (std::size_t n = std::size_t(first) * Block;
+             n < std::min(dipoles.size(), std::size_t(last) * Block); ++n)
+            lay(n, dipoles[n]);
+    };
+    const std::size_t work = 64 * dipoles.size();
+    splitAmongCores(blocks, work, [&](int first, int last) {
+        inBlocks(first, last, [&](std::size_t n, Dipole &dipole) { // first lives: sides, roles
+            dipole = Dipole{};
+            dipole.i = std::int32_t(n);
+            if (!signal.isEverywhere()) {
+                LifeGenerator life(seed, n, 0);
+                dipole.middle = points.next(life);
+            }
+        });
+    });
     RandomSource choices = RandomSource::forChoices(seed);
     chooseNoise(dipoles, stimulus.coherence, signal, choices);
     assignLevels(dipoles, stimulus, choices);
     const DipoleEnds ends(settings, centre, points);
-    for (std::size_t n = 0; n < dipoles.size(); ++n) {
-        Dipole &dipole = dipoles[n];
-        const std::int64_t generation =
-            generationOf(frame, std::int64_t(n), std::int64_t(stimulus.lifetime));
-        LifeGenerator life(seed, n, std::uint64_t(generation));
-        const bool inside = signal.isEverywhere() || signal.contains(dipole.middle);
-        dipole.middle = points.next(life);
-        for (int draw = 0; !signal.isEverywhere() && signal.contains(dipole.middle) != inside;
-             ++draw) {
-            if (draw == MostDrawsForAPoint)
-                throwRegionTooSmall();
+    splitAmongCores(blocks, work, [&](int first, int last) {
+        inBlocks(first, last, [&](std::size_t n, Dipole &dipole) {
+            const std::int64_t generation =
+                generationOf(frame, std::int64_t(n), std::int64_t(stimulus.lifetime));
+            LifeGenerator life(seed, n, std::uint64_t(generation));
+            const bool inside = signal.isEverywhere() || signal.contains(dipole.middle);
             dipole.middle = points.next(life);
-        }
-        ends.place(dipole, life);
-    }
+            for (int draw = 0; !signal.isEverywhere() && signal.contains(dipole.middle) != inside;
+                 ++draw) {
+                if (draw == MostDrawsForAPoint)
+                    throwRegionTooSmall();
+                dipole.middle = points.next(life);
+            }
+            ends.place(dipole, life);
+        });
+    });
 }
 
 } // namespace
