@@ -75,9 +75,13 @@ std::string textSha256(std::string_view text)
 
 std::string pixelSha256(const Raster &picture)
 {
-    return sha256OfRows(picture.height(), [&](int y) {
-        return std::pair{picture.row(y), std::size_t(picture.width())};
-    });
+    const auto width = std::size_t(picture.width());
+    const int height = picture.height();
+    // Rows that follow one another in memory are hashed in one call: a call a row costs as much
+    // as hashing a small picture.
+    if (height > 1 && picture.row(height - 1) == picture.row(0) + (height - 1) * width)
+        return sha256OfRows(1, [&](int) { return std::pair{picture.row(0), height * width}; });
+    return sha256OfRows(height, [&](int y) { return std::pair{picture.row(y), width}; });
 }
 
 std::string deepPixelSha256(const std::vector<std::uint16_t> &levels, int width, int height)
