@@ -22,10 +22,10 @@ int topBit(Wide value) // value != 0
 SoftExtended rounded(bool negative, std::int32_t lowest, Wide value, bool inexact)
 {
     if (value == 0)
-        return SoftExtended::fromParts(negative, 0, 0);
+        return SoftExtended::fromFields(negative, 0, 0);
     const int top = topBit(value);
     if (top <= 63)
-        return SoftExtended::fromParts(negative, lowest + top,
+        return SoftExtended::fromFields(negative, lowest + top,
                                        std::uint64_t(value) << (63 - top));
     const int dropped = top - 63;
     auto kept = std::uint64_t(value >> dropped);
@@ -36,12 +36,12 @@ SoftExtended rounded(bool negative, std::int32_t lowest, Wide value, bool inexac
         kept = std::uint64_t(1) << 63;
         ++exponent;
     }
-    return SoftExtended::fromParts(negative, exponent, kept);
+    return SoftExtended::fromFields(negative, exponent, kept);
 }
 
 } // namespace
 
-SoftExtended SoftExtended::fromParts(bool negative, std::int32_t exponent,
+SoftExtended SoftExtended::fromFields(bool negative, std::int32_t exponent,
                                      std::uint64_t significand)
 {
     SoftExtended value;
@@ -102,7 +102,7 @@ int SoftExtended::compare(SoftExtended a, SoftExtended b)
 SoftExtended operator+(SoftExtended a, SoftExtended b)
 {
     if (b.m_significand == 0) // x + 0 is x; -0 + -0 is -0, -0 + +0 is +0
-        return a.m_significand == 0 ? SoftExtended::fromParts(a.m_negative && b.m_negative, 0, 0)
+        return a.m_significand == 0 ? SoftExtended::fromFields(a.m_negative && b.m_negative, 0, 0)
                                     : a;
     if (a.m_significand == 0)
         return b;
@@ -126,7 +126,7 @@ SoftExtended operator+(SoftExtended a, SoftExtended b)
     if (a.m_negative == b.m_negative)
         return rounded(a.m_negative, lowest, large + small, inexact);
     if (large == small && !inexact) // x - x is +0 to nearest
-        return SoftExtended::fromParts(false, 0, 0);
+        return SoftExtended::fromFields(false, 0, 0);
     // What fell off is taken away too: one unit less, and the rest of it still inexact.
     return rounded(a.m_negative, lowest, large - small - (inexact ? 1 : 0), inexact);
 }
@@ -135,7 +135,7 @@ SoftExtended operator*(SoftExtended a, SoftExtended b)
 {
     const bool negative = a.m_negative != b.m_negative;
     if (a.m_significand == 0 || b.m_significand == 0)
-        return SoftExtended::fromParts(negative, 0, 0);
+        return SoftExtended::fromFields(negative, 0, 0);
     return rounded(negative, a.m_exponent + b.m_exponent - 126,
                    Wide(a.m_significand) * b.m_significand, false);
 }
@@ -144,7 +144,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) // b != 0
 {
     const bool negative = a.m_negative != b.m_negative;
     if (a.m_significand == 0)
-        return SoftExtended::fromParts(negative, 0, 0);
+        return SoftExtended::fromFields(negative, 0, 0);
     // 65 bits of the quotient or more, one bit further by hand, and whether anything remains.
     const Wide numerator = Wide(a.m_significand) << 64;
     Wide quotient = numerator / b.m_significand;
@@ -185,7 +185,7 @@ SoftExtended sqrt(SoftExtended a) // a >= 0
         significand = std::uint64_t(1) << 63;
         ++exponent;
     }
-    return SoftExtended::fromParts(false, exponent, significand);
+    return SoftExtended::fromFields(false, exponent, significand);
 }
 
 } // namespace glass

@@ -20,7 +20,7 @@ public:
         *this = fromWhole(value < 0, value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value));
     }
     // sign * significand * 2^(exponent - 63), the significand's top bit set unless it is 0.
-    static SoftExtended fromParts(bool negative, std::int32_t exponent, std::uint64_t significand);
+    static SoftExtended fromFields(bool negative, std::int32_t exponent, std::uint64_t significand);
 
     explicit operator double() const;
 

@@ -17,7 +17,7 @@ namespace {
 // The lab build's extended-precision cosine and sine of each whole turn from -360 to 360 degrees,
 // for builds without the x87.
 struct Turn {
-    struct Part {
+    struct Bits {
         bool negative;
         std::int32_t exponent;
         std::uint64_t significand;
@@ -43,8 +43,8 @@ PairTurn::PairTurn(std::int32_t phiDegrees)
                         " is beyond -360 to 360 degrees, the turns this build of pixel geometry "
                         "holds in the lab's extended precision");
     const Turn &turn = X87Turns[phiDegrees + 360];
-    const auto of = [](const Turn::Part &part) {
-        return SoftExtended::fromParts(part.negative, part.exponent, part.significand);
+    const auto of = [](const Turn::Bits &bits) {
+        return SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand);
     };
     m_cos = of(turn.cosine);
     m_sin = of(turn.sine);

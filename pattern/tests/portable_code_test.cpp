@@ -82,7 +82,7 @@ SoftExtended softOf(long double value)
     std::uint16_t signAndExponent = 0;
     std::memcpy(&significand, &value, 8);
     std::memcpy(&signAndExponent, reinterpret_cast<const char *>(&value) + 8, 2);
-    return SoftExtended::fromParts((signAndExponent & 0x8000) != 0,
+    return SoftExtended::fromFields((signAndExponent & 0x8000) != 0,
                                    std::int32_t(signAndExponent & 0x7fff) - 16383, significand);
 }
 
@@ -151,7 +151,7 @@ TEST(SoftExtended, GivesTheX87sBits)
 TEST(SoftExtended, TheTurnTableHoldsTheX87sCosinesAndSines)
 {
     struct Turn {
-        struct Part {
+        struct Bits {
             bool negative;
             std::int32_t exponent;
             std::uint64_t significand;
@@ -165,9 +165,9 @@ TEST(SoftExtended, TheTurnTableHoldsTheX87sCosinesAndSines)
         const long double angle =
             static_cast<long double>(phi) * std::numbers::pi_v<long double> / 180.0L;
         const Turn &turn = turns[phi + 360];
-        for (const auto &[part, hard] : {std::pair{turn.cosine, std::cos(angle)},
+        for (const auto &[bits, hard] : {std::pair{turn.cosine, std::cos(angle)},
                                          std::pair{turn.sine, std::sin(angle)}})
-            expectSame(SoftExtended::fromParts(part.negative, part.exponent, part.significand),
+            expectSame(SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand),
                        hard, "turn", phi, 0);
     }
 }
