@@ -77,10 +77,11 @@ std::string pixelSha256(const Raster &picture)
 {
     const auto width = std::size_t(picture.width());
     const int height = picture.height();
+    const auto rows = std::size_t(std::max(height, 0));
     // Rows that follow one another in memory are hashed in one call: a call a row costs as much
     // as hashing a small picture.
-    if (height > 1 && picture.row(height - 1) == picture.row(0) + (height - 1) * width)
-        return sha256OfRows(1, [&](int) { return std::pair{picture.row(0), height * width}; });
+    if (rows > 1 && picture.row(height - 1) == picture.row(0) + (rows - 1) * width)
+        return sha256OfRows(1, [&](int) { return std::pair{picture.row(0), rows * width}; });
     return sha256OfRows(height, [&](int y) { return std::pair{picture.row(y), width}; });
 }
 
