@@ -3,6 +3,7 @@
 #include "base/user_error.h"
 #include "pattern/geometry/double_lanes.h"
 #include "pattern/geometry/pixel_rounding.h"
+#include "pattern/geometry/x87_turns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,25 +11,6 @@
 #include <string>
 
 namespace glass {
-
-#ifndef GLASS_EXTENDED_IN_HARDWARE
-namespace {
-
-// The lab build's extended-precision cosine and sine of each whole turn from -360 to 360 degrees,
-// for builds without the x87.
-struct Turn {
-    struct Bits {
-        bool negative;
-        std::int32_t exponent;
-        std::uint64_t significand;
-    } cosine, sine;
-};
-constexpr Turn X87Turns[] = {
-#include "pattern/geometry/x87_turns.inc"
-};
-
-} // namespace
-#endif
 
 PairTurn::PairTurn(std::int32_t phiDegrees)
 {
@@ -42,8 +24,8 @@ PairTurn::PairTurn(std::int32_t phiDegrees)
         throw UserError("phi " + std::to_string(phiDegrees) +
                         " is beyond -360 to 360 degrees, the turns this build of pixel geometry "
                         "holds in the lab's extended precision");
-    const Turn &turn = X87Turns[phiDegrees + 360];
-    const auto of = [](const Turn::Bits &bits) {
+    const X87Turn &turn = X87Turns[phiDegrees + 360];
+    const auto of = [](const X87Turn::Bits &bits) {
         return SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand);
     };
     m_cos = of(turn.cosine);

@@ -1,6 +1,7 @@
 #include "base/decimal_text.h"
 #include "base/plain_sha256.h"
 #include "base/soft_extended.h"
+#include "pattern/geometry/x87_turns.h"
 #include "pattern/records/drawing_metadata.h"
 
 #include <gtest/gtest.h>
@@ -150,21 +151,11 @@ TEST(SoftExtended, GivesTheX87sBits)
 // from -360 to 360, as the hardware build works them out.
 TEST(SoftExtended, TheTurnTableHoldsTheX87sCosinesAndSines)
 {
-    struct Turn {
-        struct Bits {
-            bool negative;
-            std::int32_t exponent;
-            std::uint64_t significand;
-        } cosine, sine;
-    };
-    constexpr Turn turns[] = {
-#include "pattern/geometry/x87_turns.inc"
-    };
-    ASSERT_EQ(std::size(turns), 721U);
+    ASSERT_EQ(std::size(X87Turns), 721U);
     for (int phi = -360; phi <= 360; ++phi) {
         const long double angle =
             static_cast<long double>(phi) * std::numbers::pi_v<long double> / 180.0L;
-        const Turn &turn = turns[phi + 360];
+        const X87Turn &turn = X87Turns[phi + 360];
         for (const auto &[bits, hard] : {std::pair{turn.cosine, std::cos(angle)},
                                          std::pair{turn.sine, std::sin(angle)}})
             expectSame(SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand),
