@@ -8,16 +8,18 @@
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/frame_seed.h"
 #include "pattern/random/random_source.h"
+#include "pattern/settings/context_table.h"
+#include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/file_error.h"
 #include "picture/grey_field.h"
 #include "picture/picture_file.h"
 #include "picture/raster.h"
-#include "render/batch.h"
-#include "render/render_options.h"
-#include "render/usage_error.h"
-#include "render/value_list.h"
+#include "plan/batch.h"
+#include "plan/run_plan.h"
+#include "plan/usage_error.h"
+#include "plan/value_list.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -94,7 +96,7 @@ struct Call {
     std::uint64_t seed = 0; // the sequence's
     std::int64_t frame = 0;
     std::optional<Display> display; // for lengths given in degrees
-    Drawing drawing{Spelling::Keyword};
+    Drawing drawing;
 };
 
 // What the renderer's options that write files become here.
@@ -154,53 +156,48 @@ bool below(const py::int_ &value, long long bound)
     return value < py::int_(bound);
 }
 
-SettingValue keywordValue(const Setting &setting, py::handle value)
+// A keyword's value as the engine's reader takes it: Python's types are checked here, its values
+// there. None leaves an optional setting to what stands in for it.
+Input inputOf(const Setting &setting, py::handle value)
 {
     const std::string name = setting.name;
     if (value.is_none() && setting.isOptional())
-        return std::nullopt;
+        return std::monostate();
     switch (setting.kind) {
     case SettingKind::Switch:
         if (!isBool(value))
             throw py::type_error(name + " takes True or False, not " + typeName(value));
-        return value.cast<bool>() ? 1 : 0;
+        return value.cast<bool>();
     case SettingKind::Choice:
         if (!py::isinstance<py::str>(value))
             throw py::type_error(name + " takes a name: " + choiceList(setting.choices) + ", not " +
                                  typeName(value));
-        try {
-            return parseChoice(setting, value.cast<std::string>(), Spelling::Keyword);
-        } catch (const UserError &error) {
-            throw py::value_error(error.what());
-        }
+        return value.cast<std::string>();
     case SettingKind::Whole:
     case SettingKind::Real:
         break;
     }
-    // Decimals are for subpixel geometry; the rules refuse them in pixel geometry by name.
-    if (setting.kind == SettingKind::Real &&
-        (py::isinstance<py::float_>(value) || isNumpy(value, "floating"))) {
-        const double number = value.cast<double>();
-        if (!std::isfinite(number))
-            throw py::value_error(name + " takes a finite number, not " +
-                                  std::string(py::repr(value)));
-        try {
-            checkValue(setting, number, Spelling::Keyword);
-        } catch (const UserError &error) {
-            throw py::value_error(error.what());
-        }
-        return number;
-    }
-    const py::int_ number = wholeNumber(name, value);
-    if (below(number, setting.min) || py::int_(setting.max) < number)
-        throw py::value_error(name + " must be from " + std::to_string(setting.min) + " to " +
-                              std::to_string(setting.max) + ", not " + text(number));
+    // A length may be a string with its unit ("15arcmin", "0.5deg", "12px").
+    if (setting.isLength() && py::isinstance<py::str>(value))
+        return value.cast<std::string>();
+    if (py::isinstance<py::float_>(value) || isNumpy(value, "floating"))
+        return value.cast<double>();
+    return py::float_(wholeNumber(name, value)).cast<double>();
+}
+
+// The engine's message as Python shows it: names as keywords.
+[[noreturn]] void raiseValueError(const UserError &error)
+{
+    throw py::value_error(error.in(KeywordNames));
+}
+
+GivenValue keywordValue(const Setting &setting, py::handle value, const InputContext &context)
+{
     try {
-        checkValue(setting, double(number.cast<std::int32_t>()), Spelling::Keyword);
+        return parse(setting, inputOf(setting, value), context);
     } catch (const UserError &error) {
-        throw py::value_error(error.what());
+        raiseValueError(error);
     }
-    return double(number.cast<std::int32_t>());
 }
 
 std::uint64_t seedValue(py::handle value)
@@ -240,35 +237,27 @@ std::optional<py::object> take(py::dict &extras, const char *name)
 // The display the keywords give: ppd, or the screen's distance, width and pixels; none without.
 std::optional<Display> displayFor(py::dict &extras)
 {
-    std::optional<Display> given;
-    auto figure = [&](const char *name) -> std::optional<double> {
-        const std::optional<py::object> value = take(extras, name);
-        if (!value)
-            return std::nullopt;
+    DisplayFigures figures;
+    for (const ContextSetting &row : ContextTable) {
+        if (row.kind != ContextKind::DisplayFigure)
+            continue;
+        const std::optional<py::object> value = take(extras, row.name);
+        if (!value || value->is_none())
+            continue;
         if (isBool(*value) || !(py::isinstance<py::float_>(*value) || PyIndex_Check(value->ptr()) ||
                                 isNumpy(*value, "floating")))
-            throw py::type_error(std::string(name) + " takes a number, not " + typeName(*value));
-        const double number = value->cast<double>();
-        if (!(number > 0) || !std::isfinite(number))
-            throw py::value_error(std::string(name) + " must be above 0, not " +
-                                  std::string(py::repr(*value)));
-        if (!given)
-            given.emplace();
-        return number;
-    };
-    if (const auto ppd = figure("ppd"))
-        given.emplace().pixelsPerDegree = *ppd;
-    std::optional<double> distance = figure("viewing_distance_cm"),
-                          width = figure("screen_width_cm"), pixels = figure("screen_width_px");
-    if (!given)
-        return std::nullopt;
-    given->viewingDistanceCm = distance;
-    given->screenWidthCm = width;
-    given->screenWidthPx = pixels;
+            throw py::type_error(std::string(row.name) + " takes a number, not " +
+                                 typeName(*value));
+        try {
+            setFigure(figures, row, value->cast<double>());
+        } catch (const UserError &error) {
+            raiseValueError(error);
+        }
+    }
     try {
-        return displayFrom(given);
-    } catch (const UsageError &error) {
-        throw py::value_error(inKeywords(error.what()));
+        return displayFrom(figures);
+    } catch (const UserError &error) {
+        raiseValueError(error);
     }
 }
 
@@ -283,7 +272,7 @@ std::shared_ptr<const Raster> signalMaskFor(py::dict &extras)
     const auto levels = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>(
         inside.attr("astype")("uint8"));
     if (levels.ndim() != 2 || levels.shape(0) < 1 || levels.shape(1) < 1 ||
-        levels.shape(0) > 16384 || levels.shape(1) > 16384)
+        levels.shape(0) > Raster::MaxSide || levels.shape(1) > Raster::MaxSide)
         throw py::value_error("signal_mask takes a two-dimensional array (height, width) of a "
                               "canvas's size, not one of shape " +
                               std::string(py::str(numpy.attr("shape")(*value))));
@@ -292,29 +281,6 @@ std::shared_ptr<const Raster> signalMaskFor(py::dict &extras)
         for (int x = 0; x < mask->width(); ++x)
             mask->rowToSet(y)[x] = levels.at(y, x);
     return mask;
-}
-
-// A setting's keyword value in pixels: a length may be a string with its unit ("15arcmin",
-// "0.5deg", "12px"), and with a display a density is per square degree.
-SettingValue valueInPixels(const Setting &setting, py::handle value,
-                           const std::optional<Display> &display, Geometry geometry)
-{
-    if (setting.isLength() && py::isinstance<py::str>(value)) {
-        double pixels = 0;
-        try {
-            pixels = lengthInPixels(setting, value.cast<std::string>(), display, geometry);
-            checkValue(setting, pixels, Spelling::Keyword);
-        } catch (const UsageError &error) {
-            throw py::value_error(inKeywords(error.what()));
-        } catch (const UserError &error) {
-            throw py::value_error(error.what());
-        }
-        return pixels;
-    }
-    const SettingValue number = keywordValue(setting, value);
-    if (setting.isDensity() && display && number)
-        return *number / (display->pixelsPerDegree * display->pixelsPerDegree);
-    return number;
 }
 
 std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::object> values,
@@ -326,21 +292,23 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
     refuseOthers(function, extras);
     auto drawing = std::make_unique<Call>();
     drawing->display = display;
+    // The geometry first: it says whether lengths must come to whole pixels.
     const Setting &geometryRow = *findSetting("geometry");
-    const auto geometry =
-        Geometry(keywordValue(geometryRow, values[std::size_t(&geometryRow - SettingTable.data())])
-                     .value_or(0));
+    InputContext context{display, false};
+    context.pixelGeometry =
+        keywordValue(geometryRow, values[std::size_t(&geometryRow - SettingTable.data())], context)
+            .value == double(Geometry::Pixel);
     for (std::size_t n = 0; n < SettingTable.size(); ++n)
         SettingTable[n].access.set(drawing->settings,
-                                   valueInPixels(SettingTable[n], values[n], display, geometry));
+                                   keywordValue(SettingTable[n], values[n], context).value);
     applyDisplay(drawing->settings, display);
     drawing->settings.stimulus.signalMask = mask;
     try {
-        checkRules(drawing->settings, Spelling::Keyword);
+        checkRules(drawing->settings);
         const Settings &s = drawing->settings;
         gridSize(s.width, s.height, s.blockX, s.blockY, {"width", "height", "block_x", "block_y"});
     } catch (const UserError &error) {
-        throw py::value_error(error.what());
+        raiseValueError(error);
     }
     drawing->seed = seedValue(seed);
     lastSeed = drawing->seed;
@@ -371,7 +339,7 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
         PyErr_SetString(PyExc_MemoryError, error.what());
         throw py::error_already_set();
     } catch (const UserError &error) {
-        throw py::value_error(error.what());
+        raiseValueError(error);
     } catch (const UsageError &error) {
         throw py::value_error(error.what());
     } catch (const RunFailure &error) {
@@ -671,20 +639,41 @@ py::object defaultObject(const Setting &setting)
     return py::int_(std::int64_t(*value));
 }
 
+// A row's help as Python reads it: names as keywords, with the range and default.
+std::string keywordHelp(const Setting &setting)
+{
+    std::string text = spelled(markedHelp(setting.help), KeywordNames);
+    if (setting.kind == SettingKind::Choice)
+        text += ": " + choiceList(setting.choices);
+    return text + rangeAndDefault(setting);
+}
+
+std::string keywordHelp(const ContextSetting &row)
+{
+    switch (row.kind) {
+    case ContextKind::Seed:
+        return "random seed, 0 to 2**64 - 1; None draws one from the clock "
+               "(glasspattern.last_seed() gives it)";
+    case ContextKind::Mask:
+        return spelled(markedHelp(row.help), KeywordNames) +
+               " (a two-dimensional array of the canvas's shape; None for none)";
+    case ContextKind::DisplayFigure:
+    case ContextKind::Frame:
+        break;
+    }
+    return spelled(markedHelp(helpOf(row)), KeywordNames);
+}
+
 // The function's help: what it returns, then every setting with its range and default.
 const char *documentation(const std::string &returns)
 {
     static std::deque<std::string> texts; // pybind11 keeps the pointer
     std::string text = returns + "\n\nSettings, by keyword only; a bad value raises ValueError, "
                                  "a value of the wrong type TypeError:\n";
-    for (const Setting &setting : SettingTable) {
-        text += "  " + std::string(setting.name) + ": " + setting.help;
-        if (setting.kind == SettingKind::Choice)
-            text += ": " + choiceList(setting.choices);
-        text += rangeAndDefault(setting) + "\n";
-    }
-    text += "  seed: 0 to 2**64 - 1; None draws one from the clock (glasspattern.last_seed() "
-            "gives it)\n";
+    for (const Setting &setting : SettingTable)
+        text += "  " + std::string(setting.name) + ": " + keywordHelp(setting) + "\n";
+    for (const ContextSetting &row : ContextTable)
+        text += "  " + std::string(row.name) + ": " + keywordHelp(row) + "\n";
     texts.push_back(text);
     return texts.back().c_str();
 }
@@ -708,21 +697,24 @@ void defineDrawing(py::module_ &module, const char *name, Body body, const std::
         py::arg_v("seed", py::none()), documentation(returns));
 }
 
-// The settings of one condition of a set: its keywords over the defaults.
-// A length given with a unit is named as given, as the renderer names it.
-Settings conditionSettings(const py::dict &given, std::optional<Display> &display,
-                           RenderOptions &options)
+// One condition of a set: its keywords over the defaults, each as it was given, so a length
+// given with a unit is named as given, as the renderer names it.
+Condition conditionOf(const py::dict &given, std::optional<Display> &display)
 {
-    py::dict condition(given); // a copy, whose display keywords and mask are taken out
-    display = displayFor(condition);
-    const std::shared_ptr<const Raster> mask = signalMaskFor(condition);
-    Settings settings;
+    py::dict keywords(given); // a copy, whose display keywords and mask are taken out
+    display = displayFor(keywords);
+    const std::shared_ptr<const Raster> mask = signalMaskFor(keywords);
+    Condition condition;
+    for (const Setting &setting : SettingTable) {
+        const SettingValue value = setting.defaultValue();
+        condition.given[RunPlan::indexOf(setting)] = {value, valueText(setting, value), false};
+    }
+    InputContext context{display, false};
     const Setting &geometryRow = *findSetting("geometry");
-    const auto geometry =
-        Geometry(condition.contains("geometry")
-                     ? keywordValue(geometryRow, condition["geometry"]).value_or(0)
-                     : 0.0);
-    for (const auto &[key, value] : condition) {
+    context.pixelGeometry =
+        !keywords.contains("geometry") ||
+        keywordValue(geometryRow, keywords["geometry"], context).value == double(Geometry::Pixel);
+    for (const auto &[key, value] : keywords) {
         const auto name = py::str(key).cast<std::string>();
         const Setting *setting = findSetting(name);
         if (name == "frame" || name == "seed")
@@ -732,23 +724,18 @@ Settings conditionSettings(const py::dict &given, std::optional<Display> &displa
             refuseOthers("write_set", py::dict(py::arg(name.c_str()) = value));
             continue;
         }
-        const SettingValue pixels = valueInPixels(*setting, value, display, geometry);
-        setting->access.set(settings, pixels);
-        if (pixels && (py::isinstance<py::str>(value) && setting->isLength()))
-            options.givenAs[RenderOptions::indexOf(*setting)].emplace(*pixels,
-                                                                      value.cast<std::string>());
-        else if (pixels && display && setting->isDensity())
-            options.givenAs[RenderOptions::indexOf(*setting)].emplace(
-                *pixels, numberText(*keywordValue(*setting, value)));
+        const GivenValue read = keywordValue(*setting, value, context);
+        setting->access.set(condition.settings, read.value);
+        condition.given[RunPlan::indexOf(*setting)] = read;
     }
-    applyDisplay(settings, display);
-    settings.stimulus.signalMask = mask;
+    applyDisplay(condition.settings, display);
+    condition.settings.stimulus.signalMask = mask;
     try {
-        checkRules(settings, Spelling::Keyword);
+        checkRules(condition.settings);
     } catch (const UserError &error) {
-        throw py::value_error(error.what());
+        raiseValueError(error);
     }
-    return settings;
+    return condition;
 }
 
 // Writes a stimulus set with the renderer's batch: every seed, then every condition, then every
@@ -758,13 +745,14 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
                  const py::object &shard, bool skipExisting, const py::object &progress,
                  const py::object &jobs, bool checkOnly)
 {
-    RenderOptions options;
-    options.spelling = Spelling::Keyword;
+    RunPlan options;
+    options.names = KeywordNames;
+    options.runNames = {"name", "pairs", "metadata", "video", "manifest", "seeds", "frames"};
     options.folder = folder;
     options.output = name;
     options.manifest = manifest;
     options.skipExisting = skipExisting;
-    options.progress = RenderOptions::Progress::Never;
+    options.progress = RunPlan::Progress::Never;
     if (conditions.empty())
         throw py::value_error("conditions holds no settings");
     if (conditions.size() > MaxValues)
@@ -773,7 +761,7 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
     for (const py::handle condition : conditions) {
         std::optional<Display> display;
         options.listed.push_back(
-            conditionSettings(py::reinterpret_borrow<py::dict>(condition), display, options));
+            conditionOf(py::reinterpret_borrow<py::dict>(condition), display));
         if (condition.ptr() != conditions[0].ptr() &&
             (display.has_value() != options.display.has_value() ||
              (display && display->pixelsPerDegree != options.display->pixelsPerDegree)))
@@ -781,7 +769,7 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
                                   "screen): a set is drawn for one screen");
         options.display = display;
     }
-    options.settings = options.listed.front();
+    options.settings = options.listed.front().settings;
     std::vector<std::uint64_t> seedList;
     for (const py::handle seed : seeds) {
         if (seed.is_none())
@@ -859,8 +847,23 @@ py::list settingRows()
         for (const char *choice : setting.choices)
             choices.append(choice);
         row["choices"] = choices;
-        row["help"] = std::string(setting.help) + rangeAndDefault(setting);
+        row["help"] = keywordHelp(setting);
         rows.append(row);
+    }
+    return rows;
+}
+
+// The second table's rows: the display, the mask, the seed and the frame.
+py::list contextRows()
+{
+    py::list rows;
+    constexpr const char *Kinds[] = {"display", "mask", "seed", "frame"};
+    for (const ContextSetting &row : ContextTable) {
+        py::dict entry;
+        entry["name"] = row.name;
+        entry["kind"] = Kinds[int(row.kind)];
+        entry["help"] = keywordHelp(row);
+        rows.append(entry);
     }
     return rows;
 }
@@ -873,7 +876,7 @@ PYBIND11_MODULE(_engine, module)
     module.attr("__version__") = GLASS_VERSION;
     const auto settings = std::make_index_sequence<SettingTable.size()>();
     const std::string frameNote = " frame=k draws frame k of the seed's dynamic sequence, as the "
-                                  "renderer's --frames does (frame 0 is the seed's own drawing).";
+                                  "renderer draws its frames (frame 0 is the seed's own drawing).";
     defineDrawing(module, "render", &render,
                   "The picture as an array of shape (height, width), top row first: uint8, or "
                   "with dtype=\"float32\" the grey levels as float32." +
@@ -911,6 +914,9 @@ PYBIND11_MODULE(_engine, module)
                py::arg("check_only") = false,
                "Writes a stimulus set with the renderer's batch; glasspattern.write_set calls it.");
     module.def("setting_rows", &settingRows, "The setting table's rows.");
+    module.def("context_rows", &contextRows,
+               "The rows of what a drawing takes beside the setting table: the display, the "
+               "signal mask, the seed and the frame.");
     module.def(
         "last_seed", [] { return lastSeed; },
         "The seed of this thread's last drawing, also when it came from the clock.");

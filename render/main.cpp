@@ -1,4 +1,4 @@
-#include "render/interruption.h"
+#include "plan/interruption.h"
 #include "render/renderer.h"
 
 #include <iostream>

@@ -3,25 +3,30 @@
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/random/frame_seed.h"
+#include "pattern/settings/context_table.h"
+#include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 #include "picture/png_reader.h"
-#include "render/usage_error.h"
-#include "render/value_list.h"
+#include "plan/usage_error.h"
+#include "plan/value_list.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <thread>
 
 namespace glass {
 
 namespace {
 
-using Apply = std::function<void(RenderOptions &, const std::string &)>;
+// What the settings are read with: the display, and whether any geometry given is the pixel
+// grid's, whose lengths must be whole.
+struct Reading {
+    DisplayFigures figures;
+    InputContext context;
+};
+
+using Apply = std::function<void(CommandLine &, Reading &, const std::string &)>;
 
 // One option: its name, what it takes, its help line with range and default, and what it does.
 struct Option {
@@ -32,18 +37,21 @@ struct Option {
     bool first = false; // read before the settings, which it tells how to read
 };
 
-// Runs `parse`, naming the option in any message it gives.
-template <class Parse> auto naming(const char *option, Parse parse)
+// A message of the engine's, its names spelt as options.
+UsageError usage(const UserError &error)
+{
+    return UsageError(error.in(OptionNames));
+}
+
+// Runs `parse`, naming the option in any message of the lists it gives.
+template <class Parse> auto naming(const std::string &option, Parse parse)
 {
     try {
         return parse();
-    } catch (const UserError &error) {
-        const std::string message = error.what();
-        // Messages of the stimulus settings name their option already.
-        throw UsageError(message.rfind(option, 0) == 0 ? message
-                                                       : std::string(option) + ": " + message);
     } catch (const UsageError &error) {
-        throw UsageError(std::string(option) + ": " + error.what());
+        throw UsageError(option + ": " + error.what());
+    } catch (const UserError &error) {
+        throw usage(error);
     }
 }
 
@@ -55,60 +63,39 @@ std::int32_t wholeNumber(const char *option, const std::string &text)
     throw UsageError(std::string(option) + ": " + notWholeNumber(text));
 }
 
-// The numbers of one list: whole numbers for a whole setting, any decimal for a real one (pixel
-// geometry then refuses a decimal by name); a message naming the option otherwise.
-std::vector<double> numberList(const Setting &setting, const std::string &text)
+// The values of one setting's list, each read by the engine's reader: names for a choice;
+// numbers and ranges (0:90:15) for a number, where a length's items may carry a unit (10px,
+// 0.5deg, 15arcmin, 0:1:0.25deg).
+std::vector<GivenValue> valuesOf(const Setting &setting, const std::string &text,
+                                 const InputContext &context)
 {
-    const std::string option = spelled(setting, Spelling::Option);
-    try {
-        if (setting.kind == SettingKind::Real)
-            return parseDecimalList(text);
-        const std::vector<std::int32_t> whole = parseWholeList(text);
-        return {whole.begin(), whole.end()};
-    } catch (const UsageError &error) {
-        throw UsageError(option + ": " + error.what());
-    }
-}
-
-// The values of a length setting's list: items are numbers of pixels, or numbers with a unit
-// (10px, 0.5deg, 15arcmin, 0:1:0.25deg); in pixel geometry they must come to whole pixels.
-std::vector<double> lengthList(const Setting &setting, const std::string &text,
-                               RenderOptions &options)
-{
-    const std::string option = spelled(setting, Spelling::Option);
-    const std::optional<Display> &display = options.display;
-    const std::vector<SettingValue> &geometries =
-        options.values[RenderOptions::indexOf(*findSetting("geometry"))];
-    const bool whole =
-        setting.kind != SettingKind::Real ||
-        std::count(geometries.begin(), geometries.end(), double(Geometry::Pixel)) > 0;
-    std::vector<double> values;
-    for (const std::string &item : splitList(text)) {
-        const LengthUnit *unit = lengthUnitOf(item);
-        if (!unit) {
-            for (const double value : numberList(setting, item))
-                values.push_back(value);
+    const std::string option = OptionNames.name(setting.name);
+    std::vector<GivenValue> values;
+    for (const std::string &item : naming(option, [&] { return splitList(text); })) {
+        if (setting.kind == SettingKind::Choice) {
+            values.push_back(naming(option, [&] { return parse(setting, item, context); }));
             continue;
         }
-        if (unit->perDegree != 0 && !display)
+        const LengthUnit *unit = setting.isLength() ? lengthUnitOf(item) : nullptr;
+        const std::string suffix = unit ? unit->suffix : "";
+        const std::string numbers = item.substr(0, item.size() - suffix.size());
+        if (unit && unit->perDegree != 0 && !context.display)
             throw UsageError(option + ": " + printable(item) +
-                             " is in degrees of visual angle: give --ppd, or "
-                             "--viewing-distance-cm, --screen-width-cm and --screen-width-px");
-        const std::string number = item.substr(0, item.size() - std::strlen(unit->suffix));
-        for (const double value :
-             naming(option.c_str(), [&] { return parseDecimalList(number); })) {
-            try {
-                values.push_back(lengthInPixels(option, value, *unit, display, whole,
-                                                setting.kind == SettingKind::Real,
-                                                "give --ppd, or --viewing-distance-cm, "
-                                                "--screen-width-cm and --screen-width-px"));
-            } catch (const UserError &error) {
-                throw UsageError(error.what());
-            }
-            if (unit->perDegree != 0) // named as given, in its unit
-                options.givenAs[RenderOptions::indexOf(setting)].emplace(
-                    values.back(), numberText(value) + unit->suffix);
+                             " is in degrees of visual angle: " +
+                             spelled(displayAdvice(), OptionNames));
+        std::vector<double> list;
+        if (setting.kind == SettingKind::Real || unit) {
+            list = naming(option, [&] { return parseDecimalList(numbers); });
+        } else {
+            const std::vector<std::int32_t> whole =
+                naming(option, [&] { return parseWholeList(numbers); });
+            list.assign(whole.begin(), whole.end());
         }
+        for (const double value : list)
+            values.push_back(naming(option, [&] {
+                return unit ? parse(setting, numberText(value) + suffix, context)
+                            : parse(setting, value, context);
+            }));
     }
     if (values.size() > MaxValues)
         throw UsageError(option + ": " + printable(text) + " holds more than " +
@@ -119,120 +106,95 @@ std::vector<double> lengthList(const Setting &setting, const std::string &text,
 // The option of a table setting: a list of values, every one of which is drawn, or a switch.
 Option settingOption(const Setting &setting)
 {
-    const std::string name = spelled(setting, Spelling::Option);
-    std::string help = setting.help;
+    const std::string name = OptionNames.name(setting.name);
+    std::string help = spelled(markedHelp(setting.help), OptionNames);
     if (setting.kind == SettingKind::Choice)
         help += ": " + choiceList(setting.choices);
     if (setting.kind == SettingKind::Switch)
-        return {name, nullptr, help, [&setting](RenderOptions &options, const std::string &) {
-                    options.values[RenderOptions::indexOf(setting)] = {1};
+        return {name, nullptr, help, [&setting](CommandLine &line, Reading &, const std::string &) {
+                    line.plan.values[RunPlan::indexOf(setting)] = {{1.0, "yes", false}};
                 }};
     help += rangeAndDefault(setting);
     const char *valueName = setting.kind == SettingKind::Choice ? "KINDS" : "LIST";
+    const bool geometry = setting.name == std::string_view("geometry");
     return {name, valueName, help,
-            [&setting](RenderOptions &options, const std::string &text) {
-                std::vector<SettingValue> &values = options.values[RenderOptions::indexOf(setting)];
-                values.clear();
-                options.givenAs[RenderOptions::indexOf(setting)].clear();
-                const std::string option = spelled(setting, Spelling::Option);
-                if (setting.kind == SettingKind::Choice) {
-                    for (const std::string &item : splitList(text))
-                        values.push_back(double(naming(option.c_str(), [&] {
-                            return parseChoice(setting, item, Spelling::Option);
-                        })));
-                    return;
-                }
-                // With a display, a density is per square degree.
-                const double perPixel =
-                    setting.isDensity() && options.display
-                        ? 1 / (options.display->pixelsPerDegree * options.display->pixelsPerDegree)
-                        : 1;
-                for (double value : setting.isLength() ? lengthList(setting, text, options)
-                                                       : numberList(setting, text)) {
-                    if (perPixel != 1) // named as given, per square degree
-                        options.givenAs[RenderOptions::indexOf(setting)].emplace(value * perPixel,
-                                                                                 numberText(value));
-                    value *= perPixel;
-                    naming(option.c_str(), [&] { checkValue(setting, value, Spelling::Option); });
-                    values.push_back(value);
-                }
+            [&setting, geometry](CommandLine &line, Reading &reading, const std::string &text) {
+                std::vector<GivenValue> values = valuesOf(setting, text, reading.context);
+                if (geometry) // lengths are whole where any drawing is on the pixel grid
+                    reading.context.pixelGeometry = std::any_of(
+                        values.begin(), values.end(),
+                        [](const GivenValue &v) { return v.value == double(Geometry::Pixel); });
+                line.plan.values[RunPlan::indexOf(setting)] = std::move(values);
             },
             // The geometry says whether lengths must come to whole pixels.
-            setting.name == std::string_view("geometry")};
+            geometry};
 }
 
-Option rangeOption(const char *name, std::int32_t RenderOptions::*member, Range range,
+Option rangeOption(const char *name, std::int32_t RunPlan::*member, Range range,
                    const std::string &what, const std::string &defaultValue)
 {
     return {name, "N",
             what + ", from " + std::to_string(range.min) + " to " + std::to_string(range.max) +
                 " (default " + defaultValue + ")",
-            [name, member, range](RenderOptions &options, const std::string &text) {
+            [name, member, range](CommandLine &line, Reading &, const std::string &text) {
                 const std::int32_t value = wholeNumber(name, text);
                 if (value < range.min || value > range.max)
                     throw UsageError(std::string(name) + " must be from " +
                                      std::to_string(range.min) + " to " +
                                      std::to_string(range.max) + ", not " + std::to_string(value));
-                options.*member = value;
+                line.plan.*member = value;
             }};
 }
 
-// A decimal above 0, for the display.
-double positiveDecimal(const char *option, const std::string &text)
+// The option of a row of the context table: the display's figures are read first, as the
+// settings' lengths need them; then the mask and the seeds.
+Option contextOption(const ContextSetting &row)
 {
-    const std::vector<double> values = naming(option, [&] { return parseDecimalList(text); });
-    if (values.size() != 1 || !(values.front() > 0))
-        throw UsageError(std::string(option) + " takes one number above 0, not " + printable(text));
-    return values.front();
+    const std::string name = OptionNames.name(row.name);
+    const std::string help = spelled(markedHelp(helpOf(row)), OptionNames);
+    switch (row.kind) {
+    case ContextKind::DisplayFigure:
+        return {name, "X", help,
+                [&row, name](CommandLine &, Reading &reading, const std::string &text) {
+                    const std::vector<double> values =
+                        naming(name, [&] { return parseDecimalList(text); });
+                    if (values.size() != 1 || !(values.front() > 0))
+                        throw UsageError(name + " takes one number above 0, not " +
+                                         printable(text));
+                    naming(name, [&] { setFigure(reading.figures, row, values.front()); });
+                },
+                true};
+    case ContextKind::Mask:
+        return {name, "FILE", help + " (a grey PNG)",
+                [name](CommandLine &line, Reading &, const std::string &text) {
+                    if (text.empty())
+                        throw UsageError(name + ": the file name is empty");
+                    try {
+                        line.plan.signalMask = signalMaskOf(readGreyPng(text));
+                    } catch (const UserError &error) {
+                        throw UsageError(name + ": " + error.in(OptionNames));
+                    }
+                }};
+    case ContextKind::Seed:
+        return {name, "LIST", help, [name](CommandLine &line, Reading &, const std::string &text) {
+                    line.plan.seeds = naming(name, [&] { return parseSeedList(text); });
+                }};
+    case ContextKind::Frame:
+        break;
+    }
+    return {};
 }
 
-// The display's options fill in what they give; the display is worked out once all are read.
-template <class Member>
-Option displayOption(const char *name, Member Display::*member, const std::string &what)
+Option fileOption(const char *name, std::string RunPlan::*member, const char *what)
 {
-    return {name, "X", what,
-            [name, member](RenderOptions &options, const std::string &text) {
-                if (!options.display)
-                    options.display.emplace();
-                options.display.value().*member = positiveDecimal(name, text);
-            },
-            true};
-}
-
-// Pixels per degree as given, or from the screen; throws UsageError for a part of the display.
-std::optional<Display> displayOf(const std::optional<Display> &given)
-{
-    if (!given)
-        return std::nullopt;
-    const bool screen = given->viewingDistanceCm || given->screenWidthCm || given->screenWidthPx;
-    if (given->pixelsPerDegree > 0 && screen)
-        throw UsageError("give --ppd or the screen (--viewing-distance-cm, --screen-width-cm, "
-                         "--screen-width-px), not both");
-    if (given->pixelsPerDegree > 0)
-        return given;
-    std::string missing;
-    for (const auto &[value, name] : {std::pair{&given->viewingDistanceCm, "--viewing-distance-cm"},
-                                      std::pair{&given->screenWidthCm, "--screen-width-cm"},
-                                      std::pair{&given->screenWidthPx, "--screen-width-px"}})
-        if (!*value)
-            missing += std::string(missing.empty() ? "" : " and ") + name;
-    if (!missing.empty())
-        throw UsageError("the screen needs " + missing +
-                         " as well, to work out the pixels per degree");
-    return glass::displayOf(*given->viewingDistanceCm, *given->screenWidthCm,
-                            *given->screenWidthPx);
-}
-
-Option fileOption(const char *name, std::string RenderOptions::*member, const char *what)
-{
-    return {name, "FILE", what, [name, member](RenderOptions &options, const std::string &text) {
+    return {name, "FILE", what, [name, member](CommandLine &line, Reading &, const std::string &text) {
                 if (text.empty())
                     throw UsageError(std::string(name) + ": the file name is empty");
-                options.*member = text;
+                line.plan.*member = text;
             }};
 }
 
-RenderOptions::Shard parseShard(const std::string &text)
+RunPlan::Shard parseShard(const std::string &text)
 {
     const std::size_t slash = text.find('/');
     const std::optional<std::int32_t> part = toWholeNumber(text.substr(0, slash));
@@ -251,87 +213,62 @@ const std::vector<Option> &allOptions()
         for (const Setting &setting : SettingTable) {
             all.push_back(settingOption(setting));
             if (setting.name == std::string_view("type")) // the seed follows the window's fields
-                all.push_back(
-                    {"--seed", "LIST", "random seeds (default: one from the clock, printed)",
-                     [](RenderOptions &options, const std::string &text) {
-                         options.seeds = naming("--seed", [&] { return parseSeedList(text); });
-                     }});
+                all.push_back(contextOption(*findContextSetting("seed")));
         }
+        for (const ContextSetting &row : ContextTable)
+            if (row.onCommandLine && row.kind != ContextKind::Seed)
+                all.push_back(contextOption(row));
         const Option runOptions[] = {
-            {"--signal-mask", "FILE",
-             "the signal region as a canvas-sized grey PNG, non-zero inside (subpixel geometry): "
-             "signal dipoles only with their midpoint's pixel inside, with the region's other "
-             "settings as well; the metadata records its SHA-256",
-             [](RenderOptions &options, const std::string &text) {
-                 if (text.empty())
-                     throw UsageError("--signal-mask: the file name is empty");
-                 try {
-                     options.signalMask = signalMaskOf(readGreyPng(text));
-                 } catch (const UserError &error) {
-                     throw UsageError(std::string("--signal-mask: ") + error.what());
-                 }
-             }},
-            displayOption("--ppd", &Display::pixelsPerDegree,
-                          "pixels per degree of visual angle, for lengths given in deg or arcmin "
-                          "(--distance 15arcmin, --aperture 5deg); or give the screen:"),
-            displayOption("--viewing-distance-cm", &Display::viewingDistanceCm,
-                          "the eye's distance from the screen in cm"),
-            displayOption("--screen-width-cm", &Display::screenWidthCm,
-                          "the width of the screen's picture in cm"),
-            displayOption("--screen-width-px", &Display::screenWidthPx,
-                          std::string("the width of the screen in pixels; pixels per degree are "
-                                      "then worked out ") +
-                              PixelsPerDegreeRule),
-            rangeOption("--frames", &RenderOptions::frames, FramesRange,
+            rangeOption("--frames", &RunPlan::frames, FramesRange,
                         "drawings of each seed and angle, each on a fresh field", "1"),
-            fileOption("--output", &RenderOptions::output,
+            fileOption("--output", &RunPlan::output,
                        "the picture: an 8-bit grey PNG carrying the metadata for a name ending in "
                        ".png, a 24-bit BMP otherwise; - for the PNG of one drawing on standard "
                        "output"),
-            fileOption("--pairs", &RenderOptions::pairs,
+            fileOption("--pairs", &RunPlan::pairs,
                        "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,"
                        "pair_y2, then shown,role,level1,level2 when a stimulus setting is not its "
                        "default, and orientation (degrees, end 2 to end 1) with --jitter"),
-            fileOption("--metadata", &RenderOptions::metadata,
+            fileOption("--metadata", &RunPlan::metadata,
                        "how to rebuild the drawing as JSON: settings, seeds, counts and a SHA-256 "
                        "of the pixels"),
-            fileOption("--manifest", &RenderOptions::manifest,
+            fileOption("--manifest", &RunPlan::manifest,
                        "one row per drawing: its seed, frame, the settings that vary, its files, "
                        "counts and the SHA-256 of its pixels; CSV, or JSON lines for a name "
                        "ending in .jsonl"),
-            fileOption("--video", &RenderOptions::video,
+            fileOption("--video", &RunPlan::video,
                        "the frames of each seed and angle as a lossless FFV1 movie in Matroska "
                        "(.mkv), made by ffmpeg"),
-            rangeOption("--fps", &RenderOptions::fps, FpsRange, "frames per second of the movie",
+            rangeOption("--fps", &RunPlan::fps, FpsRange, "frames per second of the movie",
                         "60"),
-            rangeOption("--jobs", &RenderOptions::jobs, JobsRange,
+            rangeOption("--jobs", &RunPlan::jobs, JobsRange,
                         "drawings made at once; the files are the same for any number",
                         "the number of cores"),
             {"--shard", "K/N",
              "draw only the K-th of N interleaved parts of the seeds and combinations (each "
              "with all its frames), with its own manifest: N runs together write the files of "
              "one (default 1/1)",
-             [](RenderOptions &options, const std::string &text) {
-                 options.shard = parseShard(text);
+             [](CommandLine &line, Reading &, const std::string &text) {
+                 line.plan.shard = parseShard(text);
              }},
             {"--skip-existing", nullptr,
              "leave the drawings that --manifest lists from an earlier run with the same "
              "options and whose files all exist, and keep their rows: a stopped run resumes",
-             [](RenderOptions &options, const std::string &) { options.skipExisting = true; }},
+             [](CommandLine &line, Reading &, const std::string &) { line.plan.skipExisting = true; }},
             {"--progress", nullptr,
              "show the progress line (drawn, rate, time left) even when standard error is not "
              "a terminal",
-             [](RenderOptions &options, const std::string &) {
-                 options.progress = RenderOptions::Progress::Always;
+             [](CommandLine &line, Reading &, const std::string &) {
+                 line.plan.progress = RunPlan::Progress::Always;
              }},
             {"--quiet", nullptr, "show no progress line, even on a terminal",
-             [](RenderOptions &options, const std::string &) {
-                 options.progress = RenderOptions::Progress::Never;
+             [](CommandLine &line, Reading &, const std::string &) {
+                 line.plan.progress = RunPlan::Progress::Never;
              }},
             {"--help", nullptr, "this text (also -h)",
-             [](RenderOptions &options, const std::string &) { options.help = true; }},
+             [](CommandLine &line, Reading &, const std::string &) { line.help = true; }},
             {"--version", nullptr, "the program's name and version (also -V)",
-             [](RenderOptions &options, const std::string &) { options.version = true; }},
+             [](CommandLine &line, Reading &, const std::string &) { line.version = true; }},
         };
         all.insert(all.end(), std::begin(runOptions), std::end(runOptions));
         return all;
@@ -428,63 +365,28 @@ givenOptions(const std::vector<std::string> &arguments)
     return given;
 }
 
-} // namespace
-
-std::size_t RenderOptions::combinations() const
+// `text` in lines of at most `width` characters, each ending in a newline.
+std::string wrappedText(std::string text, std::size_t width)
 {
-    if (!listed.empty())
-        return listed.size();
-    std::size_t count = 1;
-    for (const std::vector<SettingValue> &list : values) // stops before a product could wrap
-        if ((count *= list.size()) > MaxValues)
-            return MaxValues + 1;
-    return count;
-}
-
-bool RenderOptions::varies(const Setting &setting) const
-{
-    if (listed.empty())
-        return values[indexOf(setting)].size() > 1;
-    for (const Settings &combination : listed)
-        if (setting.access.get(combination) != setting.access.get(listed.front()))
-            return true;
-    return false;
-}
-
-bool RenderOptions::givenWithUnit(const Setting &setting, const Settings &drawn) const
-{
-    const SettingValue value = setting.access.get(drawn);
-    return value && givenAs[indexOf(setting)].count(*value) != 0;
-}
-
-std::string RenderOptions::shownValue(const Setting &setting, const Settings &drawn) const
-{
-    const SettingValue value = effectiveValue(setting, drawn);
-    if (value)
-        if (const auto given = givenAs[indexOf(setting)].find(*value);
-            given != givenAs[indexOf(setting)].end())
-            return given->second;
-    return valueText(setting, value);
-}
-
-std::string RenderOptions::inFolder(const std::string &name) const
-{
-    return folder.empty() ? name : folder + "/" + name;
-}
-
-Settings RenderOptions::settingsOf(std::size_t n) const
-{
-    if (!listed.empty())
-        return listed[n];
-    Settings combination;
-    for (std::size_t row = SettingTable.size(); row-- > 0;) {
-        SettingTable[row].access.set(combination, values[row][n % values[row].size()]);
-        n /= values[row].size();
+    std::string wrapped;
+    while (text.size() > width) {
+        const std::size_t cut = text.rfind(' ', width);
+        wrapped += text.substr(0, cut) + "\n";
+        text.erase(0, cut + 1);
     }
-    applyDisplay(combination, display);
-    combination.stimulus.signalMask = signalMask;
-    return combination;
+    return wrapped + text + "\n";
 }
+
+// Which settings are lengths, from the table, and how their units are written.
+std::string lengthsNote(const NameStyle &style)
+{
+    return "A length (in pixels: " + spelled(lengthNames(), style) +
+           ") may carry a unit on each item: 10px, 0.25deg, 15arcmin, 0:1:0.25deg; degrees need " +
+           style.name("ppd") + " or the screen, and in pixel geometry a length must come to " +
+           "whole pixels.";
+}
+
+} // namespace
 
 std::string renderHelp(const std::string &program)
 {
@@ -519,9 +421,7 @@ Options take their value as --name value or --name=value.
 A LIST is values and ranges separated by commas: 0,45,90 or 0:90:15 (both ends included;
 1:3 steps by 1), KINDS names separated by commas: spiral,translational. A list holds at most
 10000 values, the combinations of all lists at most 10000, and a run at most 100000 drawings.
-A length (in pixels: the block sizes, --distance, --dot-size, --width, --height, --aperture,
---inner and the centre) may carry a unit on each item: 10px, 0.25deg, 15arcmin, 0:1:0.25deg;
-degrees need --ppd or the screen, and in pixel geometry a length must come to whole pixels.
+@LENGTHS@
 Every combination of the settings' values and the seeds is drawn, --frames times each on a
 fresh field; {seed}, {frame} and {name} for any setting ({phi}, {coherence}, {flow},
 {dot_size}, ...) in the file names are replaced by the values (the frame zero-padded), and
@@ -536,17 +436,15 @@ writing.
 )";
     // The field seed of each frame, in the words the metadata uses.
     std::string rule = std::string("The field seed of frame k: ") + FrameSeedRule + ".";
-    std::string wrapped;
-    while (rule.size() > 96) {
-        const std::size_t cut = rule.rfind(' ', 96);
-        wrapped += rule.substr(0, cut) + "\n";
-        rule.erase(0, cut + 1);
-    }
+    std::string wrapped = wrappedText(rule, 96);
+    wrapped.pop_back();
+    rule.clear();
     help.replace(help.find("@FRAMES@"), 8, wrapped + rule);
+    help.replace(help.find("@LENGTHS@\n"), 10, wrappedText(lengthsNote(OptionNames), 96));
     return help;
 }
 
-RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
+CommandLine parseCommandLine(const std::vector<std::string> &arguments)
 {
     const auto given = givenOptions(arguments);
     auto isSet = [&](std::string_view name) {
@@ -554,11 +452,12 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
                            [&](const auto &pair) { return pair.first->name == name; });
     };
 
-    RenderOptions options;
-    for (const Setting &setting : SettingTable)
-        options.values[RenderOptions::indexOf(setting)] = {setting.defaultValue()};
-    options.jobs =
-        std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
+    CommandLine line;
+    RunPlan &plan = line.plan;
+    plan.names = OptionNames;
+    Reading reading;
+    reading.context.pixelGeometry = Stimulus{}.geometry == Geometry::Pixel;
+    plan.jobs = std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
     for (const bool first : {true, false}) {
         for (const Option &option : allOptions()) {
             if (option.first != first)
@@ -567,64 +466,37 @@ RenderOptions parseRenderOptions(const std::vector<std::string> &arguments)
             const auto last = std::find_if(given.rbegin(), given.rend(),
                                            [&](const auto &pair) { return pair.first == &option; });
             if (last != given.rend())
-                option.apply(options, last->second);
+                option.apply(line, reading, last->second);
         }
-        if (first)
-            options.display = displayOf(options.display);
+        if (first) {
+            try {
+                reading.context.display = displayFrom(reading.figures);
+            } catch (const UserError &error) {
+                throw usage(error);
+            }
+            plan.display = reading.context.display;
+        }
     }
-    if (options.help || options.version)
-        return options;
-    if (options.skipExisting && options.manifest.empty())
+    if (line.help || line.version)
+        return line;
+    if (plan.skipExisting && plan.manifest.empty())
         throw UsageError("--skip-existing needs --manifest: the manifest of the earlier run says "
                          "which drawings are complete");
     if (isSet("--progress") && isSet("--quiet"))
         throw UsageError("--progress and --quiet ask for opposite things: give one");
-    options.settings = options.settingsOf(0);
+    plan.settings = plan.settingsOf(0);
     // Every combination must make a drawing; lists are checked in full before anything is drawn.
-    if (options.combinations() > MaxValues)
+    if (plan.combinations() > MaxValues)
         throw UsageError("the settings' lists make more than " + std::to_string(MaxValues) +
                          " combinations");
-    for (std::size_t n = 0; n < options.combinations(); ++n) {
+    for (std::size_t n = 0; n < plan.combinations(); ++n) {
         try {
-            checkRules(options.settingsOf(n), Spelling::Option);
+            checkRules(plan.settingsOf(n));
         } catch (const UserError &error) {
-            throw UsageError(error.what());
+            throw usage(error);
         }
     }
-    return options;
-}
-
-double lengthInPixels(const Setting &setting, const std::string &text,
-                      const std::optional<Display> &display, Geometry geometry)
-{
-    RenderOptions options;
-    options.display = display;
-    options.values[RenderOptions::indexOf(*findSetting("geometry"))] = {double(geometry)};
-    const std::vector<double> values = lengthList(setting, text, options);
-    if (values.size() != 1)
-        throw UsageError(printable(text) + " is " + std::to_string(values.size()) +
-                         " lengths, not one");
-    return values.front();
-}
-
-std::string inKeywords(std::string message)
-{
-    for (std::size_t at = message.find("--"); at != std::string::npos;
-         at = message.find("--", at)) {
-        message.erase(at, 2);
-        for (std::size_t end = at;
-             end < message.size() &&
-             (std::isalnum(static_cast<unsigned char>(message[end])) || message[end] == '-');
-             ++end)
-            if (message[end] == '-')
-                message[end] = '_';
-    }
-    return message;
-}
-
-std::optional<Display> displayFrom(const std::optional<Display> &given)
-{
-    return displayOf(given);
+    return line;
 }
 
 } // namespace glass

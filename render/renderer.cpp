@@ -6,11 +6,11 @@
 #include "pattern/random/random_source.h"
 #include "picture/file_error.h"
 #include "picture/picture_file.h"
-#include "render/batch.h"
-#include "render/output_names.h"
+#include "plan/batch.h"
+#include "plan/output_names.h"
 #include "render/render_options.h"
-#include "render/usage_error.h"
-#include "render/video_writer.h"
+#include "plan/usage_error.h"
+#include "plan/video_writer.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ namespace glass {
 namespace {
 
 // Something to write, and the seeds: as given, or one from the clock.
-std::vector<std::uint64_t> seedsOf(const RenderOptions &options)
+std::vector<std::uint64_t> seedsOf(const RunPlan &options)
 {
     if (options.output.empty() && options.pairs.empty() && options.metadata.empty() &&
         options.manifest.empty() && options.video.empty())
@@ -38,25 +38,26 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
 {
     const std::string said = program + ": ";
     try {
-        const RenderOptions options = parseRenderOptions(arguments);
-        if (options.help) {
+        const CommandLine line = parseCommandLine(arguments);
+        if (line.help) {
             out << renderHelp(program);
             return 0;
         }
-        if (options.version) {
+        if (line.version) {
             out << program << " " << GLASS_VERSION << "\n";
             return 0;
         }
+        const RunPlan &options = line.plan;
         const bool onATerminal = terminalColumns > 0;
         const Progress progress{
-            options.progress == RenderOptions::Progress::Always ||
-                (options.progress == RenderOptions::Progress::OnATerminal && onATerminal),
+            options.progress == RunPlan::Progress::Always ||
+                (options.progress == RunPlan::Progress::OnATerminal && onATerminal),
             terminalColumns};
         const std::vector<std::uint64_t> seeds = seedsOf(options);
         checkRun(options, seeds);
         if (!options.seeds)
             err << said << "seed " << seeds.front() << " (from the clock)\n";
-        RenderOptions named = options;
+        RunPlan named = options;
         named.program = program;
         runBatch(named, seeds, err, progress);
         return 0;
@@ -74,13 +75,13 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
         err << said << "not enough memory\n";
         return 1;
     } catch (const FileError &error) {
-        err << said << error.what() << '\n';
+        err << said << error.in(OptionNames) << '\n';
         return 1;
     } catch (const MemoryError &error) {
-        err << said << error.what() << '\n';
+        err << said << error.in(OptionNames) << '\n';
         return 1;
     } catch (const UserError &error) { // a value the engine refused
-        err << said << error.what() << "\nTry '" << program << " --help' for the options.\n";
+        err << said << error.in(OptionNames) << "\nTry '" << program << " --help' for the options.\n";
         return 2;
     } catch (const std::exception &error) {
         err << said << error.what() << '\n';

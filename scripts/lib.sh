@@ -17,7 +17,7 @@ TEST_PACKAGES=("${WINDOW_PACKAGES[@]}" "${RENDER_PACKAGES[@]}" "${PYTHON_PACKAGE
   libgtest-dev libbenchmark-dev   # GoogleTest and Google Benchmark
   xvfb xauth xdotool x11-utils imagemagick  # the real-window test and its screenshot
   netpbm                          # an independent BMP and PNG reader for the file tests
-  python3-pytest
+  python3-pytest python3-pyflakes  # the tests, and a check that the type stubs name nothing undefined
   python3-venv python3-pip python3-setuptools python3-wheel  # pip install . into a fresh venv
   python3-torch python3-distributed)  # the data set in a DataLoader, sets on a Dask cluster
 

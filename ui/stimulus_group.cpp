@@ -3,6 +3,7 @@
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/random/random_source.h"
+#include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 
 #include <QComboBox>
@@ -32,6 +33,31 @@ QString inputName(const Setting &setting)
             name += c != setting.name && c[-1] == '_' ? QChar(*c).toUpper() : QChar(*c);
     return name + (setting.kind == SettingKind::Choice ? "Box" : "Edit");
 }
+
+// Names as the window's rows label them, the display as its row says it, options where a
+// setting has no row.
+std::string rowName(std::string_view name)
+{
+    const Setting *setting = findSetting(name);
+    if (setting && setting->label)
+        return setting->label;
+    constexpr std::pair<std::string_view, const char *> DisplayRow[] = {
+        {"ppd", "pixels per degree"},
+        {"viewing_distance_cm", "the eye's distance"},
+        {"screen_width_cm", "the screen's width in cm"},
+        {"screen_width_px", "the screen's width in pixels"}};
+    for (const auto &[figure, said] : DisplayRow)
+        if (name == figure)
+            return said;
+    return OptionNames.name(name);
+}
+
+std::string rowNameWithValue(std::string_view name, std::string_view value)
+{
+    return rowName(name) + " " + std::string(value);
+}
+
+const NameStyle RowNames{rowName, rowNameWithValue};
 
 int windowRows()
 {
@@ -109,7 +135,8 @@ Stimulus StimulusGroup::stimulus(const std::optional<Display> &display) const
 {
     Settings settings;
     // Lengths come to whole pixels in pixel geometry.
-    const bool pixelGeometry = box("geometry")->currentIndex() == int(Geometry::Pixel);
+    const InputContext context{display,
+                               box("geometry")->currentIndex() == int(Geometry::Pixel)};
     for (const Setting &setting : SettingTable) {
         if (!setting.label)
             continue;
@@ -125,29 +152,10 @@ Stimulus StimulusGroup::stimulus(const std::optional<Display> &display) const
             continue;
         }
         const std::string text = static_cast<const QLineEdit *>(input)->text().toStdString();
-        const LengthUnit *unit = setting.isLength() ? lengthUnitOf(text) : nullptr;
-        const std::optional<double> inUnit =
-            unit ? toDecimalNumber(text.substr(0, text.size() - std::strlen(unit->suffix)))
-                 : std::nullopt;
-        if (text.empty() && setting.isOptional()) {
-            setting.access.set(settings, std::nullopt);
-        } else if (inUnit) {
-            setting.access.set(
-                settings, lengthInPixels(setting.label, *inUnit, *unit, display,
-                                         setting.kind != SettingKind::Real || pixelGeometry,
-                                         setting.kind == SettingKind::Real,
-                                         "give pixels per degree, or the eye's distance and the "
-                                         "screen, in the display row"));
-        } else if (const std::optional<std::int32_t> number = toWholeNumber(text)) {
-            setting.access.set(settings, *number);
-        } else if (const std::optional<double> decimal =
-                       setting.kind == SettingKind::Real ? toDecimalNumber(text) : std::nullopt) {
-            setting.access.set(settings, *decimal); // the rules say where decimals are drawn
-        } else {                                    // named as the window labels it
-            throw UserError(std::string(setting.label) + ": " +
-                            (setting.kind == SettingKind::Real
-                                 ? printable(text) + " is not a number"
-                                 : notWholeNumber(text)));
+        try {
+            setting.access.set(settings, parse(setting, text, context).value);
+        } catch (const InputError &error) { // a row's own mistake, named as the window labels it
+            throw UserError(spelled(error.marked(), RowNames));
         }
     }
     return settings.stimulus;

@@ -454,6 +454,8 @@ void TForm1::run(void (TForm1::*handler)())
                     : writeErrorText();
     } catch (const ZeroBlockSize &) {
         error = divisionByZeroText();
+    } catch (const UserError &raised) { // the engine's, its settings named as options
+        error = QString::fromStdString(raised.in(OptionNames));
     } catch (const std::exception &raised) {
         error = QString::fromUtf8(raised.what());
     }

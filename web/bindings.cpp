@@ -1,16 +1,17 @@
-// The engine for the browser: render(settings) and renderRGBA(settings) of the module's
-// keywords, drawn by the same code as the renderer and the Python module.
+// The engine for the browser: render(settings) and renderRGBA(settings) of the table's names,
+// read by the engine's own reader and drawn by the same code as the renderer and the module.
 #include "base/user_error.h"
 #include "pattern/drawing/drawing.h"
 #include "pattern/random/random_source.h"
+#include "pattern/settings/context_table.h"
+#include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
-#include "render/render_options.h"
-#include "render/usage_error.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 #include <wasm_simd128.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -63,13 +64,36 @@ std::uint64_t wholeNumber(const std::string &name, const val &value, std::uint64
     return number;
 }
 
+// How the browser's messages name settings: as the settings object's keys.
+std::string jsName(std::string_view name)
+{
+    return std::string(name);
+}
+
+std::string jsNameWithValue(std::string_view name, std::string_view value)
+{
+    return std::string(name) + ": \"" + std::string(value) + "\"";
+}
+
+const NameStyle JsNames{jsName, jsNameWithValue};
+
 struct Request {
-    std::vector<std::string> arguments; // as the renderer's options
+    Settings settings;
+    std::optional<Display> display;
     std::uint64_t seed = 0;
     std::int64_t frame = 0;
 };
 
-// The settings object as the renderer's options, each value checked for its kind.
+// A finite number, or a message naming the setting.
+double finiteNumber(const std::string &name, const val &value)
+{
+    const double number = value.as<double>();
+    if (!std::isfinite(number))
+        raise("RangeError", name + " takes a finite number, not " + numberText(number));
+    return number;
+}
+
+// The settings object read by the engine's reader, each value first checked for its kind.
 Request requestOf(const val &settings)
 {
     if (settings.isUndefined() || settings.isNull())
@@ -81,75 +105,88 @@ Request requestOf(const val &settings)
     request.seed = RandomSource::clockSeed();
     const val keys = val::global("Object").call<val>("keys", settings);
     const int count = keys["length"].as<int>();
+    DisplayFigures figures;
+    std::vector<std::pair<const Setting *, Input>> given;
     for (int n = 0; n < count; ++n) {
         const std::string name = keys[n].as<std::string>();
         const val value = settings[name];
         const std::string type = value.typeOf().as<std::string>();
-        if (name == "seed") {
-            if (!value.isUndefined() && !value.isNull())
-                request.seed = wholeNumber("seed", value, ~std::uint64_t{0});
+        if (const ContextSetting *row = findContextSetting(name)) {
+            switch (row->kind) {
+            case ContextKind::Seed:
+                if (!value.isUndefined() && !value.isNull())
+                    request.seed = wholeNumber("seed", value, ~std::uint64_t{0});
+                break;
+            case ContextKind::Frame:
+                request.frame = std::int64_t(wholeNumber("frame", value, 9007199254740991ull));
+                break;
+            case ContextKind::DisplayFigure:
+                if (value.isUndefined() || value.isNull())
+                    break;
+                if (type != "number")
+                    raise("TypeError", name + " takes a number, not " + typeOf(value));
+                try {
+                    setFigure(figures, *row, value.as<double>());
+                } catch (const UserError &error) {
+                    raise("RangeError", error.in(JsNames));
+                }
+                break;
+            case ContextKind::Mask:
+                raise("TypeError", "signal_mask is not drawn in the browser yet: give the signal "
+                                   "region by signal_outer, signal_inner and the wedge");
+            }
             continue;
         }
-        if (name == "frame") {
-            request.frame = std::int64_t(wholeNumber("frame", value, 9007199254740991ull));
-            continue;
-        }
-        // The display: pixels per degree, or the screen, for lengths given in degrees.
-        if (name == "px_per_deg" || name == "ppd" || name == "viewing_distance_cm" ||
-            name == "screen_width_cm" || name == "screen_width_px") {
-            if (type != "number")
-                raise("TypeError", name + " takes a number, not " + typeOf(value));
-            const double number = value.as<double>();
-            if (!(number > 0) || !std::isfinite(number))
-                raise("RangeError", name + " must be above 0, not " + numberText(number));
-            const std::string option = name == "px_per_deg" ? "ppd" : name;
-            request.arguments.push_back(spelled(option, Spelling::Option));
-            request.arguments.push_back(numberText(number));
-            continue;
-        }
+        if (name == "px_per_deg")
+            raise("TypeError", "px_per_deg is now ppd: the same name as the renderer's and "
+                               "Python's");
         const Setting *setting = findSetting(name);
         if (setting == nullptr)
             raise("TypeError", "render got an unexpected setting '" + name + "'");
         if (value.isUndefined() || (value.isNull() && setting->isOptional()))
             continue;
-        const std::string option = spelled(*setting, Spelling::Option);
-        std::string text;
         switch (setting->kind) {
         case SettingKind::Switch:
             if (type != "boolean")
                 raise("TypeError", name + " takes true or false, not " + typeOf(value));
-            if (value.as<bool>())
-                request.arguments.push_back(option);
-            continue;
+            given.emplace_back(setting, value.as<bool>());
+            break;
         case SettingKind::Choice:
             if (type != "string")
                 raise("TypeError", name + " takes a name: " + choiceList(setting->choices) +
                                        ", not " + typeOf(value));
-            text = value.as<std::string>();
+            given.emplace_back(setting, value.as<std::string>());
             break;
         case SettingKind::Whole:
         case SettingKind::Real:
-            if (type == "number") {
-                const double number = value.as<double>();
-                if (!std::isfinite(number))
-                    raise("RangeError", name + " takes a finite number, not " + numberText(number));
-                text = numberText(number);
-            } else if (type == "string" && setting->isLength()) {
-                text = value.as<std::string>(); // with its unit: "15arcmin", "0.5deg", "12px"
-            } else {
+            if (type == "number")
+                given.emplace_back(setting, finiteNumber(name, value));
+            else if (type == "string" && setting->isLength())
+                given.emplace_back(setting, value.as<std::string>()); // "15arcmin", "0.5deg"
+            else
                 raise("TypeError",
                       name +
                           (setting->isLength() ? " takes a number, or a string with a unit"
                                                : " takes a number") +
                           ", not " + typeOf(value));
-            }
             break;
         }
-        // One drawing: the renderer's lists of values are refused here.
-        if (text.find(',') != std::string::npos || text.find(':') != std::string::npos)
-            raise("RangeError", name + " takes one value, not the list " + text);
-        request.arguments.push_back(option);
-        request.arguments.push_back(text);
+    }
+    try {
+        request.display = displayFrom(figures);
+        InputContext context{request.display, false};
+        // The geometry first: it says whether lengths must come to whole pixels.
+        auto geometry = Stimulus{}.geometry;
+        for (const auto &[setting, input] : given)
+            if (setting->name == std::string_view("geometry"))
+                geometry = Geometry(parse(*setting, input, context).value.value_or(0));
+        context.pixelGeometry = geometry == Geometry::Pixel;
+        for (const auto &[setting, input] : given)
+            setting->access.set(request.settings, parse(*setting, input, context).value);
+        applyDisplay(request.settings, request.display);
+        checkRules(request.settings);
+    } catch (const UserError &error) {
+        raise("RangeError", error.in(JsNames));
     }
     return request;
 }
@@ -162,18 +199,14 @@ val draw(const val &settings, const val &options, bool rgba)
         options.isUndefined() || options.isNull() || !options["metadata"].isFalse();
     const Request request = requestOf(settings);
     // One drawing kept from call to call: a live sequence reuses its memory, as the window does.
-    static Drawing drawing{Spelling::Keyword};
+    static Drawing drawing;
     std::string metadata;
     try {
-        const RenderOptions parsed = parseRenderOptions(request.arguments);
-        const Settings drawn = parsed.settingsOf(0);
-        drawing.draw(drawn, request.seed, request.frame, PairStorage::Optional);
+        drawing.draw(request.settings, request.seed, request.frame, PairStorage::Optional);
         if (withMetadata)
-            metadata = drawing.metadata(request.frame + 1, drawing.sha256(), parsed.display);
-    } catch (const UsageError &error) {
-        raise("RangeError", inKeywords(error.what()));
+            metadata = drawing.metadata(request.frame + 1, drawing.sha256(), request.display);
     } catch (const UserError &error) {
-        raise("RangeError", error.what());
+        raise("RangeError", error.in(JsNames));
     } catch (const std::bad_alloc &) {
         raise("RangeError", "not enough memory for this drawing");
     }
@@ -255,7 +288,7 @@ val settingRows()
                            : setting.kind == SettingKind::Whole  ? "whole"
                                                                  : "real";
         row.set("kind", std::string(kind));
-        row.set("help", std::string(setting.help));
+        row.set("help", spelled(markedHelp(setting.help), JsNames));
         row.set("unit", std::string(setting.unit));
         row.set("length", setting.isLength());
         val choices = val::array();
@@ -276,6 +309,21 @@ val settingRows()
     return rows;
 }
 
+// The settings beside the table's, from their own table: the display, the seed and the frame.
+val contextRows()
+{
+    val rows = val::array();
+    for (const ContextSetting &setting : ContextTable) {
+        val row = val::object();
+        row.set("name", std::string(setting.name));
+        constexpr const char *Kinds[] = {"display", "mask", "seed", "frame"};
+        row.set("kind", std::string(Kinds[int(setting.kind)]));
+        row.set("help", spelled(markedHelp(helpOf(setting)), JsNames));
+        rows.call<void>("push", row);
+    }
+    return rows;
+}
+
 } // namespace
 } // namespace glass
 
@@ -285,4 +333,5 @@ EMSCRIPTEN_BINDINGS(glasspattern)
     emscripten::function("renderWithOptions", &glass::render);
     emscripten::function("renderRGBAWithOptions", &glass::renderRGBA);
     emscripten::function("settingRows", &glass::settingRows);
+    emscripten::function("contextRows", &glass::contextRows);
 }

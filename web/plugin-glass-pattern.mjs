@@ -3,7 +3,7 @@
 //   import GlassPatternPlugin from "./plugin-glass-pattern.mjs";
 // Every setting of the engine is a parameter of the same name (phi, coherence, geometry, ...),
 // but type, which is jsPsych's own: the pairs' type is pattern_type. Lengths may be strings with
-// a unit ("2deg", "15arcmin") given px_per_deg or the screen. Either geometry is drawn exactly
+// a unit ("2deg", "15arcmin") given ppd or the screen. Either geometry is drawn exactly
 // as the lab's renderer draws it.
 import GlassPattern from "./dist/glasspattern.mjs";
 
@@ -40,22 +40,33 @@ const settingParameters = Object.fromEntries(
     },
   ]),
 );
-const DisplayNames = ["px_per_deg", "viewing_distance_cm", "screen_width_cm", "screen_width_px"];
+// The display's figures and the seed, from the engine's second table.
+const contextRows = engine.contextRows();
+const DisplayNames = contextRows.filter((row) => row.kind === "display").map((row) => row.name);
+const contextParameters = Object.fromEntries(
+  contextRows
+    .filter((row) => row.kind === "display" || row.kind === "seed")
+    .map((row) => [
+      row.name,
+      {
+        type: row.kind === "seed" ? ParameterType.INT : ParameterType.FLOAT,
+        default: null,
+        description:
+          row.name === "ppd"
+            ? "pixels per degree; none: the px2deg a virtual-chinrest trial stored, if any"
+            : row.name === "seed"
+              ? "random seed; none: a fresh one"
+              : row.help,
+      },
+    ]),
+);
 
 const info = {
   name: "glass-pattern",
   version: "1.0.0",
   parameters: {
     ...settingParameters,
-    seed: { type: ParameterType.INT, default: null, description: "random seed; none: a fresh one" },
-    px_per_deg: {
-      type: ParameterType.FLOAT,
-      default: null,
-      description: "pixels per degree; none: the px2deg a virtual-chinrest trial stored, if any",
-    },
-    viewing_distance_cm: { type: ParameterType.FLOAT, default: null },
-    screen_width_cm: { type: ParameterType.FLOAT, default: null },
-    screen_width_px: { type: ParameterType.FLOAT, default: null },
+    ...contextParameters,
     refreshes_per_frame: {
       type: ParameterType.INT,
       default: null,
@@ -65,7 +76,7 @@ const info = {
       type: ParameterType.BOOL,
       default: false,
       description: "draw at device pixels on screens of a pixel ratio above 1 (the pattern is " +
-        "drawn, not resampled, and px_per_deg counts CSS pixels)",
+        "drawn, not resampled, and ppd counts CSS pixels)",
     },
     prompt: { type: ParameterType.HTML_STRING, default: null, description: "shown below the pattern" },
     choices: { type: ParameterType.KEYS, default: "ALL_KEYS" },
@@ -100,13 +111,13 @@ class GlassPatternPlugin {
       const value = trial[parameterOf(row.name)];
       if (value !== undefined && value !== null) settings[row.name] = value;
     }
-    let ppd = trial.px_per_deg;
+    let ppd = trial.ppd;
     if (ppd === null && trial.viewing_distance_cm === null) {
       const chinrest = this.jsPsych.data.get().select("px2deg").values.filter((v) => v > 0);
       if (chinrest.length) ppd = chinrest[chinrest.length - 1];
     }
     const ratio = trial.device_pixels ? globalThis.devicePixelRatio || 1 : 1;
-    if (ppd !== null) settings.px_per_deg = ppd * ratio;
+    if (ppd !== null) settings.ppd = ppd * ratio;
     for (const name of DisplayNames.slice(1))
       if (trial[name] !== null) settings[name] = trial[name] * (name === "screen_width_px" ? ratio : 1);
     return { settings, ratio };

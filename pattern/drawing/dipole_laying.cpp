@@ -324,7 +324,7 @@ double mostSeparation(std::size_t dots, const DipoleRegion &region)
 // its cell, and a new direction or point) from the choices' generator.
 void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layout,
                Position centre, const DipoleRegion &region, const SignalRegion &signal,
-               RandomSource &choices, Spelling spelling)
+               RandomSource &choices)
 {
     const Stimulus &stimulus = settings.stimulus;
     const double half = (stimulus.groupDots - 1) * settings.distance / 2;
@@ -336,7 +336,7 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
     if (separation > 0 && !dipoles.empty()) {
         const double most = mostSeparation(dots * dipoles.size(), region);
         if (separation > most)
-            throw UserError(spelled("min_separation", spelling) + " " + numberText(separation) +
+            throw UserError(named("min_separation") + " " + numberText(separation) +
                             " leaves these " + std::to_string(dipoles.size()) +
                             " dipoles too little room: at most " +
                             numberText(std::floor(most * 100) / 100) + " fits");
@@ -373,7 +373,7 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
             if (!laid || laid->fits(dipole, int(dots)))
                 break;
             if (laying == MostLayings)
-                throw UserError(spelled("min_separation", spelling) + " " +
+                throw UserError(named("min_separation") + " " +
                                 numberText(separation) + ": a dipole found no room after " +
                                 std::to_string(MostLayings) + " layings; use a smaller one");
             layAgain(dipole);
@@ -452,8 +452,7 @@ void layLivingDipoles(const Settings &settings, const Layout &layout, const Dipo
 
 } // namespace
 
-Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &region,
-                Spelling spelling)
+Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &region)
 {
     const Stimulus &stimulus = settings.stimulus;
     const bool cutDots = stimulus.edge == Edge::Dots;
@@ -468,7 +467,7 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
         layout.points = std::nearbyint(density * region.area());
         // One a block's area is bounded by the grid's own limit on its cells.
         if (stimulus.density && layout.points > MostDipoles)
-            throw UserError(spelled("density", spelling) + " " + numberText(*stimulus.density) +
+            throw UserError(named("density") + " " + numberText(*stimulus.density) +
                             " gives " + numberText(layout.points) + " dipoles here; at most " +
                             std::to_string(MostDipoles));
         return layout;
@@ -495,8 +494,7 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
 }
 
 void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegion &region,
-                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles,
-                Spelling spelling)
+                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles)
 {
     const Stimulus &stimulus = settings.stimulus;
     const SignalRegion signal(stimulus, centre);
@@ -507,7 +505,7 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
     layMidpoints(settings, layout, region, seed, dipoles);
     RandomSource choices = RandomSource::forChoices(seed);
     chooseNoise(dipoles, stimulus.coherence, signal, choices);
-    placeEnds(dipoles, settings, layout, centre, region, signal, choices, spelling);
+    placeEnds(dipoles, settings, layout, centre, region, signal, choices);
     assignLevels(dipoles, stimulus, choices);
 }
 

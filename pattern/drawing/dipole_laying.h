@@ -25,15 +25,13 @@ struct Layout {
 };
 
 // The layout of a drawing's midpoints over `region`; refuses a density that would lay too many.
-Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &region,
-                Spelling spelling);
+Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &region);
 
 // The dipoles of a drawing from the field's seed, or of frame `frame` of a sequence of `seed`
 // whose dipoles live several frames: their midpoints by the layout, their roles (signal only in
 // the signal region), their ends (laid again where a separation asks) and their levels.
 void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegion &region,
-                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles,
-                Spelling spelling);
+                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles);
 
 // Marks each dot shown whose centre lies in `window`; whole dipoles show every dot.
 void markShownEnds(DipoleList &dipoles, const DipoleRegion &window, bool cutDots, int dots);

@@ -22,19 +22,18 @@ void Drawing::layField(const Settings &settings, std::uint64_t seed, const StopF
     m_hasLevels = false;
     m_seed = seed;
     m_frame = 0;
-    drawRandomDots(settings, m_store, m_picture, seed, true, stop, m_spelling);
+    drawRandomDots(settings, m_store, m_picture, seed, true, stop);
 }
 
 void Drawing::drawPairs(const Settings &settings, PairStorage storage, const StopFlag &stop)
 {
     m_hasLevels = false;
     if (subpixel(settings)) { // dipoles from the seed of the field last laid
-        drawSubpixelPattern(settings, m_store, m_levels, m_store.Seed, stop, &m_picture,
-                            m_spelling);
+        drawSubpixelPattern(settings, m_store, m_levels, m_store.Seed, stop, &m_picture);
         m_hasLevels = true;
         return;
     }
-    drawSpiral(settings, m_store, m_picture, storage, stop, m_spelling);
+    drawSpiral(settings, m_store, m_picture, storage, stop);
 }
 
 void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t frame,
@@ -48,15 +47,14 @@ void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t fr
         // Dipoles that live several frames come from the sequence's seed and the frame.
         const bool living = settings.stimulus.lifetime > 1;
         drawSubpixelPattern(settings, m_store, m_levels, living ? seed : fieldSeed, stop,
-                            &m_picture, m_spelling, living ? frame : 0);
+                            &m_picture, living ? frame : 0);
         m_hasLevels = true;
         return;
     }
     // The pairs clear the field away at once: it is laid, not drawn.
-    drawRandomDots(settings, m_store, m_picture, fieldSeed, settings.randomDotsOnly, stop,
-                   m_spelling);
+    drawRandomDots(settings, m_store, m_picture, fieldSeed, settings.randomDotsOnly, stop);
     if (!settings.randomDotsOnly)
-        drawSpiral(settings, m_store, m_picture, storage, stop, m_spelling);
+        drawSpiral(settings, m_store, m_picture, storage, stop);
 }
 
 std::vector<std::uint16_t> Drawing::deepLevels() const

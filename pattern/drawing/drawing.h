@@ -23,9 +23,6 @@ namespace glass {
 class Drawing
 {
 public:
-    // Messages name settings in `spelling`: the renderer's options or the module's keywords.
-    explicit Drawing(Spelling spelling = Spelling::Option) : m_spelling(spelling) {}
-
     // "draw RD": lays the field of `seed` and draws its dots.
     void layField(const Settings &settings, std::uint64_t seed,
                   const StopFlag &stop = StopFlag::never());
@@ -74,7 +71,6 @@ public:
     void encodePng(const ByteSink &sink, const std::string &metadata) const;
 
 private:
-    Spelling m_spelling;
     PatternStore m_store;
     Raster m_picture{600, 600};
     GreyField m_levels;

@@ -13,8 +13,7 @@
 
 namespace glass {
 
-void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const Raster &picture,
-                  Spelling spelling)
+void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const Raster &picture)
 {
     if (stamp.size() <= 0 || (oneLevel && stamp.shape() == DotShape::Square))
         return;
@@ -22,7 +21,7 @@ void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const
                         double(std::min(stamp.size(), picture.height()));
     if (double(count) * area > 0x1p32)
         throw UserError(
-            spelled("dot_size", spelling) + " " + std::to_string(stamp.size()) +
+            named("dot_size") + " " + std::to_string(stamp.size()) +
             " is too large for this grid: its " + std::to_string(count) +
             (stamp.shape() == DotShape::Round ? " round dots" : " dots in several levels") +
             " would set more than 4294967296 pixels; use a smaller dot size");

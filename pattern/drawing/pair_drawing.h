@@ -19,8 +19,7 @@ struct PatternStore;
 // Refuses dots whose one-by-one drawing would cost beyond all bounds: `count` round dots of this
 // size, or dots in several levels, that would set more than 2^32 pixels. Square dots in one level
 // are drawn in one sweep instead, at any size.
-void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const Raster &picture,
-                  Spelling spelling);
+void checkDotWork(std::size_t count, const DotStamp &stamp, bool oneLevel, const Raster &picture);
 
 // Draws the stored pairs of the shown cells of the grid, by the type (0 dots, 1 lines, any other
 // nothing), each end in its stored level: as if pair after pair in cell order (columns outer,

@@ -23,10 +23,10 @@ static void checkCanvasSide(std::int32_t side, const char *field)
 }
 
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
-                    std::uint64_t seed, bool drawDots, const StopFlag &stop, Spelling spelling)
+                    std::uint64_t seed, bool drawDots, const StopFlag &stop)
 {
     const Stimulus stimulus = settings.stimulus;
-    checkStimulus(settings, spelling);
+    checkStimulus(settings);
     const Colour background = grey(stimulus.background);
     const Colour level = grey(PolarityLevels::fieldLevel(stimulus));
     RandomSource random(seed);
@@ -45,7 +45,7 @@ void drawRandomDots(const Settings &settings, PatternStore &store, Raster &pictu
     const GridSize grid = gridSize(width, height, blockX, blockY);
     const auto count = grid.isEmpty() ? 0 : std::size_t(grid.columns) * std::size_t(grid.rows);
     const DotStamp stamp(dotSize, stimulus.dotShape);
-    checkDotWork(count, stamp, true, picture, spelling);
+    checkDotWork(count, stamp, true, picture);
     store.CenterX = width / 2;
     store.CenterY = height / 2;
     store.Seed = seed;

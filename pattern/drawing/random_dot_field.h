@@ -17,9 +17,8 @@ struct PatternStore;
 // `drawDots` false lays and stores the field without drawing its dots, for a drawing that clears
 // them away at once.
 // A stop request ends it early with Stopped.
-// Messages name settings in `spelling`.
 void drawRandomDots(const Settings &settings, PatternStore &store, Raster &picture,
                     std::uint64_t seed, bool drawDots = true,
-                    const StopFlag &stop = StopFlag::never(), Spelling spelling = Spelling::Option);
+                    const StopFlag &stop = StopFlag::never());
 
 } // namespace glass

@@ -142,11 +142,11 @@ void assignLevels(PatternStore &store, GridSize grid, const Stimulus &stimulus,
 // Nothing here depends on phi or the flow, so changing them keeps the noise; the signal pairs are
 // those every cell gets at coherence 100.
 void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, PairStorage storage,
-                const StopFlag &stop, Spelling spelling)
+                const StopFlag &stop)
 {
     const Stimulus stimulus = settings.stimulus;
     const int type = settings.type;
-    checkStimulus(settings, spelling);
+    checkStimulus(settings);
     picture.setPenColour(grey(stimulus.background));
     picture.setBrushColour(grey(stimulus.background));
     picture.clear(picture.width(), picture.height());
@@ -188,7 +188,7 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     // some of its drawings were written.
     if (type == 0)
         checkDotWork(2 * std::size_t(grid.columns) * std::size_t(grid.rows), stamp, oneLevel,
-                     picture, spelling);
+                     picture);
     const std::int64_t noise = shown - signalCount(shown, stimulus.coherence);
     // Signal pairs in one level can be drawn as they are worked out, when nothing needs them
     // stored; the cores draw bands of grid rows, which few pairs of a grid reach across.

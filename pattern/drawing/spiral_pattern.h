@@ -20,9 +20,7 @@ enum class PairStorage { Kept, Optional };
 // by the type. The steps run in a fixed order, so an error leaves exactly what the steps before
 // it did.
 // A stop request ends it early with Stopped, the picture part drawn.
-// Messages name settings in `spelling`.
 void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture,
-                PairStorage storage = PairStorage::Kept, const StopFlag &stop = StopFlag::never(),
-                Spelling spelling = Spelling::Option);
+                PairStorage storage = PairStorage::Kept, const StopFlag &stop = StopFlag::never());
 
 } // namespace glass

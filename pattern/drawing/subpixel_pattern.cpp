@@ -352,8 +352,7 @@ void placeOnFlatScreen(DipoleList &dipoles, const FlatScreen &screen, Degrees de
 
 // Refuses dots that would set more pixels than a drawing can take in reasonable time, counting
 // every cell (or every point), so the limit does not hang on the seed.
-void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot &dot,
-                  Spelling spelling)
+void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot &dot)
 {
     const Stimulus &stimulus = settings.stimulus;
     const double points = layout.cells();
@@ -370,7 +369,7 @@ void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot 
         return;
     const bool gaussian = stimulus.dotShape == DotShape::Gaussian;
     throw UserError(
-        spelled(gaussian && stimulus.dotSigma ? "dot_sigma" : "dot_size", spelling) + " " +
+        named(gaussian && stimulus.dotSigma ? "dot_sigma" : "dot_size") + " " +
         numberText(gaussian && stimulus.dotSigma ? *stimulus.dotSigma : settings.dotSize) +
         " is too large for these dipoles: their dots would set more than 4294967296 "
         "pixels; use smaller dots or fewer dipoles");
@@ -379,10 +378,9 @@ void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot 
 } // namespace
 
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
-                         std::uint64_t seed, const StopFlag &stop, Raster *picture,
-                         Spelling spelling, std::int64_t frame)
+                         std::uint64_t seed, const StopFlag &stop, Raster *picture, std::int64_t frame)
 {
-    checkStimulus(settings, spelling);
+    checkStimulus(settings);
     const Stimulus &stimulus = settings.stimulus;
     const std::int32_t width = settings.width, height = settings.height;
     const GridSize grid = gridSize(width, height, settings.blockX, settings.blockY);
@@ -418,11 +416,11 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     }
     const DipoleRegion region(width, height, centre, torus ? 0 : outerLaid, torus ? 0 : innerLaid,
                               cutDots ? -margin : margin);
-    const Layout layout = layoutOf(settings, grid, region, spelling);
-    checkDotWork(settings, layout, dot, spelling);
+    const Layout layout = layoutOf(settings, grid, region);
+    checkDotWork(settings, layout, dot);
 
     DipoleList &dipoles = store.Dipoles;
-    layDipoles(settings, layout, region, centre, seed, frame, dipoles, spelling);
+    layDipoles(settings, layout, region, centre, seed, frame, dipoles);
     if (flat)
         placeOnFlatScreen(dipoles, screen, stimulus.degrees);
     const int dots = stimulus.groupDots;

@@ -23,11 +23,11 @@ class Raster;
 // Leaves the dipoles in store.Dipoles.
 // With `picture`, the levels are also rounded into it (as GreyField::roundInto does), band by
 // band while they are in the cache. A stop request ends it early with Stopped.
-// Messages name settings in `spelling`. Where dipoles live more than one frame, `seed` is the
+// Where dipoles live more than one frame, `seed` is the
 // sequence's seed and `frame` the frame drawn.
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
                          std::uint64_t seed, const StopFlag &stop = StopFlag::never(),
-                         Raster *picture = nullptr, Spelling spelling = Spelling::Option,
+                         Raster *picture = nullptr,
                          std::int64_t frame = 0);
 
 } // namespace glass

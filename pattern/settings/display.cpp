@@ -10,6 +10,12 @@
 
 namespace glass {
 
+std::string displayAdvice()
+{
+    return "give " + named("ppd") + ", or " + named("viewing_distance_cm") + ", " +
+           named("screen_width_cm") + " and " + named("screen_width_px");
+}
+
 Display displayOf(double viewingDistanceCm, double screenWidthCm, double screenWidthPx)
 {
     const double halfDegree = 0.5 * std::numbers::pi / 180;

@@ -22,6 +22,9 @@ inline constexpr const char *PixelsPerDegreeRule =
     "at the centre of the screen: screen_width_px / screen_width_cm * 2 * viewing_distance_cm * "
     "tan(0.5 degree), the pixels that one degree centred on the line of sight covers";
 
+// "give ppd, or viewing_distance_cm, screen_width_cm and screen_width_px", its names marked.
+std::string displayAdvice();
+
 Display displayOf(double viewingDistanceCm, double screenWidthCm, double screenWidthPx);
 
 // The eye's distance from the screen in pixels: where one degree centred on the line of sight

@@ -3,10 +3,12 @@
 #include "base/decimal_text.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
+#include "pattern/settings/display.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace glass {
 
@@ -16,20 +18,6 @@ const Setting *findSetting(std::string_view name)
         if (name == setting.name)
             return &setting;
     return nullptr;
-}
-
-std::string spelled(std::string_view name, Spelling spelling)
-{
-    std::string text(name);
-    if (spelling == Spelling::Keyword)
-        return text;
-    std::replace(text.begin(), text.end(), '_', '-');
-    return "--" + text;
-}
-
-std::string spelled(const Setting &setting, Spelling spelling)
-{
-    return spelled(setting.name, spelling);
 }
 
 std::string numberText(double value)
@@ -63,16 +51,16 @@ std::string valueText(const Setting &setting, const Settings &settings)
     return valueText(setting, setting.access.get(settings));
 }
 
-void checkValue(const Setting &setting, double value, Spelling spelling)
+void checkValue(const Setting &setting, double value)
 {
     if (!setting.isNumber())
         return;
     if (!(value >= double(setting.min) && value <= double(setting.max)))
-        throw UserError(spelled(setting, spelling) + " must be from " +
+        throw UserError(named(setting.name) + " must be from " +
                         std::to_string(setting.min) + " to " + std::to_string(setting.max) +
                         ", not " + numberText(value));
     if (setting.nonZero && value == 0)
-        throw UserError(spelled(setting, spelling) + " must not be 0");
+        throw UserError(named(setting.name) + " must not be 0");
 }
 
 std::string choiceList(std::span<const char *const> names)
@@ -83,32 +71,61 @@ std::string choiceList(std::span<const char *const> names)
     return list;
 }
 
-std::int64_t parseChoice(const Setting &setting, std::string_view text, Spelling spelling)
+std::int64_t parseChoice(const Setting &setting, std::string_view text)
 {
     for (std::size_t n = 0; n < setting.choices.size(); ++n)
         if (text == setting.choices[n])
             return std::int64_t(n);
-    throw UserError(spelled(setting, spelling) + " is " + choiceList(setting.choices) + ", not " +
+    throw UserError(named(setting.name) + " is " + choiceList(setting.choices) + ", not " +
                     printable(text));
 }
 
-void checkStimulus(const Settings &settings, Spelling spelling)
+void checkStimulus(const Settings &settings)
 {
     for (const Setting &setting : SettingTable) {
         if (setting.firstField)
             continue;
         if (const SettingValue value = setting.access.get(settings))
-            checkValue(setting, *value, spelling);
+            checkValue(setting, *value);
         if (setting.check)
-            setting.check(settings, spelling);
+            setting.check(settings);
     }
 }
 
-void checkRules(const Settings &settings, Spelling spelling)
+void checkRules(const Settings &settings)
 {
     for (const Setting &setting : SettingTable)
         if (setting.check)
-            setting.check(settings, spelling);
+            setting.check(settings);
+}
+
+std::string lengthNames()
+{
+    std::vector<std::string> names;
+    for (const Setting &setting : SettingTable)
+        if (setting.isLength())
+            names.push_back(named(setting.name));
+    std::string list;
+    for (std::size_t n = 0; n < names.size(); ++n)
+        list += (n == 0 ? "" : n + 1 == names.size() ? " and " : ", ") + names[n];
+    return list;
+}
+
+std::string markedHelp(std::string_view help)
+{
+    std::string text;
+    for (std::size_t at = 0; at < help.size();) {
+        const std::size_t open = help.find('`', at);
+        const std::size_t close = open == help.npos ? open : help.find('`', open + 1);
+        if (close == help.npos) {
+            text += help.substr(at);
+            break;
+        }
+        text += std::string(help.substr(at, open - at)) +
+                named(help.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    return text;
 }
 
 std::string rangeAndDefault(const Setting &setting)
@@ -123,11 +140,11 @@ std::string rangeAndDefault(const Setting &setting)
 
 namespace detail {
 
-void checkInner(const Settings &settings, Spelling spelling)
+void checkInner(const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
-    const std::string inner = spelled("inner", spelling);
-    const std::string aperture = spelled("aperture", spelling);
+    const std::string inner = named("inner");
+    const std::string aperture = named("aperture");
     if (stimulus.aperture == 0 && stimulus.inner != 0)
         throw UserError(inner + " needs " + aperture + ": with " + aperture +
                         " 0 there is no aperture");
@@ -139,12 +156,11 @@ void checkInner(const Settings &settings, Spelling spelling)
                         ", not " + numberText(stimulus.inner));
 }
 
-void checkGeometry(const Settings &settings, Spelling spelling)
+void checkGeometry(const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
-    const std::string subpixel =
-        spelling == Spelling::Option ? "--geometry subpixel" : "geometry='subpixel'";
-    const std::string mask = spelled("signal_mask", spelling);
+    const std::string subpixel = named("geometry", "subpixel");
+    const std::string mask = named("signal_mask");
     if (stimulus.geometry == Geometry::Pixel) {
         if (stimulus.signalMask)
             throw UserError(mask + " needs " + subpixel);
@@ -154,9 +170,9 @@ void checkGeometry(const Settings &settings, Spelling spelling)
                 continue;
             const SettingValue value = setting.access.get(settings);
             if (setting.needsSubpixel && value != setting.defaultValue())
-                throw UserError(spelled(setting, spelling) + " needs " + subpixel);
+                throw UserError(named(setting.name) + " needs " + subpixel);
             if (setting.subpixelChoice && valueText(setting, value) == setting.subpixelChoice)
-                throw UserError(spelled(setting, spelling) + " " + setting.subpixelChoice +
+                throw UserError(named(setting.name) + " " + setting.subpixelChoice +
                                 " needs " + subpixel);
         }
         // Decimals only real points can draw.
@@ -168,36 +184,36 @@ void checkGeometry(const Settings &settings, Spelling spelling)
                 continue;
             const double value = *given;
             if (value != std::trunc(value))
-                throw UserError(spelled(setting, spelling) + " " + numberText(value) +
+                throw UserError(named(setting.name) + " " + numberText(value) +
                                 ": decimals need " + subpixel +
                                 "; pixel geometry takes whole numbers");
         }
         return;
     }
     if (settings.type == 1)
-        throw UserError(spelled("type", spelling) +
+        throw UserError(named("type") +
                         " lines is drawn in pixel geometry only: " + subpixel + " draws dots");
     if (settings.randomDotsOnly)
-        throw UserError(spelled("random_dots_only", spelling) +
+        throw UserError(named("random_dots_only") +
                         " draws the pixel geometry's field: it has no subpixel form");
     if (stimulus.apertureEdge > 0 && stimulus.aperture == 0)
-        throw UserError(spelled("aperture_edge", spelling) + " needs " +
-                        spelled("aperture", spelling) + ": with " + spelled("aperture", spelling) +
+        throw UserError(named("aperture_edge") + " needs " +
+                        named("aperture") + ": with " + named("aperture") +
                         " 0 there is no edge to fade");
     if (!(settings.dotSize > 0))
-        throw UserError(spelled("dot_size", spelling) +
+        throw UserError(named("dot_size") +
                         " must be above 0 in subpixel geometry, not " +
                         numberText(settings.dotSize));
     if (!(settings.distance >= 0))
-        throw UserError(spelled("distance", spelling) +
+        throw UserError(named("distance") +
                         " must be 0 or more in subpixel geometry, not " +
                         numberText(settings.distance));
     if (stimulus.density && placementOf(stimulus) != Placement::Uniform)
-        throw UserError(spelled("density", spelling) +
+        throw UserError(named("density") +
                         " sets how many points uniform placement lays: leave out " +
-                        spelled("placement", spelling) + " grid");
+                        named("placement") + " grid");
     if (stimulus.density && !(*stimulus.density > 0))
-        throw UserError(spelled("density", spelling) + " must be above 0, not " +
+        throw UserError(named("density") + " must be above 0, not " +
                         numberText(*stimulus.density));
     if (stimulus.signalMask && (stimulus.signalMask->width() != settings.width ||
                                 stimulus.signalMask->height() != settings.height))
@@ -207,80 +223,76 @@ void checkGeometry(const Settings &settings, Spelling spelling)
                         " x " + std::to_string(settings.height));
     if (stimulus.degrees != Degrees::Constant) {
         const std::string degrees =
-            spelled("degrees", spelling) + " " + DegreesNames[int(stimulus.degrees)];
+            named("degrees") + " " + DegreesNames[int(stimulus.degrees)];
         if (!(stimulus.viewingDistancePx > 0))
-            throw UserError(degrees + " needs the display: give " +
-                            (spelling == Spelling::Option
-                                 ? "--ppd, or --viewing-distance-cm, --screen-width-cm and "
-                                   "--screen-width-px"
-                                 : "ppd, or viewing_distance_cm, screen_width_cm and "
-                                   "screen_width_px"));
+            throw UserError(degrees + " needs the display: " +
+                            displayAdvice());
         if (stimulus.edge != Edge::Dots)
-            throw UserError(degrees + " needs " + spelled("edge", spelling) +
+            throw UserError(degrees + " needs " + named("edge") +
                             " dots: whole dipoles would leave the canvas where degrees widen");
         if (stimulus.minSeparation > 0)
-            throw UserError(degrees + " keeps no " + spelled("min_separation", spelling) +
-                            ": it holds with " + spelled("degrees", spelling) + " constant");
+            throw UserError(degrees + " keeps no " + named("min_separation") +
+                            ": it holds with " + named("degrees") + " constant");
     }
     if (stimulus.dotSigma && !(*stimulus.dotSigma > 0))
-        throw UserError(spelled("dot_sigma", spelling) + " must be above 0, not " +
+        throw UserError(named("dot_sigma") + " must be above 0, not " +
                         numberText(*stimulus.dotSigma));
 }
 
-void checkDepth(const Settings &settings, Spelling spelling)
+void checkDepth(const Settings &settings)
 {
     const std::int32_t depth = settings.stimulus.depth;
     if (depth != 8 && depth != 16)
-        throw UserError(spelled("depth", spelling) + " is 8 or 16, not " + std::to_string(depth));
+        throw UserError(named("depth") + " is 8 or 16, not " + std::to_string(depth));
 }
 
-void checkGamma(const Settings &settings, Spelling spelling)
+void checkGamma(const Settings &settings)
 {
     if (!(settings.stimulus.gamma > 0))
-        throw UserError(spelled("gamma", spelling) + " must be above 0, not " +
+        throw UserError(named("gamma") + " must be above 0, not " +
                         numberText(settings.stimulus.gamma));
 }
 
-void checkSignalRegion(const Settings &settings, Spelling spelling)
+void checkSignalRegion(const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
     if (stimulus.signalOuter > 0 && stimulus.signalInner >= stimulus.signalOuter)
-        throw UserError(spelled("signal_inner", spelling) + " must be below " +
-                        spelled("signal_outer", spelling) + " " +
+        throw UserError(named("signal_inner") + " must be below " +
+                        named("signal_outer") + " " +
                         numberText(stimulus.signalOuter) + ", not " +
                         numberText(stimulus.signalInner));
 }
 
-void checkLifetime(const Settings &settings, Spelling spelling)
+void checkLifetime(const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
     if (stimulus.lifetime <= 1 || stimulus.geometry != Geometry::Subpixel)
         return;
     const std::string lifetime =
-        spelled("lifetime", spelling) + " " + std::to_string(stimulus.lifetime);
+        named("lifetime") + " " + std::to_string(stimulus.lifetime);
     if (placementOf(stimulus) != Placement::Uniform)
         throw UserError(lifetime + " needs uniform placement: leave out " +
-                        spelled("placement", spelling) + " grid");
+                        named("placement") + " grid");
     if (stimulus.minSeparation > 0)
-        throw UserError(lifetime + " keeps no " + spelled("min_separation", spelling) +
+        throw UserError(lifetime + " keeps no " + named("min_separation") +
                         ": dipoles of different ages are laid apart from each other");
 }
 
-void checkGroupDots(const Settings &settings, Spelling spelling)
+void checkGroupDots(const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
     if (stimulus.groupDots > 2 && stimulus.noise == Noise::Dots)
-        throw UserError(spelled("group_dots", spelling) + " " +
+        throw UserError(named("group_dots") + " " +
                         std::to_string(stimulus.groupDots) + " needs " +
-                        spelled("noise", spelling) +
+                        named("noise") +
                         " pairs: noise dots pair a dot with a point, which makes no group");
 }
 
-void checkPolarity(const Settings &settings, Spelling spelling)
+void checkPolarity(const Settings &settings)
 {
     if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)
-        throw UserError(spelled("polarity", spelling) + " opposite needs " +
-                        spelled("type", spelling) + " dots: a line has only one level");
+        throw UserError(named("polarity") + " opposite needs " +
+                        named("type") + " dots: a line has only one level");
 }
 
 } // namespace detail

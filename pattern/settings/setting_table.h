@@ -22,9 +22,6 @@ enum class SettingKind { Whole, Real, Choice, Switch };
 // subpixel drawing and wherever else it is not its default.
 enum class Recorded { Always, WithPairs, WhenGiven, InSubpixel };
 
-// How a message names a setting: the renderer's --coherence or the module's coherence.
-enum class Spelling { Option, Keyword };
-
 // Every value passes through the table as a double: a number (whole numbers of 32 bits exactly),
 // a choice's index or a switch's 0 or 1; nothing for an optional setting that is not given.
 using SettingValue = std::optional<double>;
@@ -50,8 +47,7 @@ struct Setting {
     // The value that stands in when it is not given, where the drawing's other settings fix it.
     SettingValue (*standIn)(const Settings &) = nullptr;
     bool firstField = false;            // one of the window's own first fields
-    bool list = false;                  // the renderer draws each of a list of values
-    bool laysTheField = false;          // read only when the field is laid, not by the pairs
+        bool laysTheField = false;          // read only when the field is laid, not by the pairs
     // Drawn only in subpixel geometry: any value but the default, or the one choice named here.
     bool needsSubpixel = false;
     const char *subpixelChoice = nullptr;
@@ -63,7 +59,7 @@ struct Setting {
     // default, so the hashes of drawings that do not use it stay as they were.
     bool addedToHash = false;
     // A rule that ties it to other settings, run after every value is in range.
-    void (*check)(const Settings &, Spelling) = nullptr;
+    void (*check)(const Settings &) = nullptr;
 
     bool isOptional() const { return whenNotGiven != nullptr; }
     bool isNumber() const { return kind == SettingKind::Whole || kind == SettingKind::Real; }
@@ -115,14 +111,14 @@ template <auto Member> constexpr SettingAccess stimulusMember()
             [](Settings &s, SettingValue v) { s.stimulus.*Member = fromValue<T>(v); }};
 }
 
-void checkInner(const Settings &settings, Spelling spelling);
-void checkPolarity(const Settings &settings, Spelling spelling);
-void checkGeometry(const Settings &settings, Spelling spelling);
-void checkDepth(const Settings &settings, Spelling spelling);
-void checkGamma(const Settings &settings, Spelling spelling);
-void checkSignalRegion(const Settings &settings, Spelling spelling);
-void checkLifetime(const Settings &settings, Spelling spelling);
-void checkGroupDots(const Settings &settings, Spelling spelling);
+void checkInner(const Settings &settings);
+void checkPolarity(const Settings &settings);
+void checkGeometry(const Settings &settings);
+void checkDepth(const Settings &settings);
+void checkGamma(const Settings &settings);
+void checkSignalRegion(const Settings &settings);
+void checkLifetime(const Settings &settings);
+void checkGroupDots(const Settings &settings);
 
 inline SettingValue placementStandIn(const Settings &settings)
 {
@@ -165,7 +161,6 @@ inline constexpr std::array SettingTable{
             .access = detail::plainMember<&Settings::phi>(),
             .unit = "degree",
             .firstField = true,
-            .list = true,
             .recorded = Recorded::WithPairs,
             .recordedAt = 9},
     Setting{.name = "dot_size",
@@ -237,7 +232,7 @@ inline constexpr std::array SettingTable{
             .kind = SettingKind::Choice,
             .help = "grid: one dot in each block, whose spacing shows through and tells signal "
                     "from noise in subpixel geometry; uniform: as many anywhere (in subpixel "
-                    "geometry one a block's area, or as --density gives); by the geometry: grid "
+                    "geometry one a block's area, or as `density` gives); by the geometry: grid "
                     "in pixel geometry, uniform in subpixel geometry",
             .access = detail::stimulusMember<&Stimulus::placement>(),
             .unit = "kind",
@@ -260,7 +255,7 @@ inline constexpr std::array SettingTable{
     Setting{.name = "inner",
             .kind = SettingKind::Real,
             .help = "only dots at least this many pixels from the centre take part, below "
-                    "--aperture",
+                    "`aperture`",
             .access = detail::stimulusMember<&Stimulus::inner>(),
             .unit = "pixel",
             .label = "inner radius",
@@ -391,7 +386,7 @@ inline constexpr std::array SettingTable{
             .recordedAt = 26},
     Setting{.name = "density",
             .kind = SettingKind::Real,
-            .help = "dipoles per square pixel (per square degree with --ppd or the screen) of the "
+            .help = "dipoles per square pixel (per square degree with `ppd` or the screen) of the "
                     "region where they fit, for uniform placement in subpixel geometry",
             .access = detail::stimulusMember<&Stimulus::density>(),
             .unit = "per square pixel",
@@ -459,7 +454,7 @@ inline constexpr std::array SettingTable{
             .check = detail::checkGamma},
     Setting{.name = "degrees",
             .kind = SettingKind::Choice,
-            .help = "how degrees reach a flat screen (subpixel geometry, with --ppd or the "
+            .help = "how degrees reach a flat screen (subpixel geometry, with `ppd` or the "
                     "screen): constant, every degree the same pixels; flat-positions, a point "
                     "theta degrees from the flow's centre D tan(theta) from it on the screen, D the "
                     "eye's distance in pixels, the dipoles and dots as long as at the centre; "
@@ -476,7 +471,7 @@ inline constexpr std::array SettingTable{
             .kind = SettingKind::Real,
             .help = "orientation noise in degrees (subpixel geometry): each signal dipole turned "
                     "further by an offset, normal with this standard deviation or uniform up to "
-                    "it either way (--jitter-shape); noise dipoles stay uniform",
+                    "it either way (`jitter_shape`); noise dipoles stay uniform",
             .access = detail::stimulusMember<&Stimulus::jitter>(),
             .unit = "degree",
             .min = 0,
@@ -488,7 +483,7 @@ inline constexpr std::array SettingTable{
             .addedToHash = true},
     Setting{.name = "jitter_shape",
             .kind = SettingKind::Choice,
-            .help = "the jitter's offsets: gaussian, normal with standard deviation --jitter; "
+            .help = "the jitter's offsets: gaussian, normal with standard deviation `jitter`; "
                     "uniform, in [-jitter, jitter]",
             .access = detail::stimulusMember<&Stimulus::jitterShape>(),
             .unit = "kind",
@@ -540,7 +535,7 @@ inline constexpr std::array SettingTable{
     Setting{.name = "signal_width",
             .kind = SettingKind::Real,
             .help = "signal dipoles only with their midpoint in a wedge this many degrees wide "
-                    "about --signal-angle (subpixel geometry): 180 a half, 90 a quadrant; 0 for "
+                    "about `signal_angle` (subpixel geometry): 180 a half, 90 a quadrant; 0 for "
                     "no wedge",
             .access = detail::stimulusMember<&Stimulus::signalWidth>(),
             .unit = "degree",
@@ -632,13 +627,9 @@ static_assert(recordedOnceEach(), "each setting needs a place of its own among r
 // The row named `name` (the keyword's spelling), or nullptr.
 const Setting *findSetting(std::string_view name);
 
-// "--block-x" or "block_x".
-std::string spelled(const Setting &setting, Spelling spelling);
-std::string spelled(std::string_view name, Spelling spelling);
-
 // Throws UserError naming the setting when `value` is out of its range: "<name> must be from
 // <min> to <max>, not <value>", or "<name> must not be 0".
-void checkValue(const Setting &setting, double value, Spelling spelling);
+void checkValue(const Setting &setting, double value);
 
 // A number as names, tables and messages show it: "10", "-3", "12.5", "0.1" (whole numbers
 // without a point, others in the shortest form that reads back to the same double).
@@ -652,15 +643,21 @@ std::string valueText(const Setting &setting, const Settings &settings);
 
 // The index of `text` among the setting's choices; throws UserError "<name> is a, b or c, not
 // '<text>'".
-std::int64_t parseChoice(const Setting &setting, std::string_view text, Spelling spelling);
+std::int64_t parseChoice(const Setting &setting, std::string_view text);
 // "a, b or c"
 std::string choiceList(std::span<const char *const> names);
 
 // Every setting the window's first fields do not hold: its range, then its rules, in table order.
 // The first fields are checked by the drawings as they read them.
-void checkStimulus(const Settings &settings, Spelling spelling = Spelling::Option);
+void checkStimulus(const Settings &settings);
 // Every rule that ties settings together, for values already in range.
-void checkRules(const Settings &settings, Spelling spelling);
+void checkRules(const Settings &settings);
+
+// The settings that are lengths, their names marked: "block_x, block_y, ... and signal_inner".
+std::string lengthNames();
+
+// A help text with the names between backquotes in it marked, for the front end to spell.
+std::string markedHelp(std::string_view help);
 
 // "(default 10)", "(default the canvas centre)", with the range first where it is not every
 // 32-bit number: ", from 0 to 100 (default 100)".

@@ -520,7 +520,7 @@ TEST(Stimulus, SettingsOutOfRangeStopBeforeAnythingIsDrawn)
                     drawSpiral(settings, store, picture);
                 ADD_FAILURE() << message;
             } catch (const UserError &error) {
-                EXPECT_EQ(std::string(error.what()), message);
+                EXPECT_EQ(error.in(OptionNames), message);
             }
             EXPECT_EQ(picture.pixel(0, 0), Colour::Black) << message;
         }
@@ -550,7 +550,7 @@ TEST(DotShape, RoundDotsThatWouldCostBeyondBoundsAreRefused)
         drawRandomDots(settings, store, picture, 1);
         ADD_FAILURE();
     } catch (const UserError &error) {
-        EXPECT_EQ(std::string(error.what()),
+        EXPECT_EQ(error.in(OptionNames),
                   "--dot-size 2147483647 is too large for this grid: its 1000000 round dots would "
                   "set more than 4294967296 pixels; use a smaller dot size");
     }

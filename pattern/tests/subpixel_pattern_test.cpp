@@ -594,7 +594,7 @@ TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
     stimulus.signalWidth = 180;
     const auto frameOf = [&](PatternStore &store, GreyField &field, std::int64_t frame) {
         drawSubpixelPattern(settings, store, field, 77, StopFlag::never(), nullptr,
-                            Spelling::Option, frame);
+                            frame);
         return store.Dipoles;
     };
     PatternStore store;

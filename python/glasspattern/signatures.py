@@ -3,11 +3,15 @@ type and default, so inspect.signature, help() and editors show them."""
 
 import functools
 import inspect
+import typing
 from typing import Optional, Union
 
 from glasspattern import _engine
 
 _KINDS = {"whole": int, "real": float, "choice": str, "switch": bool}
+# What each kind of the second table's rows takes.
+_CONTEXT = {"display": Optional[float], "mask": Optional[object], "seed": Optional[int]}
+
 
 def _annotation(row):
     # A length also takes a string with its unit: "15arcmin", "0.5deg", "12px".
@@ -18,20 +22,21 @@ def _annotation(row):
 
 
 def setting_parameters():
-    """A keyword-only parameter for each setting of the table, in its order, then the seed."""
+    """A keyword-only parameter for each setting of the table, in its order, then each of the
+    second table's (the display, the signal mask, the seed) but the frame, which functions take
+    where they draw frames."""
     parameters = [inspect.Parameter(row["name"], inspect.Parameter.KEYWORD_ONLY,
                                     default=row["default"], annotation=_annotation(row))
                   for row in _engine.setting_rows()]
-    parameters.append(inspect.Parameter("seed", inspect.Parameter.KEYWORD_ONLY, default=None,
-                                        annotation=Optional[int]))
-    # The display, for lengths in degrees of visual angle: ppd, or the screen.
-    for name in ("ppd", "viewing_distance_cm", "screen_width_cm", "screen_width_px"):
-        parameters.append(inspect.Parameter(name, inspect.Parameter.KEYWORD_ONLY, default=None,
-                                            annotation=Optional[float]))
-    # The signal region as an array of the canvas's shape, non-zero inside.
-    parameters.append(inspect.Parameter("signal_mask", inspect.Parameter.KEYWORD_ONLY,
-                                        default=None, annotation=Optional[object]))
+    parameters += [inspect.Parameter(row["name"], inspect.Parameter.KEYWORD_ONLY, default=None,
+                                     annotation=_CONTEXT[row["kind"]])
+                   for row in _engine.context_rows() if row["kind"] in _CONTEXT]
     return parameters
+
+
+# The second table's keywords that may be left at None, for the engine to leave out.
+_LEFT_OUT_AT_NONE = tuple(row["name"] for row in _engine.context_rows()
+                          if row["kind"] in ("display", "mask", "frame"))
 
 
 def _keyword(name, default, annotation):
@@ -61,8 +66,7 @@ def with_signature(name):
     @functools.wraps(engine)
     def call(**keywords):
         # Keywords left at None that the engine has no None for are left out.
-        for keyword in ("frame", "dtype", "frames", "ppd", "viewing_distance_cm", "screen_width_cm",
-                        "screen_width_px", "signal_mask"):
+        for keyword in ("dtype", "frames", *_LEFT_OUT_AT_NONE):
             if keywords.get(keyword, 0) is None:
                 del keywords[keyword]
         return engine(**keywords)
@@ -88,8 +92,19 @@ def last_seed() -> int:
 
 def stub_text():
     """The type stubs of the package, made from the setting table (glasspattern/__init__.pyi)."""
+    def annotation_text(annotation):
+        # Written as a stub is read: Optional[...] rather than a Union holding NoneType.
+        arguments = [a for a in typing.get_args(annotation) if a is not type(None)]
+        if typing.get_origin(annotation) is Union and len(arguments) < len(
+                typing.get_args(annotation)):
+            inner = arguments[0] if len(arguments) == 1 else Union[tuple(arguments)]
+            return f"Optional[{annotation_text(inner)}]"
+        if typing.get_origin(annotation) is Union:
+            return "Union[" + ", ".join(annotation_text(a) for a in arguments) + "]"
+        return annotation.__name__ if isinstance(annotation, type) else str(annotation)
+
     def parameter_text(parameter):
-        annotation = inspect.formatannotation(parameter.annotation).replace("typing.", "")
+        annotation = annotation_text(parameter.annotation)
         if parameter.default is inspect.Parameter.empty:
             return f"{parameter.name}: {annotation}"
         return f"{parameter.name}: {annotation} = {parameter.default!r}"

@@ -331,6 +331,20 @@ def test_every_function_has_a_real_signature_and_the_stubs_are_the_tables():
     with open(os.path.join(package, "__init__.pyi")) as stubs:
         assert stubs.read() == stub_text() + "\n", "run glasspattern.signatures.stub_text()"
     assert os.path.exists(os.path.join(package, "py.typed"))
+    # Type checkers read the stubs: every name in them is defined.
+    checked = subprocess.run([sys.executable, "-m", "pyflakes",
+                              os.path.join(package, "__init__.pyi")], capture_output=True, text=True)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+
+
+def test_the_help_names_every_keyword_as_python_spells_it():
+    import re
+    doc = glasspattern.render.__doc__
+    for name in ("signal_mask", "ppd", "viewing_distance_cm", "seed", "frame", "signal_centre_y",
+                 "block_x"):
+        assert re.search(rf"^  {name}: ", doc, re.M), name
+    # Names inside the help are keywords too, never the renderer's options.
+    assert "--" not in doc and "as density gives" in doc
 
 
 def test_the_depth_and_the_dtype_agree():

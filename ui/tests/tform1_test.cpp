@@ -807,9 +807,10 @@ private slots:
         form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
         form.stimulusGroup->edit("aperture")->setText(QStringLiteral("5deg"));
         QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QCOMPARE(takeError(form), QStringLiteral("aperture: 5deg is in degrees of visual angle: "
-                                                 "give pixels per degree, or the eye's distance "
-                                                 "and the screen, in the display row"));
+        QCOMPARE(takeError(form), QStringLiteral("aperture: '5deg' is in degrees of visual angle: "
+                                                 "give pixels per degree, or the eye's distance, "
+                                                 "the screen's width in cm and the screen's "
+                                                 "width in pixels"));
         form.ppdEdit->setText(QStringLiteral("40"));
         form.stimulusGroup->edit("aperture")->setText(QStringLiteral("2.51deg"));
         QTest::mouseClick(form.Button2, Qt::LeftButton);

@@ -30,7 +30,7 @@ function rendererMetadata(settings) {
     const options = [];
     for (const [name, value] of Object.entries(settings)) {
       if (name === "frame") continue;
-      const option = `--${name === "px_per_deg" ? "ppd" : name.replaceAll("_", "-")}`;
+      const option = `--${name.replaceAll("_", "-")}`;
       if (value === true) options.push(option);
       else options.push(option, String(value));
     }
@@ -83,7 +83,7 @@ const Drawings = [
   { seed: 15, geometry: "subpixel", frame: 2, coherence: 30, noise: "dots" },
   { seed: 16, geometry: "subpixel", edge: "whole-dipoles", placement: "grid", phi: 0,
     width: 301, height: 199 },
-  { seed: 17, geometry: "subpixel", px_per_deg: 40, distance: "15arcmin", aperture: "6deg",
+  { seed: 17, geometry: "subpixel", ppd: 40, distance: "15arcmin", aperture: "6deg",
     dot_shape: "round", dot_size: 2.5 },
   { seed: 18, geometry: "subpixel", polarity: "opposite", group_dots: 3, coherence: 70,
     dot_shape: "gaussian", dot_sigma: 0.8, blend: "add", background: 128, dark: 64, light: 192 },

@@ -1,10 +1,10 @@
-#include "render/video_writer.h"
+#include "plan/video_writer.h"
 
 #include "base/printable_text.h"
 #include "base/system_reason.h"
 #include "picture/raster.h"
 #include "picture/safe_file.h"
-#include "render/interruption.h"
+#include "plan/interruption.h"
 
 #include <cerrno>
 #include <chrono>

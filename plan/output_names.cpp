@@ -1,8 +1,8 @@
-#include "render/output_names.h"
+#include "plan/output_names.h"
 
 #include "base/printable_text.h"
-#include "render/render_options.h"
-#include "render/usage_error.h"
+#include "plan/run_plan.h"
+#include "plan/usage_error.h"
 
 #include <charconv>
 #include <filesystem>
@@ -102,7 +102,7 @@ void requirePlaceholder(const std::string &pattern, const std::string &name, boo
 } // namespace
 
 std::string outputName(const std::string &pattern, const DrawingKey &key,
-                       const RenderOptions &options)
+                       const RunPlan &options)
 {
     std::string name;
     std::size_t at = 0;
@@ -119,7 +119,7 @@ std::string outputName(const std::string &pattern, const DrawingKey &key,
             name += padded(std::to_string(key.drawing),
                            std::max(width, std::to_string(key.drawings - 1).size()));
         else if (const Setting *setting = findSetting(placeholder.name))
-            name += options.shownValue(*setting, key.settings);
+            name += options.shownValue(*setting, key.combination);
         else
             name += pattern.substr(placeholder.begin, placeholder.end - placeholder.begin);
     }
@@ -145,9 +145,9 @@ void checkPlaceholders(const std::string &pattern, const std::string &option)
     }
 }
 
-void checkOutputNames(const RenderOptions &options, const std::vector<std::uint64_t> &seeds)
+void checkOutputNames(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
 {
-    const bool keywords = options.spelling == Spelling::Keyword;
+    const RunPlan::RunNames &run = options.runNames;
     std::set<std::string> files;
     auto claim = [&](const std::string &name) {
         if (!files.insert(fileIdentity(options.inFolder(name))).second)
@@ -155,7 +155,7 @@ void checkOutputNames(const RenderOptions &options, const std::vector<std::uint6
     };
     if (!options.manifest.empty()) {
         if (!placeholders(options.manifest).empty())
-            throw UsageError(std::string(keywords ? "manifest" : "--manifest") + ": " +
+            throw UsageError(run.manifest + ": " +
                              printable(options.manifest) +
                              " holds a placeholder, but a run has one manifest: name it plainly");
         claim(options.manifest);
@@ -163,26 +163,25 @@ void checkOutputNames(const RenderOptions &options, const std::vector<std::uint6
     const std::size_t drawings =
         seeds.size() * options.combinations() * std::size_t(options.frames);
     for (const auto &[pattern, option] :
-         {std::pair{&options.output, keywords ? "name" : "--output"},
-          std::pair{&options.pairs, "--pairs"}, std::pair{&options.metadata, "--metadata"},
-          std::pair{&options.video, "--video"}}) {
+         {std::pair{&options.output, run.output}, std::pair{&options.pairs, run.pairs},
+          std::pair{&options.metadata, run.metadata}, std::pair{&options.video, run.video}}) {
         if (pattern->empty() || (pattern == &options.output && *pattern == "-"))
             continue; // standard output
         checkPlaceholders(*pattern, option);
         const bool movie = pattern == &options.video;
         for (const Setting &setting : SettingTable)
             if (options.varies(setting))
-                requirePlaceholder(*pattern, setting.name, true, spelled(setting, options.spelling),
+                requirePlaceholder(*pattern, setting.name, true, options.names.name(setting.name),
                                    setting.name == std::string_view("phi")
                                        ? "lists more than one angle"
                                        : "lists more than one value");
-        requirePlaceholder(*pattern, "seed", seeds.size() > 1, keywords ? "seeds" : "--seed",
+        requirePlaceholder(*pattern, "seed", seeds.size() > 1, run.seeds,
                            "lists more than one seed");
         if (!movie)
             requirePlaceholder(*pattern, "frame", options.frames > 1,
-                               keywords ? "frames" : "--frames", "asks for more than one frame");
+                               run.frames, "asks for more than one frame");
         if (movie && (holds(*pattern, "drawing") || holds(*pattern, "index")))
-            throw UsageError("--video: " + printable(*pattern) +
+            throw UsageError(run.video + ": " + printable(*pattern) +
                              " holds {drawing}, but a movie holds the frames of several drawings");
         std::size_t drawing = 0;
         for (std::uint64_t seed : seeds)
@@ -191,7 +190,7 @@ void checkOutputNames(const RenderOptions &options, const std::vector<std::uint6
                 for (std::int64_t frame = 0; frame < options.frames; ++frame, ++drawing)
                     if (!movie || frame == 0)
                         claim(outputName(*pattern,
-                                         {seed, settings, frame, drawing, drawings, options.frames},
+                                         {seed, settings, frame, drawing, drawings, options.frames, n},
                                          options));
             }
     }

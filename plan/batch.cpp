@@ -1,4 +1,4 @@
-#include "render/batch.h"
+#include "plan/batch.h"
 
 #include "base/system_reason.h"
 
@@ -13,12 +13,12 @@
 #include "picture/picture_file.h"
 #include "picture/raster.h"
 #include "picture/safe_file.h"
-#include "render/interruption.h"
-#include "render/manifest.h"
-#include "render/output_names.h"
-#include "render/pairs_csv.h"
-#include "render/usage_error.h"
-#include "render/video_writer.h"
+#include "plan/interruption.h"
+#include "plan/manifest.h"
+#include "plan/output_names.h"
+#include "plan/pairs_csv.h"
+#include "plan/usage_error.h"
+#include "plan/video_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,7 +75,7 @@ void makeFolderOf(const std::string &file)
 class Batch
 {
 public:
-    Batch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds, std::ostream &err,
+    Batch(const RunPlan &options, const std::vector<std::uint64_t> &seeds, std::ostream &err,
           Progress progress)
         : m_options(options), m_seeds(seeds), m_err(err), m_progress(progress),
           m_combinations(options.combinations()),
@@ -115,7 +115,7 @@ public:
         if (m_shownProgress)
             m_err << '\n';
         // Clipped levels break the sum of contrasts that added dots promise, so it is said.
-        if (m_clippedDrawings > 0 && m_options.progress != RenderOptions::Progress::Never)
+        if (m_clippedDrawings > 0 && m_options.progress != RunPlan::Progress::Never)
             m_err << m_options.program << ": " << m_clippedDrawings << " of " << m_done
                   << " drawings clipped added levels to 0..255 at " << m_clippedPixels
                   << " pixels in all (clipped_pixels in each one's metadata); --dark and --light nearer the "
@@ -179,7 +179,8 @@ private:
                 std::int64_t(drawing % frames),
                 drawing,
                 m_total,
-                m_options.frames};
+                m_options.frames,
+                combination % m_combinations};
     }
 
     std::vector<std::string> filesOf(const DrawingKey &key) const
@@ -198,7 +199,7 @@ private:
     void chooseDrawings()
     {
         const auto frames = std::size_t(m_options.frames);
-        const RenderOptions::Shard shard = m_options.shard;
+        const RunPlan::Shard shard = m_options.shard;
         auto inShard = [&](std::size_t drawing) {
             return drawing < m_total && (drawing / frames) % shard.parts == shard.part - 1;
         };
@@ -217,7 +218,7 @@ private:
                 kept = keptManifestRows(manifest, m_options, named);
                 kept.merge(keptManifestRows(journalName(manifest), m_options, named));
             } catch (const UserError &error) {
-                throw RunFailure(error.what());
+                throw RunFailure(m_options.spell(error));
             }
         }
         auto complete = [&](std::size_t drawing) {
@@ -244,7 +245,7 @@ private:
                 ++m_kept;
             }
         }
-        if (m_kept > 0 && m_options.progress != RenderOptions::Progress::Never)
+        if (m_kept > 0 && m_options.progress != RunPlan::Progress::Never)
             m_err << m_options.program << ": " << m_kept
                   << " drawings are in the manifest with all their files "
                   << "and are left as they are; " << m_todo.size() << " to draw\n";
@@ -279,7 +280,7 @@ private:
 
     void work()
     {
-        Drawing drawing(m_options.spelling);
+        Drawing drawing;
         while (const std::optional<std::size_t> n = take()) {
             try {
                 const DrawingKey key = keyOf(*n);
@@ -298,9 +299,9 @@ private:
             drawing.draw(key.settings, key.seed, key.frame,
                          m_options.pairs.empty() ? PairStorage::Optional : PairStorage::Kept);
         } catch (const MemoryError &error) {
-            throw RunFailure(error.what());
+            throw RunFailure(m_options.spell(error));
         } catch (const UserError &error) {
-            throw UsageError(error.what()); // the same for every drawing: none is written
+            throw UsageError(m_options.spell(error)); // the same for every drawing: none is written
         } catch (const std::bad_alloc &) {
             throw RunFailure("not enough memory");
         }
@@ -398,7 +399,7 @@ private:
         for (const Setting &setting : SettingTable)
             if (m_options.varies(setting))
                 line += ", " + std::string(setting.name) + " " +
-                        m_options.shownValue(setting, key.settings);
+                        m_options.shownValue(setting, key.combination);
         if (m_options.frames > 1)
             line += ", frame " + std::to_string(key.frame);
         line += ")";
@@ -459,7 +460,7 @@ private:
         }
     }
 
-    const RenderOptions &m_options;
+    const RunPlan &m_options;
     const std::vector<std::uint64_t> &m_seeds;
     std::ostream &m_err;
     const Progress m_progress;
@@ -489,38 +490,39 @@ private:
 
 } // namespace
 
-void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &seeds)
+void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
 {
-    const bool keywords = options.spelling == Spelling::Keyword;
-    const std::string output = keywords ? "name" : "--output";
+    const std::string &output = options.runNames.output;
+    const auto name = [&](const char *setting) { return options.names.name(setting); };
     if (options.settings.randomDotsOnly && options.varies(*findSetting("phi")))
-        throw UsageError(spelled("phi", options.spelling) + " lists more than one angle, but " +
-                         spelled("random_dots_only", options.spelling) + " draws no pairs");
+        throw UsageError(name("phi") + " lists more than one angle, but " +
+                         name("random_dots_only") + " draws no pairs");
     for (std::size_t n = 0; n < options.combinations(); ++n) {
         const Settings s = options.settingsOf(n);
         if (s.stimulus.depth == 16) {
             if (!options.output.empty() && !isPngName(options.output))
-                throw UsageError(spelled("depth", options.spelling) +
+                throw UsageError(name("depth") +
                                  " 16 is written as PNG: give " + output +
                                  " a name ending in .png, not " + printable(options.output));
             if (!options.video.empty())
-                throw UsageError("--depth 16 is for PNG: a movie holds 8-bit frames");
+                throw UsageError(name("depth") + " 16 is for PNG: a movie holds 8-bit frames");
         }
         // The grid and the movie of each combination, refused here by their options rather than
         // by the first drawing.
         try {
+            const std::string names[] = {name("width"), name("height"), name("block_x"),
+                                         name("block_y")};
             gridSize(s.width, s.height, s.blockX, s.blockY,
-                     keywords ? GridNames{"width", "height", "block_x", "block_y"}
-                              : GridNames{"--width", "--height", "--block-x", "--block-y"});
+                     {names[0].c_str(), names[1].c_str(), names[2].c_str(), names[3].c_str()});
         } catch (const UserError &error) {
-            throw UsageError(error.what());
+            throw UsageError(options.spell(error));
         }
         if (!options.video.empty())
             if (const auto problem = movieSizeProblem(s.width, s.height))
-                throw UsageError("--video: " + *problem);
+                throw UsageError(options.runNames.video + ": " + *problem);
     }
     if (!options.video.empty() && !options.video.ends_with(".mkv"))
-        throw UsageError("--video writes FFV1 in Matroska: give a name ending in .mkv, not " +
+        throw UsageError(options.runNames.video + " writes FFV1 in Matroska: give a name ending in .mkv, not " +
                          printable(options.video));
     // Counted without a product that could wrap.
     const double drawings =
@@ -535,7 +537,7 @@ void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &se
     checkOutputNames(options, seeds);
 }
 
-void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds,
+void runBatch(const RunPlan &options, const std::vector<std::uint64_t> &seeds,
               std::ostream &err, Progress progress)
 {
     Batch(options, seeds, err, progress).run();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/render_options.h"
+#include "plan/run_plan.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -29,7 +29,7 @@ inline constexpr std::size_t MaxDrawings = 100000;
 
 // Throws UsageError for a run that cannot be made as asked: depth 16 but not PNG, a grid or a
 // movie of a size that cannot be, too many drawings, names that are not one file a drawing.
-void checkRun(const RenderOptions &options, const std::vector<std::uint64_t> &seeds);
+void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds);
 
 // Draws every drawing the options ask for (which checkRun has passed), each seed and angle --frames
 // times on fresh fields, and writes its files, up to options.jobs drawings at once: the files are
@@ -42,7 +42,7 @@ struct Progress {
     bool shown = false;
     int terminalColumns = 0;
 };
-void runBatch(const RenderOptions &options, const std::vector<std::uint64_t> &seeds,
+void runBatch(const RunPlan &options, const std::vector<std::uint64_t> &seeds,
               std::ostream &err, Progress progress);
 
 } // namespace glass

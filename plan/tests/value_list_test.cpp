@@ -1,5 +1,5 @@
-#include "render/usage_error.h"
-#include "render/value_list.h"
+#include "plan/usage_error.h"
+#include "plan/value_list.h"
 
 #include <gtest/gtest.h>
 

@@ -8,18 +8,8 @@
 
 namespace glass {
 
-struct RenderOptions;
-
-// One drawing of a batch: its number in the run (of `drawings`), its seed, the settings of its
-// combination, and its frame (of `frames`).
-struct DrawingKey {
-    std::uint64_t seed = 0;
-    Settings settings;
-    std::int64_t frame = 0;
-    std::size_t drawing = 0;
-    std::size_t drawings = 1;
-    std::int64_t frames = 1;
-};
+struct RunPlan;
+struct DrawingKey;
 
 // The name `pattern` gives a drawing: {seed}, {frame}, {drawing} (or {index}, the same number)
 // and {name} for each setting of the table ({phi}, {coherence}, {flow}, ...) replaced by its
@@ -27,7 +17,7 @@ struct DrawingKey {
 // a width given as {drawing:06d}; {seed:08d} pads the seed.
 // Settings show as `options` shows them (as given where given in another unit).
 std::string outputName(const std::string &pattern, const DrawingKey &key,
-                       const RenderOptions &options);
+                       const RunPlan &options);
 
 // Throws UsageError naming the placeholder of `pattern` that is not one of these, with the known
 // ones, or that takes a width where only whole-number placeholders do. `option` is how the message
@@ -37,6 +27,6 @@ void checkPlaceholders(const std::string &pattern, const std::string &option);
 // Throws UsageError unless every output of every drawing goes to a file of its own: a name
 // holds each placeholder whose list has several values (or the drawing's number), the manifest
 // holds none, and no two names, however spelt (./a, an absolute path, a link), are one file.
-void checkOutputNames(const RenderOptions &options, const std::vector<std::uint64_t> &seeds);
+void checkOutputNames(const RunPlan &options, const std::vector<std::uint64_t> &seeds);
 
 } // namespace glass

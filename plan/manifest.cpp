@@ -1,4 +1,4 @@
-#include "render/manifest.h"
+#include "plan/manifest.h"
 
 #include "base/printable_text.h"
 #include "base/system_reason.h"
@@ -6,7 +6,7 @@
 #include "pattern/records/drawing_metadata.h"
 #include "picture/file_error.h"
 #include "picture/safe_file.h"
-#include "render/render_options.h"
+#include "plan/run_plan.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +39,7 @@ constexpr const char *CountColumns[] = {"cells",       "pairs_drawn", "signal_pa
 
 } // namespace
 
-ManifestLayout layoutOf(const RenderOptions &options)
+ManifestLayout layoutOf(const RunPlan &options)
 {
     ManifestLayout layout;
     layout.columns = {"drawing", "seed", "frame"};
@@ -60,13 +60,13 @@ ManifestLayout layoutOf(const RenderOptions &options)
 namespace {
 
 // A row's fields as text, in the layout's columns.
-std::vector<std::string> fieldsOf(const RenderOptions &options, const ManifestLayout &layout,
+std::vector<std::string> fieldsOf(const RunPlan &options, const ManifestLayout &layout,
                                   const ManifestRow &row)
 {
     std::vector<std::string> fields = {std::to_string(row.drawing), std::to_string(row.key.seed),
                                        std::to_string(row.key.frame)};
     for (const Setting *setting : layout.varying)
-        fields.push_back(options.shownValue(*setting, row.key.settings));
+        fields.push_back(options.shownValue(*setting, row.key.combination));
     fields.insert(fields.end(), row.files.begin(), row.files.end());
     const DrawingCounts &c = row.counts;
     for (const std::int64_t count : {c.cells, c.pairsDrawn, c.signalPairs, c.lightPairs})
@@ -139,7 +139,7 @@ std::optional<std::int64_t> count(const std::string &text)
 
 } // namespace
 
-std::string settingsSha256(const RenderOptions &options, const Settings &settings)
+std::string settingsSha256(const RunPlan &options, const Settings &settings)
 {
     std::string text;
     for (const Setting &setting : SettingTable)
@@ -164,7 +164,7 @@ std::string headerText(const ManifestLayout &layout)
 }
 
 // One row as its line of the manifest.
-std::string rowText(const RenderOptions &options, const ManifestLayout &layout,
+std::string rowText(const RunPlan &options, const ManifestLayout &layout,
                     const ManifestRow &row, bool jsonLines)
 {
     const std::vector<std::string> fields = fieldsOf(options, layout, row);
@@ -183,7 +183,7 @@ std::string rowText(const RenderOptions &options, const ManifestLayout &layout,
         const Setting *setting =
             n >= 3 && n < 3 + layout.varying.size() ? layout.varying[n - 3] : nullptr;
         const SettingValue given =
-            setting && setting->isNumber() && !options.givenWithUnit(*setting, row.key.settings)
+            setting && setting->isNumber() && !options.givenWithUnit(*setting, row.key.combination)
                 ? setting->access.get(row.key.settings)
                 : std::nullopt;
         const double value = given.value_or(0);
@@ -203,7 +203,7 @@ std::string rowText(const RenderOptions &options, const ManifestLayout &layout,
 
 } // namespace
 
-void saveManifest(const std::string &fileName, const RenderOptions &options,
+void saveManifest(const std::string &fileName, const RunPlan &options,
                   const std::vector<std::optional<ManifestRow>> &rows)
 {
     const ManifestLayout layout = layoutOf(options);
@@ -222,7 +222,7 @@ std::string journalName(const std::string &manifestName)
     return manifestName.substr(0, start) + "." + manifestName.substr(start) + ".journal";
 }
 
-ManifestJournal::ManifestJournal(const std::string &manifestName, const RenderOptions &options,
+ManifestJournal::ManifestJournal(const std::string &manifestName, const RunPlan &options,
                                  const std::vector<std::optional<ManifestRow>> &kept)
     : m_name(journalName(manifestName)), m_options(options), m_layout(layoutOf(options)),
       m_jsonLines(manifestName.ends_with(".jsonl"))
@@ -265,7 +265,7 @@ void ManifestJournal::remove()
 }
 
 std::map<std::size_t, ManifestRow>
-keptManifestRows(const std::string &fileName, const RenderOptions &options,
+keptManifestRows(const std::string &fileName, const RunPlan &options,
                  const std::function<std::optional<ManifestRow>(std::size_t)> &named)
 {
     std::error_code missing;

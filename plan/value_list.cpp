@@ -1,9 +1,9 @@
-#include "render/value_list.h"
+#include "plan/value_list.h"
 
 #include "base/printable_text.h"
 #include "pattern/random/random_source.h"
 #include "pattern/settings/settings.h"
-#include "render/usage_error.h"
+#include "plan/usage_error.h"
 
 #include <charconv>
 #include <cmath>

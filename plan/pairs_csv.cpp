@@ -1,4 +1,4 @@
-#include "render/pairs_csv.h"
+#include "plan/pairs_csv.h"
 
 #include "base/user_error.h"
 #include "pattern/records/pair_record.h"

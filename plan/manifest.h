@@ -1,7 +1,8 @@
 #pragma once
 
 #include "pattern/records/drawing_metadata.h"
-#include "render/output_names.h"
+#include "plan/output_names.h"
+#include "plan/run_plan.h"
 
 #include <cstddef>
 #include <functional>
@@ -12,7 +13,7 @@
 
 namespace glass {
 
-struct RenderOptions;
+struct RunPlan;
 
 // What the manifest says of one drawing.
 struct ManifestRow {
@@ -27,13 +28,13 @@ struct ManifestRow {
 // The SHA-256 of every setting of a drawing as text, "name=value" a line in the table's order,
 // then the display's pixels per degree where one is given: a drawing listed with another is
 // made with other settings, and --skip-existing draws it again.
-std::string settingsSha256(const RenderOptions &options, const Settings &settings);
+std::string settingsSha256(const RunPlan &options, const Settings &settings);
 
 // Writes the manifest of a run safely: one row per drawing made, in drawing order. A name ending
 // in .jsonl gives a JSON object a line, any other CSV with a header. Each row holds the drawing,
 // seed and frame, every setting that varies in the run, the files, the realised counts and the
 // SHA-256 of the pixels and of its settings. Throws FileError.
-void saveManifest(const std::string &fileName, const RenderOptions &options,
+void saveManifest(const std::string &fileName, const RunPlan &options,
                   const std::vector<std::optional<ManifestRow>> &rows);
 
 // The manifest's columns for a run: drawing, seed, frame, the settings that vary, the files, the
@@ -43,7 +44,7 @@ struct ManifestLayout {
     std::vector<const Setting *> varying;
     std::vector<std::string> columns; // every column, in order
 };
-ManifestLayout layoutOf(const RenderOptions &options);
+ManifestLayout layoutOf(const RunPlan &options);
 
 // The rows of a run as they are made, in a journal beside its manifest (".m.csv.journal" for
 // m.csv): a run killed outright leaves in it every drawing it finished, which the next run with
@@ -52,7 +53,7 @@ class ManifestJournal
 {
 public:
     // Starts the journal with the rows kept from earlier runs. Throws FileError.
-    ManifestJournal(const std::string &manifestName, const RenderOptions &options,
+    ManifestJournal(const std::string &manifestName, const RunPlan &options,
                     const std::vector<std::optional<ManifestRow>> &kept);
     ~ManifestJournal();
     ManifestJournal(const ManifestJournal &) = delete;
@@ -64,7 +65,7 @@ public:
 
 private:
     std::string m_name;
-    const RenderOptions &m_options;
+    const RunPlan &m_options;
     ManifestLayout m_layout;
     bool m_jsonLines;
     int m_file = -1;
@@ -80,7 +81,7 @@ std::string journalName(const std::string &manifestName);
 // `named` gives the row this run would write for a drawing, without counts and hash, or nothing
 // for a drawing it does not make. Throws UserError when the file exists but cannot be read.
 std::map<std::size_t, ManifestRow>
-keptManifestRows(const std::string &fileName, const RenderOptions &options,
+keptManifestRows(const std::string &fileName, const RunPlan &options,
                  const std::function<std::optional<ManifestRow>(std::size_t)> &named);
 
 } // namespace glass

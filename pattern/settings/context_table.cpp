@@ -1,0 +1,81 @@
+#include "pattern/settings/context_table.h"
+
+#include "base/printable_text.h"
+#include "base/user_error.h"
+#include "pattern/random/random_source.h"
+#include "pattern/settings/setting_table.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace glass {
+
+const ContextSetting *findContextSetting(std::string_view name)
+{
+    for (const ContextSetting &row : ContextTable)
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
+std::string helpOf(const ContextSetting &row)
+{
+    return row.withRule ? std::string(row.help) + " " + PixelsPerDegreeRule : row.help;
+}
+
+void setFigure(DisplayFigures &figures, const ContextSetting &row, double value)
+{
+    if (!(value > 0) || !std::isfinite(value))
+        throw UserError(named(row.name) + " must be above 0, not " + numberText(value));
+    const std::string_view name = row.name;
+    (name == "ppd"                   ? figures.ppd
+     : name == "viewing_distance_cm" ? figures.viewingDistanceCm
+     : name == "screen_width_cm"     ? figures.screenWidthCm
+                                     : figures.screenWidthPx) = value;
+}
+
+std::optional<Display> displayFrom(const DisplayFigures &figures)
+{
+    if (!figures.any())
+        return std::nullopt;
+    const bool screen = figures.viewingDistanceCm || figures.screenWidthCm || figures.screenWidthPx;
+    if (figures.ppd && screen)
+        throw UserError("give " + named("ppd") + " or the screen (" +
+                        named("viewing_distance_cm") + ", " + named("screen_width_cm") + ", " +
+                        named("screen_width_px") + "), not both");
+    if (figures.ppd) {
+        Display display;
+        display.pixelsPerDegree = *figures.ppd;
+        return display;
+    }
+    std::string missing;
+    for (const auto &[value, name] :
+         {std::pair{&figures.viewingDistanceCm, "viewing_distance_cm"},
+          std::pair{&figures.screenWidthCm, "screen_width_cm"},
+          std::pair{&figures.screenWidthPx, "screen_width_px"}})
+        if (!*value)
+            missing += (missing.empty() ? "" : " and ") + named(name);
+    if (!missing.empty())
+        throw UserError("the screen needs " + missing +
+                        " as well, to work out the pixels per degree");
+    return displayOf(*figures.viewingDistanceCm, *figures.screenWidthCm, *figures.screenWidthPx);
+}
+
+std::uint64_t seedFrom(const std::string &text)
+{
+    if (const std::optional<std::uint64_t> seed = toSeed(text))
+        return *seed;
+    throw UserError(named("seed") + ": " + notASeed(text));
+}
+
+std::int64_t frameFrom(const std::string &text)
+{
+    std::int64_t frame = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frame);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || frame < 0)
+        throw UserError(named("frame") + " must be from 0 to 9223372036854775807, not " +
+                        printable(text));
+    return frame;
+}
+
+} // namespace glass

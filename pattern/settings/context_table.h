@@ -1,0 +1,79 @@
+#pragma once
+
+#include "pattern/settings/display.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace glass {
+
+// What a drawing takes besides the numbers and choices of the setting table: the display that
+// turns degrees into pixels, the signal region's mask, and which drawing of which sequence.
+enum class ContextKind { DisplayFigure, Mask, Seed, Frame };
+
+struct ContextSetting {
+    const char *name; // the keyword; the option is --name with - for _
+    ContextKind kind;
+    const char *help; // names of settings in it between backquotes
+    bool onCommandLine = true; // the renderer draws whole sequences, so takes no frame
+    bool withRule = false;     // its help goes on with how pixels per degree follow
+};
+
+inline constexpr std::array ContextTable{
+    ContextSetting{.name = "seed",
+                   .kind = ContextKind::Seed,
+                   .help = "random seeds (default: one from the clock, printed)"},
+    ContextSetting{.name = "ppd",
+                   .kind = ContextKind::DisplayFigure,
+                   .help = "pixels per degree of visual angle, for lengths given in deg or arcmin "
+                           "(`distance` 15arcmin, `aperture` 5deg) and densities per square "
+                           "degree; or give the screen: `viewing_distance_cm`, "
+                           "`screen_width_cm` and `screen_width_px`"},
+    ContextSetting{.name = "viewing_distance_cm",
+                   .kind = ContextKind::DisplayFigure,
+                   .help = "the eye's distance from the screen in cm"},
+    ContextSetting{.name = "screen_width_cm",
+                   .kind = ContextKind::DisplayFigure,
+                   .help = "the width of the screen's picture in cm"},
+    ContextSetting{.name = "screen_width_px",
+                   .kind = ContextKind::DisplayFigure,
+                   .help = "the width of the screen in pixels; pixels per degree are then worked "
+                           "out",
+                   .withRule = true},
+    ContextSetting{.name = "signal_mask",
+                   .kind = ContextKind::Mask,
+                   .help = "the signal region as a canvas-sized mask, non-zero inside (subpixel "
+                           "geometry): signal dipoles only with their midpoint's pixel inside, "
+                           "with the region's other settings as well; the metadata records its "
+                           "SHA-256"},
+    ContextSetting{.name = "frame",
+                   .kind = ContextKind::Frame,
+                   .help = "frame k of the seed's dynamic sequence (default 0, the seed's own "
+                           "drawing)",
+                   .onCommandLine = false},
+};
+
+// A row's help, whole.
+std::string helpOf(const ContextSetting &row);
+
+// The row named `name` (the keyword's spelling), or nullptr.
+const ContextSetting *findContextSetting(std::string_view name);
+
+// The display's figures as given, each checked as it comes: above 0 and finite.
+struct DisplayFigures {
+    std::optional<double> ppd, viewingDistanceCm, screenWidthCm, screenWidthPx;
+    bool any() const { return ppd || viewingDistanceCm || screenWidthCm || screenWidthPx; }
+};
+// Reads one figure into `figures`; throws UserError naming it.
+void setFigure(DisplayFigures &figures, const ContextSetting &row, double value);
+// The display they give: pixels per degree as given, or worked out from the screen's three
+// figures; none without any. Throws UserError for both, or a screen given in part.
+std::optional<Display> displayFrom(const DisplayFigures &figures);
+
+// A seed's and a frame's text ("42"); throws UserError naming them.
+std::uint64_t seedFrom(const std::string &text);
+std::int64_t frameFrom(const std::string &text);
+
+} // namespace glass

@@ -1,0 +1,116 @@
+#include "pattern/settings/setting_input.h"
+
+#include "base/printable_text.h"
+#include "base/user_error.h"
+
+#include <cmath>
+
+namespace glass {
+
+namespace {
+
+// What the setting takes, as a message says it.
+std::string what(const Setting &setting)
+{
+    switch (setting.kind) {
+    case SettingKind::Choice:
+        return "a name: " + choiceList(setting.choices);
+    case SettingKind::Switch:
+        return "yes or no";
+    case SettingKind::Whole:
+    case SettingKind::Real:
+        break;
+    }
+    return "a number";
+}
+
+std::string prefixed(const Setting &setting, const std::string &message)
+{
+    return named(setting.name) + ": " + message;
+}
+
+GivenValue number(const Setting &setting, double value, const std::string &text,
+                  const InputContext &context)
+{
+    if (!std::isfinite(value))
+        throw InputError(named(setting.name) + " takes a finite number, not " + numberText(value));
+    if (setting.kind == SettingKind::Whole && value != std::trunc(value))
+        throw InputError(named(setting.name) + " takes a whole number, not " + numberText(value));
+    GivenValue given{value, text, false};
+    // With a display, a density is per square degree.
+    if (setting.isDensity() && context.display) {
+        given.value = value / (context.display->pixelsPerDegree * context.display->pixelsPerDegree);
+        given.inOtherUnit = true;
+    }
+    checkValue(setting, *given.value);
+    return given;
+}
+
+GivenValue text(const Setting &setting, const std::string &text, const InputContext &context)
+{
+    if (setting.kind == SettingKind::Choice)
+        try {
+            return {double(parseChoice(setting, text)), text, false};
+        } catch (const UserError &error) {
+            throw InputError(error.marked());
+        }
+    if (setting.kind == SettingKind::Switch) {
+        if (text == "yes" || text == "no")
+            return {text == "yes" ? 1.0 : 0.0, text, false};
+        throw InputError(prefixed(setting, "is yes or no, not " + printable(text)));
+    }
+    if (text.empty() && setting.isOptional())
+        return {std::nullopt, text, false};
+    if (const LengthUnit *unit = setting.isLength() ? lengthUnitOf(text) : nullptr) {
+        const std::string digits = text.substr(0, text.size() - std::string_view(unit->suffix).size());
+        const std::optional<double> inUnit = toDecimalNumber(digits);
+        if (!inUnit)
+            throw InputError(prefixed(setting, printable(text) + " is not a number with a unit"));
+        if (unit->perDegree != 0 && !context.display)
+            throw InputError(prefixed(setting, printable(text) +
+                                                   " is in degrees of visual angle: " +
+                                                   displayAdvice()));
+        const bool whole = setting.kind != SettingKind::Real || context.pixelGeometry;
+        double pixels = 0;
+        try {
+            pixels = lengthInPixels(named(setting.name), *inUnit, *unit, context.display, whole,
+                                    setting.kind == SettingKind::Real, displayAdvice());
+        } catch (const UserError &error) {
+            throw InputError(error.marked());
+        }
+        checkValue(setting, pixels);
+        return {pixels, numberText(*inUnit) + unit->suffix, unit->perDegree != 0};
+    }
+    if (setting.kind == SettingKind::Whole) {
+        if (const std::optional<std::int32_t> whole = toWholeNumber(text))
+            return number(setting, *whole, text, context);
+        throw InputError(prefixed(setting, notWholeNumber(text)));
+    }
+    if (const std::optional<double> decimal = toDecimalNumber(text))
+        return number(setting, *decimal, text, context);
+    throw InputError(prefixed(setting, printable(text) + " is not a number"));
+}
+
+} // namespace
+
+GivenValue parse(const Setting &setting, const Input &value, const InputContext &context)
+{
+    if (std::holds_alternative<std::monostate>(value)) {
+        if (setting.isOptional())
+            return {std::nullopt, "", false};
+        return {setting.defaultValue(), valueText(setting, setting.defaultValue()), false};
+    }
+    if (const auto *given = std::get_if<std::string>(&value))
+        return text(setting, *given, context);
+    if (const auto *yes = std::get_if<bool>(&value)) {
+        if (setting.kind != SettingKind::Switch)
+            throw InputError(named(setting.name) + " takes " + what(setting) + ", not yes or no");
+        return {*yes ? 1.0 : 0.0, *yes ? "yes" : "no", false};
+    }
+    const double given = std::get<double>(value);
+    if (!setting.isNumber())
+        throw InputError(named(setting.name) + " takes " + what(setting) + ", not a number");
+    return number(setting, given, numberText(given), context);
+}
+
+} // namespace glass
