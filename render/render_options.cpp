@@ -444,6 +444,19 @@ writing.
     return help;
 }
 
+std::string optionTable()
+{
+    std::string table = "| option | what it takes and does |\n|---|---|\n";
+    for (const Option &option : allOptions()) {
+        std::string help = option.help;
+        for (std::size_t at = help.find('|'); at != std::string::npos; at = help.find('|', at + 2))
+            help.insert(at, "\\"); // a bar would end the cell
+        table += "| `" + option.name + (option.valueName ? std::string(" ") + option.valueName : "") +
+                 "` | " + help + " |\n";
+    }
+    return table;
+}
+
 CommandLine parseCommandLine(const std::vector<std::string> &arguments)
 {
     const auto given = givenOptions(arguments);

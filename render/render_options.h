@@ -20,4 +20,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments);
 // The help, its usage line naming the program as called.
 std::string renderHelp(const std::string &program = "render");
 
+// Every option as the README's table lists it, one row each: | `--name VALUE` | help |.
+std::string optionTable();
+
 } // namespace glass
