@@ -4,6 +4,7 @@
 #include "base/system_reason.h"
 #include "base/user_error.h"
 #include "pattern/records/drawing_metadata.h"
+#include "pattern/settings/context_table.h"
 #include "picture/file_error.h"
 #include "picture/safe_file.h"
 #include "plan/run_plan.h"
@@ -146,10 +147,18 @@ std::string settingsSha256(const RunPlan &options, const Settings &settings)
         if (!setting.addedToHash || setting.access.get(settings) != setting.defaultValue())
             text += std::string(setting.name) + "=" +
                     valueText(setting, effectiveValue(setting, settings)) + "\n";
-    if (options.display)
-        text += "pixels_per_degree=" + numberText(options.display->pixelsPerDegree) + "\n";
-    if (settings.stimulus.signalMask)
-        text += "signal_mask=" + pixelSha256(*settings.stimulus.signalMask) + "\n";
+    // The second table's rows that the hash holds: the display's pixels per degree, the mask's
+    // SHA-256.
+    for (const ContextSetting &row : ContextTable) {
+        if (!row.hashed)
+            continue;
+        if (row.kind == ContextKind::DisplayFigure && options.display)
+            text += std::string(row.recordedAs) + "=" +
+                    numberText(*figureOf(*options.display, row)) + "\n";
+        if (row.kind == ContextKind::Mask && settings.stimulus.signalMask)
+            text += std::string(row.recordedAs) + "=" +
+                    pixelSha256(*settings.stimulus.signalMask) + "\n";
+    }
     return textSha256(text);
 }
 

@@ -56,11 +56,13 @@ void savePairsCsv(const PairRecord &pairs, bool withStyles, const std::string &f
     assert(!pairs.hasPairs() || pairs.size() == 0 || pairs.endsKept());
     writeFileSafely(fileName, [&](const ByteSink &sink) {
         CsvWriter csv(sink);
-        csv.text("i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,pair_y2");
+        std::string header =
+            pairColumnNames(PairColumns::Cell) + "," + pairColumnNames(PairColumns::Ends);
         if (withStyles)
-            csv.text(",shown,role,level1,level2");
+            header += "," + pairColumnNames(PairColumns::Style);
         if (pairs.hasOrientations())
-            csv.text(",orientation");
+            header += "," + pairColumnNames(PairColumns::Orientation);
+        csv.text(header.c_str());
         csv.endRow();
         const bool whole = pairs.wholePositions();
         auto position = [&](Position at) {

@@ -610,20 +610,25 @@ py::dict pairs(const char *function, std::span<const py::object> keywords, const
             role.append(pair.noise ? "noise" : "signal");
         ++at;
     });
-    const char *const names[] = {"dot_x", "dot_y", "pair_x1", "pair_y1", "pair_x2", "pair_y2"};
+    // Named as the pairs table's columns, in their order: the cell, the ends, the style, then the
+    // orientation.
+    static_assert(std::size(PairTableColumns) == 13 && PairTableColumns[8].group == PairColumns::Style);
+    std::vector<const char *> names;
+    for (const PairColumn &column : PairTableColumns)
+        names.push_back(column.name);
     py::dict table;
-    table["i"] = i;
-    table["j"] = j;
+    table[names[0]] = i;
+    table[names[1]] = j;
     for (std::size_t k = 0; k < positions.size(); ++k)
-        table[names[k]] = positions[k];
+        table[names[2 + k]] = positions[k];
     if (record.hasPairs()) {
-        table["shown"] = shown;
-        table["role"] = py::module_::import("numpy").attr("array")(role);
-        table["level1"] = level1;
-        table["level2"] = level2;
+        const py::object columns[] = {shown, py::module_::import("numpy").attr("array")(role),
+                                      level1, level2};
+        for (std::size_t k = 0; k < 4; ++k)
+            table[names[8 + k]] = columns[k];
     }
     if (record.hasOrientations())
-        table["orientation"] = orientation;
+        table[names[12]] = orientation;
     return table;
 }
 

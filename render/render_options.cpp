@@ -3,6 +3,7 @@
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/random/frame_seed.h"
+#include "pattern/records/pair_record.h"
 #include "pattern/settings/context_table.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
@@ -185,7 +186,7 @@ Option contextOption(const ContextSetting &row)
     return {};
 }
 
-Option fileOption(const char *name, std::string RunPlan::*member, const char *what)
+Option fileOption(const char *name, std::string RunPlan::*member, const std::string &what)
 {
     return {name, "FILE", what, [name, member](CommandLine &line, Reading &, const std::string &text) {
                 if (text.empty())
@@ -226,9 +227,12 @@ const std::vector<Option> &allOptions()
                        ".png, a 24-bit BMP otherwise; - for the PNG of one drawing on standard "
                        "output"),
             fileOption("--pairs", &RunPlan::pairs,
-                       "the field and its pairs as CSV: i,j,dot_x,dot_y,pair_x1,pair_y1,pair_x2,"
-                       "pair_y2, then shown,role,level1,level2 when a stimulus setting is not its "
-                       "default, and orientation (degrees, end 2 to end 1) with --jitter"),
+                       "the field and its pairs as CSV: " + pairColumnNames(PairColumns::Cell) +
+                           "," + pairColumnNames(PairColumns::Ends) + ", then " +
+                           pairColumnNames(PairColumns::Style) +
+                           " when a stimulus setting is not its default, and " +
+                           pairColumnNames(PairColumns::Orientation) +
+                           " (degrees, end 2 to end 1) with --jitter"),
             fileOption("--metadata", &RunPlan::metadata,
                        "how to rebuild the drawing as JSON: settings, seeds, counts and a SHA-256 "
                        "of the pixels"),

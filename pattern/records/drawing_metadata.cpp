@@ -4,6 +4,7 @@
 #include "pattern/random/frame_seed.h"
 #include "pattern/random/life_generator.h"
 #include "pattern/records/pair_record.h"
+#include "pattern/settings/context_table.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/raster.h"
@@ -230,12 +231,13 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
         metadata["picture"]["sha256_of"] = "the rows, two bytes a pixel, most significant first";
     }
     if (display) {
-        Json shown = {{"pixels_per_degree", display->pixelsPerDegree}};
+        Json shown = Json::object();
+        for (const ContextSetting &row : ContextTable)
+            if (row.kind == ContextKind::DisplayFigure)
+                if (const std::optional<double> figure = figureOf(*display, row))
+                    shown[row.recordedAs] = *figure;
         if (display->viewingDistanceCm)
-            shown.update({{"viewing_distance_cm", *display->viewingDistanceCm},
-                          {"screen_width_cm", *display->screenWidthCm},
-                          {"screen_width_px", *display->screenWidthPx},
-                          {"pixels_per_degree_rule", PixelsPerDegreeRule}});
+            shown["pixels_per_degree_rule"] = PixelsPerDegreeRule;
         if (stimulus.degrees != Degrees::Constant)
             shown.update({{"viewing_distance_px", stimulus.viewingDistancePx},
                           {"degrees_rule", FlatDegreesRule}});

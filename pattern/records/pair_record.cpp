@@ -99,4 +99,13 @@ DrawingCounts drawingCounts(const PatternStore &store)
     return counts;
 }
 
+std::string pairColumnNames(PairColumns group)
+{
+    std::string names;
+    for (const PairColumn &column : PairTableColumns)
+        if (column.group == group)
+            names += (names.empty() ? "" : ",") + std::string(column.name);
+    return names;
+}
+
 } // namespace glass

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace glass {
 
@@ -70,6 +71,26 @@ private:
     int m_rows = 0;
     std::size_t m_size = 0;
 };
+
+// The pairs table's columns, listed once for the CSV, the module's dict and the help: the cell
+// and its dot, the ends where pairs were drawn, the style where a stimulus setting is given, and
+// the realised orientation where orientation noise was drawn.
+enum class PairColumns { Cell, Ends, Style, Orientation };
+struct PairColumn {
+    const char *name;
+    PairColumns group;
+};
+inline constexpr PairColumn PairTableColumns[] = {
+    {"i", PairColumns::Cell},          {"j", PairColumns::Cell},
+    {"dot_x", PairColumns::Cell},      {"dot_y", PairColumns::Cell},
+    {"pair_x1", PairColumns::Ends},    {"pair_y1", PairColumns::Ends},
+    {"pair_x2", PairColumns::Ends},    {"pair_y2", PairColumns::Ends},
+    {"shown", PairColumns::Style},     {"role", PairColumns::Style},
+    {"level1", PairColumns::Style},    {"level2", PairColumns::Style},
+    {"orientation", PairColumns::Orientation},
+};
+// "i,j,dot_x,dot_y": the names of a group's columns, separated by commas.
+std::string pairColumnNames(PairColumns group);
 
 // The direction from end 2 to end 1 in degrees, counter-clockwise on the screen, in (-180, 180].
 double orientationOf(const PairRow &pair);

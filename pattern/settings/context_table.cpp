@@ -23,6 +23,16 @@ std::string helpOf(const ContextSetting &row)
     return row.withRule ? std::string(row.help) + " " + PixelsPerDegreeRule : row.help;
 }
 
+std::optional<double> figureOf(const Display &display, const ContextSetting &row)
+{
+    const std::string_view name = row.name;
+    return name == "ppd"                   ? std::optional(display.pixelsPerDegree)
+           : name == "viewing_distance_cm" ? display.viewingDistanceCm
+           : name == "screen_width_cm"     ? display.screenWidthCm
+           : name == "screen_width_px"     ? display.screenWidthPx
+                                           : std::nullopt;
+}
+
 void setFigure(DisplayFigures &figures, const ContextSetting &row, double value)
 {
     if (!(value > 0) || !std::isfinite(value))

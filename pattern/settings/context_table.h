@@ -19,6 +19,9 @@ struct ContextSetting {
     const char *help; // names of settings in it between backquotes
     bool onCommandLine = true; // the renderer draws whole sequences, so takes no frame
     bool withRule = false;     // its help goes on with how pixels per degree follow
+    // Its key in the metadata's display and the settings hash, where they record it.
+    const char *recordedAs = nullptr;
+    bool hashed = false; // part of the settings hash (the mask by its SHA-256)
 };
 
 inline constexpr std::array ContextTable{
@@ -30,24 +33,31 @@ inline constexpr std::array ContextTable{
                    .help = "pixels per degree of visual angle, for lengths given in deg or arcmin "
                            "(`distance` 15arcmin, `aperture` 5deg) and densities per square "
                            "degree; or give the screen: `viewing_distance_cm`, "
-                           "`screen_width_cm` and `screen_width_px`"},
+                           "`screen_width_cm` and `screen_width_px`",
+                   .recordedAs = "pixels_per_degree",
+                   .hashed = true},
     ContextSetting{.name = "viewing_distance_cm",
                    .kind = ContextKind::DisplayFigure,
-                   .help = "the eye's distance from the screen in cm"},
+                   .help = "the eye's distance from the screen in cm",
+                   .recordedAs = "viewing_distance_cm"},
     ContextSetting{.name = "screen_width_cm",
                    .kind = ContextKind::DisplayFigure,
-                   .help = "the width of the screen's picture in cm"},
+                   .help = "the width of the screen's picture in cm",
+                   .recordedAs = "screen_width_cm"},
     ContextSetting{.name = "screen_width_px",
                    .kind = ContextKind::DisplayFigure,
                    .help = "the width of the screen in pixels; pixels per degree are then worked "
                            "out",
-                   .withRule = true},
+                   .withRule = true,
+                   .recordedAs = "screen_width_px"},
     ContextSetting{.name = "signal_mask",
                    .kind = ContextKind::Mask,
                    .help = "the signal region as a canvas-sized mask, non-zero inside (subpixel "
                            "geometry): signal dipoles only with their midpoint's pixel inside, "
                            "with the region's other settings as well; the metadata records its "
-                           "SHA-256"},
+                           "SHA-256",
+                   .recordedAs = "signal_mask",
+                   .hashed = true},
     ContextSetting{.name = "frame",
                    .kind = ContextKind::Frame,
                    .help = "frame k of the seed's dynamic sequence (default 0, the seed's own "
@@ -60,6 +70,10 @@ std::string helpOf(const ContextSetting &row);
 
 // The row named `name` (the keyword's spelling), or nullptr.
 const ContextSetting *findContextSetting(std::string_view name);
+
+// A display figure's value in `display` as the metadata records it: pixels per degree as drawn
+// (given, or worked out from the screen), the screen's figures where they were given.
+std::optional<double> figureOf(const Display &display, const ContextSetting &row);
 
 // The display's figures as given, each checked as it comes: above 0 and finite.
 struct DisplayFigures {
