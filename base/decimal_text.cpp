@@ -1,5 +1,7 @@
 #include "base/decimal_text.h"
 
+#include "base/platform.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -94,7 +96,7 @@ std::string shortestDecimalPortably(double value)
     return sign + (fixed.size() <= shortScientific.size() ? fixed : shortScientific);
 }
 
-#ifdef __EMSCRIPTEN__
+#ifndef GLASS_FLOAT_CHARCONV
 
 std::optional<double> parseDecimal(std::string_view text)
 {

@@ -1,5 +1,7 @@
 #include "base/plain_sha256.h"
 
+#include "base/sha256.h"
+
 #include <cstring>
 
 namespace glass {
@@ -102,6 +104,15 @@ std::array<std::uint8_t, 32> PlainSha256::finish()
     for (int n = 0; n < 32; ++n)
         digest[std::size_t(n)] = std::uint8_t(m_state[std::size_t(n / 4)] >> (24 - 8 * (n % 4)));
     return digest;
+}
+
+std::string hexOf(const std::array<std::uint8_t, 32> &digest)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t byte : digest)
+        text += {Hex[byte >> 4], Hex[byte & 15]};
+    return text;
 }
 
 } // namespace glass

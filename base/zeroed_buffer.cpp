@@ -1,5 +1,6 @@
 #include "base/zeroed_buffer.h"
 
+#include "base/platform.h"
 #include "base/split_among_cores.h"
 
 #include <algorithm>
@@ -13,12 +14,8 @@
 namespace glass {
 
 static constexpr std::size_t Page = 4096;
-#ifdef __EMSCRIPTEN__
-// WebAssembly has one linear memory and no pages to map: every block comes from the heap.
-static constexpr std::size_t HugePage = ~std::size_t{0};
-#else
-static constexpr std::size_t HugePage = std::size_t{2} << 20;
-#endif
+// Without pages to map, every block comes from the heap.
+static constexpr std::size_t HugePage = MapsPages ? std::size_t{2} << 20 : ~std::size_t{0};
 
 // The first write to a fresh page faults, and the system zeroes the page then; in a virtual
 // machine whose host takes back freed memory that costs as much as a millisecond a megabyte.

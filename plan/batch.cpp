@@ -5,6 +5,7 @@
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/drawing/drawing.h"
+#include "pattern/drawing/drawing_files.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/store/pattern_store.h"
@@ -324,11 +325,12 @@ private:
             if (withMetadata)
                 metadata = drawing.metadata(m_options.frames, sha256, m_options.display);
             if (toStandardOutput)
-                drawing.encodePng(
+                encodeDrawingPng(
+                    drawing,
                     [](const char *data, std::size_t size) { writeToStandardOutput(data, size); },
                     metadata);
             else if (!m_options.output.empty())
-                drawing.save(name(m_options.output), metadata);
+                saveDrawing(drawing, name(m_options.output), metadata);
             if (!m_options.pairs.empty())
                 savePairsCsv(drawing.pairs(), m_stimulusGiven, name(m_options.pairs));
             if (!m_options.metadata.empty())

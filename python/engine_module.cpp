@@ -5,6 +5,7 @@
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/drawing/drawing.h"
+#include "pattern/drawing/drawing_files.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/frame_seed.h"
 #include "pattern/random/random_source.h"
@@ -559,7 +560,7 @@ py::object save(const char *function, std::span<const py::object> keywords, cons
     const std::string json = drawing.metadata(sequence, drawing.sha256(), call->display);
     try {
         const py::gil_scoped_release release;
-        drawing.save(name, json);
+        saveDrawing(drawing, name, json);
     } catch (const UserError &) {
         raiseFor(std::current_exception());
     }

@@ -7,7 +7,6 @@
 #include "pattern/settings/display.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/grey_field.h"
-#include "picture/png_encoder.h"
 #include "picture/raster.h"
 
 #include <cstdint>
@@ -62,13 +61,6 @@ public:
     // How to rebuild it, as JSON, for a sequence of `frames` frames.
     std::string metadata(std::int64_t frames, const std::string &sha256,
                          const std::optional<Display> &display = std::nullopt) const;
-    // Saves it as its name and depth ask: a PNG of 8 or 16 bits carrying `metadata`, or for depth
-    // 8 a BMP; throws UserError for depth 16 under another name than .png, FileError as
-    // savePicture does.
-    void save(const std::string &fileName, const std::string &metadata) const;
-    // The PNG that save writes for a name ending in .png, into `sink`. (Files are written apart
-    // from drawing, so a build without them, the browser's, draws the same.)
-    void encodePng(const ByteSink &sink, const std::string &metadata) const;
 
 private:
     PatternStore m_store;

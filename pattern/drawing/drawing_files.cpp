@@ -1,4 +1,4 @@
-#include "pattern/drawing/drawing.h"
+#include "pattern/drawing/drawing_files.h"
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
@@ -7,24 +7,26 @@
 
 namespace glass {
 
-void Drawing::encodePng(const ByteSink &sink, const std::string &metadata) const
+void encodeDrawingPng(const Drawing &drawing, const ByteSink &sink, const std::string &metadata)
 {
-    if (isDeep())
-        encodeDeepPng(deepLevels(), m_picture.width(), m_picture.height(), metadata, sink);
+    const Raster &picture = drawing.picture();
+    if (drawing.isDeep())
+        encodeDeepPng(drawing.deepLevels(), picture.width(), picture.height(), metadata, sink);
     else
-        glass::encodePng(m_picture, metadata, sink);
+        encodePng(picture, metadata, sink);
 }
 
-void Drawing::save(const std::string &fileName, const std::string &metadata) const
+void saveDrawing(const Drawing &drawing, const std::string &fileName, const std::string &metadata)
 {
-    if (!isDeep()) {
-        savePicture(m_picture, fileName, isPngName(fileName) ? metadata : std::string());
+    const Raster &picture = drawing.picture();
+    if (!drawing.isDeep()) {
+        savePicture(picture, fileName, isPngName(fileName) ? metadata : std::string());
         return;
     }
     if (!isPngName(fileName))
-        throw UserError("depth 16 is written as PNG: give a name ending in .png, not " +
+        throw UserError(named("depth") + " 16 is written as PNG: give a name ending in .png, not " +
                         printable(fileName));
-    saveDeepPng(deepLevels(), m_picture.width(), m_picture.height(), fileName, metadata);
+    saveDeepPng(drawing.deepLevels(), picture.width(), picture.height(), fileName, metadata);
 }
 
 } // namespace glass

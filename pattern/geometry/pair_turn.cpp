@@ -12,25 +12,36 @@
 
 namespace glass {
 
+namespace {
+
+// cos and sin of a whole phi in extended precision: the hardware's, or the x87's own bits from the
+// table where the format is only in software.
+template <class E> void turnOf(std::int32_t phiDegrees, E &cosine, E &sine)
+{
+    if constexpr (std::is_same_v<E, long double>) {
+        const long double angle =
+            static_cast<long double>(phiDegrees) * std::numbers::pi_v<long double> / 180.0L;
+        cosine = std::cos(angle);
+        sine = std::sin(angle);
+    } else {
+        if (phiDegrees < -360 || phiDegrees > 360)
+            throw UserError("phi " + std::to_string(phiDegrees) +
+                            " is beyond -360 to 360 degrees, the turns this build of pixel "
+                            "geometry holds in the lab's extended precision");
+        const X87Turn &turn = X87Turns[phiDegrees + 360];
+        const auto of = [](const X87Turn::Bits &bits) {
+            return SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand);
+        };
+        cosine = of(turn.cosine);
+        sine = of(turn.sine);
+    }
+}
+
+} // namespace
+
 PairTurn::PairTurn(std::int32_t phiDegrees)
 {
-#ifdef GLASS_EXTENDED_IN_HARDWARE
-    const long double angle =
-        static_cast<long double>(phiDegrees) * std::numbers::pi_v<long double> / 180.0L;
-    m_cos = std::cos(angle);
-    m_sin = std::sin(angle);
-#else
-    if (phiDegrees < -360 || phiDegrees > 360)
-        throw UserError("phi " + std::to_string(phiDegrees) +
-                        " is beyond -360 to 360 degrees, the turns this build of pixel geometry "
-                        "holds in the lab's extended precision");
-    const X87Turn &turn = X87Turns[phiDegrees + 360];
-    const auto of = [](const X87Turn::Bits &bits) {
-        return SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand);
-    };
-    m_cos = of(turn.cosine);
-    m_sin = of(turn.sine);
-#endif
+    turnOf(phiDegrees, m_cos, m_sin);
     m_cosDouble = static_cast<double>(m_cos);
     m_sinDouble = static_cast<double>(m_sin);
 }

@@ -1,5 +1,6 @@
 #include "pattern/records/drawing_metadata.h"
 
+#include "base/sha256.h"
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/random/frame_seed.h"
 #include "pattern/random/life_generator.h"
@@ -10,11 +11,6 @@
 #include "picture/raster.h"
 
 #include <nlohmann/json.hpp>
-#ifdef GLASS_PLAIN_SHA256
-#include "base/plain_sha256.h"
-#else
-#include <openssl/evp.h>
-#endif
 
 #include <algorithm>
 #include <memory>
@@ -31,40 +27,15 @@ static Json valued(Json value, const char *unit)
 
 namespace {
 
-std::string hexOf(const unsigned char *digest, std::size_t size)
-{
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t n = 0; n < size; ++n)
-        text += {Hex[digest[n] >> 4], Hex[digest[n] & 15]};
-    return text;
-}
-
 // The SHA-256 of rows(y) for every row, in lower-case hex.
 template <class Row> std::string sha256OfRows(int rows, Row row)
 {
-#ifdef GLASS_PLAIN_SHA256
-    PlainSha256 hash;
+    Sha256 hash;
     for (int y = 0; y < rows; ++y) {
         const auto [bytes, length] = row(y);
         hash.add(bytes, length);
     }
-    const std::array<std::uint8_t, 32> digest = hash.finish();
-    return hexOf(digest.data(), digest.size());
-#else
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          &EVP_MD_CTX_free);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    bool hashed = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
-    for (int y = 0; hashed && y < rows; ++y) {
-        const auto [bytes, length] = row(y);
-        hashed = EVP_DigestUpdate(context.get(), bytes, length) == 1;
-    }
-    if (!hashed || EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
-        throw std::bad_alloc(); // the digest fails only when it cannot have memory
-    return hexOf(digest, size);
-#endif
+    return hash.finishHex();
 }
 
 } // namespace

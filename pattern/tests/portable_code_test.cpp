@@ -1,5 +1,6 @@
 #include "base/decimal_text.h"
 #include "base/plain_sha256.h"
+#include "base/platform.h"
 #include "base/soft_extended.h"
 #include "pattern/geometry/x87_turns.h"
 #include "pattern/records/drawing_metadata.h"
@@ -72,7 +73,7 @@ TEST(PortableDecimals, ReadAndWriteAsTheStandardLibrary)
         EXPECT_EQ(parseDecimalPortably(text), parseDecimal(text)) << text;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef GLASS_X87_LONG_DOUBLE
 
 // The software extended format gives the x87's bits for every operation pixel geometry's sums
 // use, over values of the kinds they take (whole pixels, halves, doubles, products and

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <limits>
+#include <version>
+
+// What this build's platform has, decided here and nowhere else.
+
+namespace glass {
+
+// The x87's 80-bit extended format as the hardware's long double (a 64-bit significand, as on
+// x86), or only in software (WebAssembly's and 64-bit ARM's long double are 128 or 64 bits).
+inline constexpr bool ExtendedInHardware = std::numeric_limits<long double>::digits == 64;
+
+// Pages to map and advise: a system with virtual memory. WebAssembly has one linear memory.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool MapsPages = false;
+#else
+inline constexpr bool MapsPages = true;
+#endif
+
+} // namespace glass
+
+// For code that cannot be compiled at all without them.
+// from_chars and to_chars for doubles in the standard library (the browser's lacks them).
+#if defined(__cpp_lib_to_chars)
+#define GLASS_FLOAT_CHARCONV 1
+#endif
+// The x87's format to compare with, bit for bit.
+#if defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
+#define GLASS_X87_LONG_DOUBLE 1
+#endif
