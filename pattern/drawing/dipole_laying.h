@@ -2,6 +2,8 @@
 
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/grid_size.h"
+#include "pattern/geometry/signal_region.h"
+#include "pattern/random/random_source.h"
 #include "pattern/settings/setting_table.h"
 
 #include <cstdint>
@@ -32,6 +34,13 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
 // the signal region), their ends (laid again where a separation asks) and their levels.
 void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegion &region,
                 Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles);
+
+// The roles: coherence is the share of signal among the dipoles whose midpoint lies in the
+// signal region; every other dipole is noise.
+void chooseNoise(DipoleList &dipoles, std::int32_t coherence, const SignalRegion &region,
+                 RandomSource &choices);
+// The levels of the dipoles' ends, by the polarity.
+void assignLevels(DipoleList &dipoles, const Stimulus &stimulus, RandomSource &choices);
 
 // Marks each dot shown whose centre lies in `window`; whole dipoles show every dot.
 void markShownEnds(DipoleList &dipoles, const DipoleRegion &window, bool cutDots, int dots);

@@ -2,20 +2,10 @@
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
+#include "pattern/drawing/pattern_geometry.h"
 #include "pattern/drawing/random_dot_field.h"
-#include "pattern/drawing/subpixel_pattern.h"
-#include "pattern/random/frame_seed.h"
 
 namespace glass {
-
-namespace {
-
-bool subpixel(const Settings &settings)
-{
-    return settings.stimulus.geometry == Geometry::Subpixel;
-}
-
-} // namespace
 
 void Drawing::layField(const Settings &settings, std::uint64_t seed, const StopFlag &stop)
 {
@@ -28,12 +18,9 @@ void Drawing::layField(const Settings &settings, std::uint64_t seed, const StopF
 void Drawing::drawPairs(const Settings &settings, PairStorage storage, const StopFlag &stop)
 {
     m_hasLevels = false;
-    if (subpixel(settings)) { // dipoles from the seed of the field last laid
-        drawSubpixelPattern(settings, m_store, m_levels, m_store.Seed, stop, &m_picture);
-        m_hasLevels = true;
-        return;
-    }
-    drawSpiral(settings, m_store, m_picture, storage, stop);
+    const PatternGeometry &geometry = geometryOf(settings);
+    geometry.drawPairs(settings, m_store, m_picture, m_levels, storage, stop);
+    m_hasLevels = geometry.drawsLevels();
 }
 
 void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t frame,
@@ -42,19 +29,9 @@ void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t fr
     m_hasLevels = false;
     m_seed = seed;
     m_frame = frame;
-    const std::uint64_t fieldSeed = frameSeed(seed, frame);
-    if (subpixel(settings)) {
-        // Dipoles that live several frames come from the sequence's seed and the frame.
-        const bool living = settings.stimulus.lifetime > 1;
-        drawSubpixelPattern(settings, m_store, m_levels, living ? seed : fieldSeed, stop,
-                            &m_picture, living ? frame : 0);
-        m_hasLevels = true;
-        return;
-    }
-    // The pairs clear the field away at once: it is laid, not drawn.
-    drawRandomDots(settings, m_store, m_picture, fieldSeed, settings.randomDotsOnly, stop);
-    if (!settings.randomDotsOnly)
-        drawSpiral(settings, m_store, m_picture, storage, stop);
+    const PatternGeometry &geometry = geometryOf(settings);
+    geometry.draw(settings, seed, frame, m_store, m_picture, m_levels, storage, stop);
+    m_hasLevels = geometry.drawsLevels();
 }
 
 std::vector<std::uint16_t> Drawing::deepLevels() const

@@ -17,8 +17,8 @@
 namespace glass {
 
 // One drawing: its field, its pairs, its picture and its grey levels before rounding. The window,
-// the renderer and the module each hold one and ask it for pictures, records and counts; which
-// geometry draws is decided here alone.
+// the renderer, the module and the browser each hold one and ask it for pictures, records and
+// counts; it draws in the geometry its settings choose (geometryOf).
 class Drawing
 {
 public:

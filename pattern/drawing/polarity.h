@@ -60,4 +60,18 @@ private:
     Selection m_chosen;
 };
 
+// Gives `pairs` drawn pairs their levels, one after another in drawing order: `forEachPair`
+// hands each pair's partner and dot levels to the function it is given, which sets them.
+template <class ForEachPair>
+void assignLevels(const Stimulus &stimulus, RandomSource &choices, std::int64_t pairs,
+                  ForEachPair forEachPair)
+{
+    PolarityLevels levels(stimulus, choices, pairs);
+    forEachPair([&](std::uint8_t &partner, std::uint8_t &dot) {
+        const PolarityLevels::Ends ends = levels.next();
+        partner = ends.partner;
+        dot = ends.dot;
+    });
+}
+
 } // namespace glass

@@ -107,8 +107,8 @@ void placeSignalPairs(PatternStore &store, GridSize grid, const ColumnOfPairs &p
     });
 }
 
-void assignLevels(PatternStore &store, GridSize grid, const Stimulus &stimulus,
-                  RandomSource &choices, std::int64_t shown)
+void levelCells(PatternStore &store, GridSize grid, const Stimulus &stimulus,
+                RandomSource &choices, std::int64_t shown)
 {
     if (PolarityLevels::isOneLevel(stimulus)) {
         // Every end takes the one level, which no choice could change: the cores share the cells.
@@ -121,14 +121,11 @@ void assignLevels(PatternStore &store, GridSize grid, const Stimulus &stimulus,
                         style.level1 = style.level2 = level;
         });
     }
-    PolarityLevels levels(stimulus, choices, shown);
-    forEachCell(grid, [&](int i, int j) {
-        PairStyle &style = store.PairStyles(i, j);
-        if (!style.shown)
-            return;
-        const PolarityLevels::Ends ends = levels.next();
-        style.level1 = ends.partner;
-        style.level2 = ends.dot;
+    assignLevels(stimulus, choices, shown, [&](auto give) {
+        forEachCell(grid, [&](int i, int j) {
+            if (PairStyle &style = store.PairStyles(i, j); style.shown)
+                give(style.level1, style.level2);
+        });
     });
 }
 
@@ -210,7 +207,7 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     if (stored)
         placeSignalPairs(store, grid, signal, stop);
     throwIfStopped(stop);
-    assignLevels(store, grid, stimulus, choices, shown);
+    levelCells(store, grid, stimulus, choices, shown);
     if (stored)
         drawStoredPairs(store, grid, type, stamp,
                         oneLevel ? std::optional(PolarityLevels::fieldLevel(stimulus))

@@ -3,6 +3,7 @@
 #include "base/split_among_cores.h"
 #include "base/user_error.h"
 #include "base/vector_state.h"
+#include "pattern/drawing/dipole_ends.h"
 #include "pattern/drawing/dipole_laying.h"
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/flat_screen.h"
@@ -384,14 +385,13 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     const Stimulus &stimulus = settings.stimulus;
     const std::int32_t width = settings.width, height = settings.height;
     const GridSize grid = gridSize(width, height, settings.blockX, settings.blockY);
-    const double distance = settings.distance;
     const double size = settings.dotSize;
     const SoftDot dot(stimulus.dotShape, size, stimulus.dotSigma.value_or(size / 2));
     const Position centre{stimulus.centreX.value_or(width / 2.0),
                           stimulus.centreY.value_or(height / 2.0)};
     // Whole dipoles lie inside by their reach; cut ones are laid wherever a dot may reach in.
     const bool cutDots = stimulus.edge == Edge::Dots;
-    double margin = (stimulus.groupDots - 1) * distance / 2 + dot.reach();
+    double margin = halfLength(settings) + dot.reach();
     // Dipoles kept apart would crowd where the region ends, which has fewer neighbours, by how
     // much depends on their directions: they are laid on the whole box, which wraps around.
     const bool torus = cutDots && stimulus.minSeparation > 0;
@@ -474,6 +474,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     // Uniform points are listed in one row of cells, one a point.
     store.LastDrawing = {.hasPairs = true,
                          .pairsStored = true,
+                         .dipoles = true,
                          .seed = seed,
                          .settings = read,
                          .columns = layout.uniform && layout.columns == 0

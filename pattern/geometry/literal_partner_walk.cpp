@@ -18,13 +18,15 @@ Candidate literalPartnerWalk(Point dot, Point centre, double distance)
     double best = 10000.0;
     Candidate partner;
     for (std::int32_t k = 0;; ++k) {
-        const long double qx =
-            std::rint(static_cast<long double>(wrappingProduct(x - centre.x, k + 1000)) / 1000.0L +
-                      static_cast<long double>(centre.x));
-        const long double qy =
-            std::rint(static_cast<long double>(wrappingProduct(y - centre.y, k + 1000)) / 1000.0L +
-                      static_cast<long double>(centre.y));
-        const Candidate candidate{static_cast<std::int64_t>(qx), static_cast<std::int64_t>(qy)};
+        // Rounded to the nearest, halves to even, straight to a whole number: a cast of the
+        // rounded value would switch the x87's rounding mode twice a candidate.
+        const std::int64_t qx = std::llrint(
+            static_cast<long double>(wrappingProduct(x - centre.x, k + 1000)) / 1000.0L +
+            static_cast<long double>(centre.x));
+        const std::int64_t qy = std::llrint(
+            static_cast<long double>(wrappingProduct(y - centre.y, k + 1000)) / 1000.0L +
+            static_cast<long double>(centre.y));
+        const Candidate candidate{qx, qy};
         const double deviation = partnerDeviation(distance, candidate.x - x, candidate.y - y);
         if (deviation > best)
             return partner;

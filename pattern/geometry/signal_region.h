@@ -7,10 +7,11 @@
 
 namespace glass {
 
-// Where signal dipoles may lie, by their midpoints: a mask's pixels (if any) and an annulus (inner <= r <= outer, an outer
-// radius of 0 unbounded) about a centre, cut to a wedge of `width` degrees about the direction
-// `angle` (counter-clockwise on the screen from the right; 0 wide: no wedge). The wedge's test
-// is a dot product against cos(width / 2), so no point needs an arc tangent.
+// Where signal dipoles may lie, by their midpoints: a mask's pixels (if any) and an annulus
+// (inner <= r <= outer, an outer radius of 0 unbounded) about a centre, cut to a wedge of
+// `width` degrees about the direction `angle` (counter-clockwise on the screen from the right;
+// 0 wide: no wedge). The wedge's test is a dot product against cos(width / 2), so no point needs
+// an arc tangent.
 class SignalRegion
 {
 public:
@@ -30,6 +31,8 @@ public:
     }
 
     bool isEverywhere() const { return m_everywhere; }
+    // Whether a midpoint takes part in the signal: anywhere, where the region is everywhere.
+    bool includes(Position m) const { return m_everywhere || contains(m); }
 
     bool contains(Position m) const
     {

@@ -78,7 +78,7 @@ static Json counts(const PatternStore &store)
                  {"signal_pairs", counted.signalPairs},
                  {"light_pairs", counted.lightPairs}};
     const Stimulus &stimulus = store.LastDrawing.settings.stimulus;
-    if (store.LastDrawing.hasPairs && stimulus.geometry == Geometry::Subpixel)
+    if (store.LastDrawing.dipoles)
         json["dots_shown"] = counted.dotsShown;
     if (stimulus.blend == Blend::Add)
         json["clipped_pixels"] = store.ClippedPixels;
@@ -103,8 +103,7 @@ static Json recordedSettings(const DrawingRecord &drawn)
         const SettingValue value = effectiveValue(*setting, drawn.settings);
         if (!value)
             continue; // an optional setting not given
-        const bool subpixel =
-            drawn.hasPairs && drawn.settings.stimulus.geometry == Geometry::Subpixel;
+        const bool subpixel = drawn.dipoles;
         if ((setting->recorded == Recorded::WhenGiven ||
              (setting->recorded == Recorded::InSubpixel && !subpixel)) &&
             value == setting->defaultValue())
@@ -178,7 +177,7 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
         {"picture", {{"width", picture.width()}, {"height", picture.height()}, {"sha256", sha256}}},
     };
     const Stimulus &stimulus = drawn.settings.stimulus;
-    if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel) {
+    if (drawn.dipoles) {
         Json &conventions = metadata["conventions"];
         conventions.erase("rounding");
         conventions.update(
@@ -195,7 +194,7 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                 "1 "
                 "and end 2 are dots 0 and N - 1; dots take level 1 and level 2 in turn";
     }
-    if (drawn.hasPairs && stimulus.geometry == Geometry::Subpixel && stimulus.lifetime > 1)
+    if (drawn.dipoles && stimulus.lifetime > 1)
         metadata["random"]["lifetime"] = LifetimeRule;
     if (stimulus.depth == 16) {
         metadata["picture"]["depth"] = 16;

@@ -13,9 +13,8 @@ PairRecord::PairRecord(const PatternStore &store) : m_store(store)
     const DrawingRecord &drawn = store.LastDrawing;
     m_hasPairs = drawn.hasPairs;
     m_endsKept = drawn.hasPairs && drawn.pairsStored;
-    // Subpixel geometry keeps its pairs as a list of dipoles; cells whose point did not fit hold
-    // none.
-    m_dipoles = drawn.hasPairs && drawn.settings.stimulus.geometry == Geometry::Subpixel;
+    // Real points keep their pairs as a list of dipoles; cells whose point did not fit hold none.
+    m_dipoles = drawn.dipoles;
     m_orientations = m_dipoles && drawn.settings.stimulus.jitter > 0;
     m_columns = drawn.columns;
     m_rows = drawn.rows;

@@ -104,7 +104,8 @@ struct PairStyle {
 // The settings the picture was last drawn with, as the drawing read them.
 struct DrawingRecord {
     bool hasPairs = false;    // pairs were drawn over the field, not the field alone
-    bool pairsStored = false; // and their ends left in PairX1 .. PairY2
+    bool pairsStored = false; // and their ends left in PairX1 .. PairY2, or in Dipoles
+    bool dipoles = false;     // the pairs are the list of dipoles, not the grids' cells
     std::uint64_t seed = 0;
     Settings settings; // what the drawing read; the defaults for what it did not
     int columns = 0;   // the grid the drawing visited
