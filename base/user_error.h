@@ -32,8 +32,7 @@ class UserError : public std::runtime_error
 public:
     explicit UserError(const std::string &message)
         : std::runtime_error(spelled(message, KeywordNames)), m_marked(message)
-    {
-    }
+    {}
     explicit UserError(const char *message) : UserError(std::string(message)) {}
     std::string in(const NameStyle &style) const { return spelled(m_marked, style); }
     // With its names still marked, to pass on inside a longer message.

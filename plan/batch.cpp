@@ -119,7 +119,8 @@ public:
         if (m_clippedDrawings > 0 && m_options.progress != RunPlan::Progress::Never)
             m_err << m_options.program << ": " << m_clippedDrawings << " of " << m_done
                   << " drawings clipped added levels to 0..255 at " << m_clippedPixels
-                  << " pixels in all (clipped_pixels in each one's metadata); --dark and --light nearer the "
+                  << " pixels in all (clipped_pixels in each one's metadata); --dark and --light "
+                     "nearer the "
                      "background avoid it\n";
         // What was made goes into the manifest, also when a signal stopped the run early.
         if (!m_options.manifest.empty() && !m_failure &&
@@ -503,8 +504,7 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
         const Settings s = options.settingsOf(n);
         if (s.stimulus.depth == 16) {
             if (!options.output.empty() && !isPngName(options.output))
-                throw UsageError(name("depth") +
-                                 " 16 is written as PNG: give " + output +
+                throw UsageError(name("depth") + " 16 is written as PNG: give " + output +
                                  " a name ending in .png, not " + printable(options.output));
             if (!options.video.empty())
                 throw UsageError(name("depth") + " 16 is for PNG: a movie holds 8-bit frames");
@@ -524,7 +524,8 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
                 throw UsageError(options.runNames.video + ": " + *problem);
     }
     if (!options.video.empty() && !options.video.ends_with(".mkv"))
-        throw UsageError(options.runNames.video + " writes FFV1 in Matroska: give a name ending in .mkv, not " +
+        throw UsageError(options.runNames.video +
+                         " writes FFV1 in Matroska: give a name ending in .mkv, not " +
                          printable(options.video));
     // Counted without a product that could wrap.
     const double drawings =
@@ -539,8 +540,8 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
     checkOutputNames(options, seeds);
 }
 
-void runBatch(const RunPlan &options, const std::vector<std::uint64_t> &seeds,
-              std::ostream &err, Progress progress)
+void runBatch(const RunPlan &options, const std::vector<std::uint64_t> &seeds, std::ostream &err,
+              Progress progress)
 {
     Batch(options, seeds, err, progress).run();
 }

@@ -42,7 +42,7 @@ struct Progress {
     bool shown = false;
     int terminalColumns = 0;
 };
-void runBatch(const RunPlan &options, const std::vector<std::uint64_t> &seeds,
-              std::ostream &err, Progress progress);
+void runBatch(const RunPlan &options, const std::vector<std::uint64_t> &seeds, std::ostream &err,
+              Progress progress);
 
 } // namespace glass

@@ -156,8 +156,8 @@ std::string settingsSha256(const RunPlan &options, const Settings &settings)
             text += std::string(row.recordedAs) + "=" +
                     numberText(*figureOf(*options.display, row)) + "\n";
         if (row.kind == ContextKind::Mask && settings.stimulus.signalMask)
-            text += std::string(row.recordedAs) + "=" +
-                    pixelSha256(*settings.stimulus.signalMask) + "\n";
+            text += std::string(row.recordedAs) + "=" + pixelSha256(*settings.stimulus.signalMask) +
+                    "\n";
     }
     return textSha256(text);
 }
@@ -173,8 +173,8 @@ std::string headerText(const ManifestLayout &layout)
 }
 
 // One row as its line of the manifest.
-std::string rowText(const RunPlan &options, const ManifestLayout &layout,
-                    const ManifestRow &row, bool jsonLines)
+std::string rowText(const RunPlan &options, const ManifestLayout &layout, const ManifestRow &row,
+                    bool jsonLines)
 {
     const std::vector<std::string> fields = fieldsOf(options, layout, row);
     std::string text;

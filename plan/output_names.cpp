@@ -101,8 +101,7 @@ void requirePlaceholder(const std::string &pattern, const std::string &name, boo
 
 } // namespace
 
-std::string outputName(const std::string &pattern, const DrawingKey &key,
-                       const RunPlan &options)
+std::string outputName(const std::string &pattern, const DrawingKey &key, const RunPlan &options)
 {
     std::string name;
     std::size_t at = 0;
@@ -155,8 +154,7 @@ void checkOutputNames(const RunPlan &options, const std::vector<std::uint64_t> &
     };
     if (!options.manifest.empty()) {
         if (!placeholders(options.manifest).empty())
-            throw UsageError(run.manifest + ": " +
-                             printable(options.manifest) +
+            throw UsageError(run.manifest + ": " + printable(options.manifest) +
                              " holds a placeholder, but a run has one manifest: name it plainly");
         claim(options.manifest);
     }
@@ -178,8 +176,8 @@ void checkOutputNames(const RunPlan &options, const std::vector<std::uint64_t> &
         requirePlaceholder(*pattern, "seed", seeds.size() > 1, run.seeds,
                            "lists more than one seed");
         if (!movie)
-            requirePlaceholder(*pattern, "frame", options.frames > 1,
-                               run.frames, "asks for more than one frame");
+            requirePlaceholder(*pattern, "frame", options.frames > 1, run.frames,
+                               "asks for more than one frame");
         if (movie && (holds(*pattern, "drawing") || holds(*pattern, "index")))
             throw UsageError(run.video + ": " + printable(*pattern) +
                              " holds {drawing}, but a movie holds the frames of several drawings");
@@ -189,9 +187,9 @@ void checkOutputNames(const RunPlan &options, const std::vector<std::uint64_t> &
                 const Settings settings = options.settingsOf(n);
                 for (std::int64_t frame = 0; frame < options.frames; ++frame, ++drawing)
                     if (!movie || frame == 0)
-                        claim(outputName(*pattern,
-                                         {seed, settings, frame, drawing, drawings, options.frames, n},
-                                         options));
+                        claim(outputName(
+                            *pattern, {seed, settings, frame, drawing, drawings, options.frames, n},
+                            options));
             }
     }
 }

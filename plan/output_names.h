@@ -16,8 +16,7 @@ struct DrawingKey;
 // values. The frame and the drawing are zero-padded to the width of the last of the run, or to
 // a width given as {drawing:06d}; {seed:08d} pads the seed.
 // Settings show as `options` shows them (as given where given in another unit).
-std::string outputName(const std::string &pattern, const DrawingKey &key,
-                       const RunPlan &options);
+std::string outputName(const std::string &pattern, const DrawingKey &key, const RunPlan &options);
 
 // Throws UsageError naming the placeholder of `pattern` that is not one of these, with the known
 // ones, or that takes a width where only whole-number placeholders do. `option` is how the message

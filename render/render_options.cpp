@@ -81,8 +81,7 @@ std::vector<GivenValue> valuesOf(const Setting &setting, const std::string &text
         const std::string suffix = unit ? unit->suffix : "";
         const std::string numbers = item.substr(0, item.size() - suffix.size());
         if (unit && unit->perDegree != 0 && !context.display)
-            throw UsageError(option + ": " + printable(item) +
-                             " is in degrees of visual angle: " +
+            throw UsageError(option + ": " + printable(item) + " is in degrees of visual angle: " +
                              spelled(displayAdvice(), OptionNames));
         std::vector<double> list;
         if (setting.kind == SettingKind::Real || unit) {
@@ -122,9 +121,10 @@ Option settingOption(const Setting &setting)
             [&setting, geometry](CommandLine &line, Reading &reading, const std::string &text) {
                 std::vector<GivenValue> values = valuesOf(setting, text, reading.context);
                 if (geometry) // lengths are whole where any drawing is on the pixel grid
-                    reading.context.pixelGeometry = std::any_of(
-                        values.begin(), values.end(),
-                        [](const GivenValue &v) { return v.value == double(Geometry::Pixel); });
+                    reading.context.pixelGeometry =
+                        std::any_of(values.begin(), values.end(), [](const GivenValue &v) {
+                            return v.value == double(Geometry::Pixel);
+                        });
                 line.plan.values[RunPlan::indexOf(setting)] = std::move(values);
             },
             // The geometry says whether lengths must come to whole pixels.
@@ -188,7 +188,8 @@ Option contextOption(const ContextSetting &row)
 
 Option fileOption(const char *name, std::string RunPlan::*member, const std::string &what)
 {
-    return {name, "FILE", what, [name, member](CommandLine &line, Reading &, const std::string &text) {
+    return {name, "FILE", what,
+            [name, member](CommandLine &line, Reading &, const std::string &text) {
                 if (text.empty())
                     throw UsageError(std::string(name) + ": the file name is empty");
                 line.plan.*member = text;
@@ -243,8 +244,7 @@ const std::vector<Option> &allOptions()
             fileOption("--video", &RunPlan::video,
                        "the frames of each seed and angle as a lossless FFV1 movie in Matroska "
                        "(.mkv), made by ffmpeg"),
-            rangeOption("--fps", &RunPlan::fps, FpsRange, "frames per second of the movie",
-                        "60"),
+            rangeOption("--fps", &RunPlan::fps, FpsRange, "frames per second of the movie", "60"),
             rangeOption("--jobs", &RunPlan::jobs, JobsRange,
                         "drawings made at once; the files are the same for any number",
                         "the number of cores"),
@@ -258,7 +258,9 @@ const std::vector<Option> &allOptions()
             {"--skip-existing", nullptr,
              "leave the drawings that --manifest lists from an earlier run with the same "
              "options and whose files all exist, and keep their rows: a stopped run resumes",
-             [](CommandLine &line, Reading &, const std::string &) { line.plan.skipExisting = true; }},
+             [](CommandLine &line, Reading &, const std::string &) {
+                 line.plan.skipExisting = true;
+             }},
             {"--progress", nullptr,
              "show the progress line (drawn, rate, time left) even when standard error is not "
              "a terminal",
@@ -455,8 +457,9 @@ std::string optionTable()
         std::string help = option.help;
         for (std::size_t at = help.find('|'); at != std::string::npos; at = help.find('|', at + 2))
             help.insert(at, "\\"); // a bar would end the cell
-        table += "| `" + option.name + (option.valueName ? std::string(" ") + option.valueName : "") +
-                 "` | " + help + " |\n";
+        table += "| `" + option.name +
+                 (option.valueName ? std::string(" ") + option.valueName : "") + "` | " + help +
+                 " |\n";
     }
     return table;
 }

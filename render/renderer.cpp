@@ -8,9 +8,9 @@
 #include "picture/picture_file.h"
 #include "plan/batch.h"
 #include "plan/output_names.h"
-#include "render/render_options.h"
 #include "plan/usage_error.h"
 #include "plan/video_writer.h"
+#include "render/render_options.h"
 
 #include <algorithm>
 
@@ -81,7 +81,8 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
         err << said << error.in(OptionNames) << '\n';
         return 1;
     } catch (const UserError &error) { // a value the engine refused
-        err << said << error.in(OptionNames) << "\nTry '" << program << " --help' for the options.\n";
+        err << said << error.in(OptionNames) << "\nTry '" << program
+            << " --help' for the options.\n";
         return 2;
     } catch (const std::exception &error) {
         err << said << error.what() << '\n';

@@ -135,8 +135,7 @@ Stimulus StimulusGroup::stimulus(const std::optional<Display> &display) const
 {
     Settings settings;
     // Lengths come to whole pixels in pixel geometry.
-    const InputContext context{display,
-                               box("geometry")->currentIndex() == int(Geometry::Pixel)};
+    const InputContext context{display, box("geometry")->currentIndex() == int(Geometry::Pixel)};
     for (const Setting &setting : SettingTable) {
         if (!setting.label)
             continue;

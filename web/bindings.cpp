@@ -224,12 +224,12 @@ val draw(const val &settings, const val &options, bool rgba)
             const v128_t opaque = wasm_i8x16_splat(-1);
             for (; x + 16 <= width; x += 16, to += 64) {
                 const v128_t greys = wasm_v128_load(level + x);
-                wasm_v128_store(to, wasm_i8x16_shuffle(greys, opaque, 0, 0, 0, 16, 1, 1, 1, 16,
-                                                       2, 2, 2, 16, 3, 3, 3, 16));
-                wasm_v128_store(to + 16, wasm_i8x16_shuffle(greys, opaque, 4, 4, 4, 16, 5, 5, 5,
-                                                            16, 6, 6, 6, 16, 7, 7, 7, 16));
-                wasm_v128_store(to + 32, wasm_i8x16_shuffle(greys, opaque, 8, 8, 8, 16, 9, 9, 9,
-                                                            16, 10, 10, 10, 16, 11, 11, 11, 16));
+                wasm_v128_store(to, wasm_i8x16_shuffle(greys, opaque, 0, 0, 0, 16, 1, 1, 1, 16, 2,
+                                                       2, 2, 16, 3, 3, 3, 16));
+                wasm_v128_store(to + 16, wasm_i8x16_shuffle(greys, opaque, 4, 4, 4, 16, 5, 5, 5, 16,
+                                                            6, 6, 6, 16, 7, 7, 7, 16));
+                wasm_v128_store(to + 32, wasm_i8x16_shuffle(greys, opaque, 8, 8, 8, 16, 9, 9, 9, 16,
+                                                            10, 10, 10, 16, 11, 11, 11, 16));
                 wasm_v128_store(to + 48,
                                 wasm_i8x16_shuffle(greys, opaque, 12, 12, 12, 16, 13, 13, 13, 16,
                                                    14, 14, 14, 16, 15, 15, 15, 16));

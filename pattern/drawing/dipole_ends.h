@@ -31,8 +31,7 @@ template <class Source> double jitterOffset(const Stimulus &stimulus, Source &ch
 // A new midpoint for a dipole laid again, from `draw` (nothing for a point outside the dipoles'
 // region), on the same side of the signal region's edge as before (`inside`), so the share of
 // signal inside the region holds.
-template <class Draw>
-Position onTheSameSide(const SignalRegion &signal, bool inside, Draw draw)
+template <class Draw> Position onTheSameSide(const SignalRegion &signal, bool inside, Draw draw)
 {
     for (int n = 0; n < MostDrawsForAPoint; ++n)
         if (const std::optional<Position> m = draw(); m && signal.includes(*m) == inside)

@@ -78,9 +78,8 @@ double mostSeparation(std::size_t dots, const DipoleRegion &region)
 // or unpaired, their second end a point of the region. With a separation, a dipole whose dots
 // come too close to those of the dipoles before it is laid again (a new midpoint, uniform or in
 // its cell, and a new direction or point) from the choices' generator.
-void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layout,
-               Position centre, const DipoleRegion &region, const SignalRegion &signal,
-               RandomSource &choices)
+void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layout, Position centre,
+               const DipoleRegion &region, const SignalRegion &signal, RandomSource &choices)
 {
     const Stimulus &stimulus = settings.stimulus;
     const double half = halfLength(settings);
@@ -101,23 +100,19 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
         const bool torus = stimulus.edge == Edge::Dots;
         const double reach = torus ? 0 : half;
         laid.emplace(separation, region.left() - reach, region.top() - reach,
-                     region.right() + reach, region.bottom() + reach, dots * dipoles.size(),
-                     torus);
+                     region.right() + reach, region.bottom() + reach, dots * dipoles.size(), torus);
     }
     const auto layAgain = [&](Dipole &dipole) {
-        dipole.middle = onTheSameSide(signal, signal.includes(dipole.middle),
-                                      [&]() -> std::optional<Position> {
-                                          if (layout.uniform)
-                                              return points.next(choices);
-                                          const Position m{
-                                              layout.left + (dipole.i + choices.fraction()) *
-                                                                settings.blockX,
-                                              layout.top + (dipole.j + choices.fraction()) *
-                                                               settings.blockY};
-                                          if (!region.contains(m))
-                                              return std::nullopt;
-                                          return m;
-                                      });
+        dipole.middle =
+            onTheSameSide(signal, signal.includes(dipole.middle), [&]() -> std::optional<Position> {
+                if (layout.uniform)
+                    return points.next(choices);
+                const Position m{layout.left + (dipole.i + choices.fraction()) * settings.blockX,
+                                 layout.top + (dipole.j + choices.fraction()) * settings.blockY};
+                if (!region.contains(m))
+                    return std::nullopt;
+                return m;
+            });
     };
     for (Dipole &dipole : dipoles) {
         for (int laying = 0;; ++laying) {
@@ -125,9 +120,9 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
             if (!laid || laid->fits(dipole, int(dots)))
                 break;
             if (laying == MostLayings)
-                throw UserError(named("min_separation") + " " +
-                                numberText(separation) + ": a dipole found no room after " +
-                                std::to_string(MostLayings) + " layings; use a smaller one");
+                throw UserError(named("min_separation") + " " + numberText(separation) +
+                                ": a dipole found no room after " + std::to_string(MostLayings) +
+                                " layings; use a smaller one");
             layAgain(dipole);
         }
         if (laid) {
@@ -175,8 +170,8 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
         layout.points = std::nearbyint(density * region.area());
         // One a block's area is bounded by the grid's own limit on its cells.
         if (stimulus.density && layout.points > MostDipoles)
-            throw UserError(named("density") + " " + numberText(*stimulus.density) +
-                            " gives " + numberText(layout.points) + " dipoles here; at most " +
+            throw UserError(named("density") + " " + numberText(*stimulus.density) + " gives " +
+                            numberText(layout.points) + " dipoles here; at most " +
                             std::to_string(MostDipoles));
         return layout;
     }

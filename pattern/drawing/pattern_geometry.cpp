@@ -18,8 +18,8 @@ public:
         drawSpiral(settings, store, picture, storage, stop);
     }
 
-    void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame,
-              PatternStore &store, Raster &picture, GreyField &, PairStorage storage,
+    void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame, PatternStore &store,
+              Raster &picture, GreyField &, PairStorage storage,
               const StopFlag &stop) const override
     {
         // The pairs clear the field away at once: it is laid, not drawn.
@@ -43,9 +43,8 @@ public:
         drawSubpixelPattern(settings, store, levels, store.Seed, stop, &picture);
     }
 
-    void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame,
-              PatternStore &store, Raster &picture, GreyField &levels, PairStorage,
-              const StopFlag &stop) const override
+    void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame, PatternStore &store,
+              Raster &picture, GreyField &levels, PairStorage, const StopFlag &stop) const override
     {
         // Dipoles that live several frames come from the sequence's seed and the frame.
         const bool living = settings.stimulus.lifetime > 1;

@@ -107,8 +107,8 @@ void placeSignalPairs(PatternStore &store, GridSize grid, const ColumnOfPairs &p
     });
 }
 
-void levelCells(PatternStore &store, GridSize grid, const Stimulus &stimulus,
-                RandomSource &choices, std::int64_t shown)
+void levelCells(PatternStore &store, GridSize grid, const Stimulus &stimulus, RandomSource &choices,
+                std::int64_t shown)
 {
     if (PolarityLevels::isOneLevel(stimulus)) {
         // Every end takes the one level, which no choice could change: the cores share the cells.

@@ -156,8 +156,7 @@ public:
     explicit Luminance(double gamma) : m_gamma(gamma), m_linear(gamma == 1)
     {
         for (int v = 0; v < 256; ++v)
-            m_of[std::size_t(v)] =
-                m_linear ? float(v) : float(255 * std::pow(v / 255.0, gamma));
+            m_of[std::size_t(v)] = m_linear ? float(v) : float(255 * std::pow(v / 255.0, gamma));
     }
     bool isLinear() const { return m_linear; }
     float of(int level) const { return m_of[std::size_t(level)]; }
@@ -247,8 +246,8 @@ void drawDots(std::span<const BandDot> ends, const SoftDot &dot, const Luminance
         const int y1 = std::min(patch.top + patch.rows, bottom);
         for (int y = y0; y < y1; ++y)
             blendRow<blend>(field.row(y) + x0,
-                            patch.weights.data() +
-                                std::ptrdiff_t(y - patch.top) * patch.columns + (x0 - patch.left),
+                            patch.weights.data() + std::ptrdiff_t(y - patch.top) * patch.columns +
+                                (x0 - patch.left),
                             x1 - x0, level, background);
     }
 }
@@ -298,9 +297,8 @@ private:
 // A band made ready to show: added levels clipped to 0..255 (counting the pixels clipped where
 // anything shows), then the envelope, so a pixel's contrast is the envelope's share of what it
 // shows unfaded, then the luminance written as grey levels. Returns the pixels clipped.
-std::int64_t finishBand(GreyField &field, int top, int bottom, const Envelope &envelope,
-                        bool clip, const Luminance &luminance, float background,
-                        float greyBackground)
+std::int64_t finishBand(GreyField &field, int top, int bottom, const Envelope &envelope, bool clip,
+                        const Luminance &luminance, float background, float greyBackground)
 {
     std::int64_t clipped = 0;
     for (int y = top; y < bottom; ++y) {
@@ -379,7 +377,8 @@ void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot 
 } // namespace
 
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
-                         std::uint64_t seed, const StopFlag &stop, Raster *picture, std::int64_t frame)
+                         std::uint64_t seed, const StopFlag &stop, Raster *picture,
+                         std::int64_t frame)
 {
     checkStimulus(settings);
     const Stimulus &stimulus = settings.stimulus;
@@ -425,8 +424,8 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
         placeOnFlatScreen(dipoles, screen, stimulus.degrees);
     const int dots = stimulus.groupDots;
     // A dot is shown where its centre lies in the canvas and the annulus, edges included.
-    markShownEnds(dipoles, DipoleRegion(width, height, centre, outerShown, innerShown, 0),
-                  cutDots, dots);
+    markShownEnds(dipoles, DipoleRegion(width, height, centre, outerShown, innerShown, 0), cutDots,
+                  dots);
     // Band by band, on the cores: each pixel takes its dots in the same order on any number.
     // Where a dot's centre can still touch a pixel shown.
     const DipoleRegion reached(width, height, centre, outerShown, innerShown, -(dot.reach() + 1));
@@ -454,8 +453,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                 if (stimulus.blend == Blend::Add)
                     drawDots<Blend::Add>(bandEnds, dot, luminance, background, top, bottom, field);
                 else
-                    drawDots<Blend::Over>(bandEnds, dot, luminance, background, top, bottom,
-                                          field);
+                    drawDots<Blend::Over>(bandEnds, dot, luminance, background, top, bottom, field);
                 // Paint over paint stays between its levels; only added dots leave 0..255.
                 clipped[std::size_t(band)] =
                     finishBand(field, top, bottom, envelope, stimulus.blend == Blend::Add,
@@ -472,16 +470,15 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     Settings read = settings;
     read.randomDotsOnly = false;
     // Uniform points are listed in one row of cells, one a point.
-    store.LastDrawing = {.hasPairs = true,
-                         .pairsStored = true,
-                         .dipoles = true,
-                         .seed = seed,
-                         .settings = read,
-                         .columns = layout.uniform && layout.columns == 0
-                                        ? int(dipoles.size())
-                                        : std::max(layout.columns, 0),
-                         .rows = layout.uniform && layout.columns == 0 ? 1
-                                                                       : std::max(layout.rows, 0)};
+    store.LastDrawing = {
+        .hasPairs = true,
+        .pairsStored = true,
+        .dipoles = true,
+        .seed = seed,
+        .settings = read,
+        .columns = layout.uniform && layout.columns == 0 ? int(dipoles.size())
+                                                         : std::max(layout.columns, 0),
+        .rows = layout.uniform && layout.columns == 0 ? 1 : std::max(layout.rows, 0)};
 }
 
 } // namespace glass

@@ -27,7 +27,6 @@ class Raster;
 // sequence's seed and `frame` the frame drawn.
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
                          std::uint64_t seed, const StopFlag &stop = StopFlag::never(),
-                         Raster *picture = nullptr,
-                         std::int64_t frame = 0);
+                         Raster *picture = nullptr, std::int64_t frame = 0);
 
 } // namespace glass

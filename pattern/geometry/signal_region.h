@@ -20,8 +20,8 @@ public:
                    stimulus.signalCentreY.value_or(flowCentre.y)},
           m_outerSquared(stimulus.signalOuter * stimulus.signalOuter),
           m_innerSquared(stimulus.signalInner * stimulus.signalInner),
-          m_bounded(stimulus.signalOuter > 0), m_wedge(stimulus.signalWidth > 0 &&
-                                                       stimulus.signalWidth < 360)
+          m_bounded(stimulus.signalOuter > 0),
+          m_wedge(stimulus.signalWidth > 0 && stimulus.signalWidth < 360)
     {
         const double radians = stimulus.signalAngle * std::numbers::pi / 180;
         m_direction = {std::cos(radians), -std::sin(radians)}; // y grows downwards

@@ -24,15 +24,9 @@ PairRecord::PairRecord(const PatternStore &store) : m_store(store)
 PairRow PairRecord::dipoleRow(std::size_t n) const
 {
     const Dipole &dipole = m_store.Dipoles[n];
-    return {dipole.i,
-            dipole.j,
-            dipole.middle,
-            dipole.end1,
-            dipole.end2,
-            dipole.shownEnds != 0,
-            dipole.noise,
-            dipole.level1,
-            dipole.level2,
+    return {dipole.i,        dipole.j,      dipole.middle,
+            dipole.end1,     dipole.end2,   dipole.shownEnds != 0,
+            dipole.noise,    dipole.level1, dipole.level2,
             dipole.shownEnds};
 }
 

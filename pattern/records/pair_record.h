@@ -14,9 +14,9 @@ struct PatternStore;
 struct PairRow {
     std::int32_t i = 0; // the cell it belongs to
     std::int32_t j = 0;
-    Position dot;  // the field's dot, or the dipole's midpoint
-    Position end1; // the partner end, or midpoint + d/2 u
-    Position end2; // the dot end, or midpoint - d/2 u
+    Position dot;       // the field's dot, or the dipole's midpoint
+    Position end1;      // the partner end, or midpoint + d/2 u
+    Position end2;      // the dot end, or midpoint - d/2 u
     bool shown = false; // any of its dots
     bool noise = false;
     std::uint8_t level1 = 0;
@@ -81,12 +81,18 @@ struct PairColumn {
     PairColumns group;
 };
 inline constexpr PairColumn PairTableColumns[] = {
-    {"i", PairColumns::Cell},          {"j", PairColumns::Cell},
-    {"dot_x", PairColumns::Cell},      {"dot_y", PairColumns::Cell},
-    {"pair_x1", PairColumns::Ends},    {"pair_y1", PairColumns::Ends},
-    {"pair_x2", PairColumns::Ends},    {"pair_y2", PairColumns::Ends},
-    {"shown", PairColumns::Style},     {"role", PairColumns::Style},
-    {"level1", PairColumns::Style},    {"level2", PairColumns::Style},
+    {"i", PairColumns::Cell},
+    {"j", PairColumns::Cell},
+    {"dot_x", PairColumns::Cell},
+    {"dot_y", PairColumns::Cell},
+    {"pair_x1", PairColumns::Ends},
+    {"pair_y1", PairColumns::Ends},
+    {"pair_x2", PairColumns::Ends},
+    {"pair_y2", PairColumns::Ends},
+    {"shown", PairColumns::Style},
+    {"role", PairColumns::Style},
+    {"level1", PairColumns::Style},
+    {"level2", PairColumns::Style},
     {"orientation", PairColumns::Orientation},
 };
 // "i,j,dot_x,dot_y": the names of a group's columns, separated by commas.

@@ -50,19 +50,18 @@ std::optional<Display> displayFrom(const DisplayFigures &figures)
         return std::nullopt;
     const bool screen = figures.viewingDistanceCm || figures.screenWidthCm || figures.screenWidthPx;
     if (figures.ppd && screen)
-        throw UserError("give " + named("ppd") + " or the screen (" +
-                        named("viewing_distance_cm") + ", " + named("screen_width_cm") + ", " +
-                        named("screen_width_px") + "), not both");
+        throw UserError("give " + named("ppd") + " or the screen (" + named("viewing_distance_cm") +
+                        ", " + named("screen_width_cm") + ", " + named("screen_width_px") +
+                        "), not both");
     if (figures.ppd) {
         Display display;
         display.pixelsPerDegree = *figures.ppd;
         return display;
     }
     std::string missing;
-    for (const auto &[value, name] :
-         {std::pair{&figures.viewingDistanceCm, "viewing_distance_cm"},
-          std::pair{&figures.screenWidthCm, "screen_width_cm"},
-          std::pair{&figures.screenWidthPx, "screen_width_px"}})
+    for (const auto &[value, name] : {std::pair{&figures.viewingDistanceCm, "viewing_distance_cm"},
+                                      std::pair{&figures.screenWidthCm, "screen_width_cm"},
+                                      std::pair{&figures.screenWidthPx, "screen_width_px"}})
         if (!*value)
             missing += (missing.empty() ? "" : " and ") + named(name);
     if (!missing.empty())

@@ -16,7 +16,7 @@ enum class ContextKind { DisplayFigure, Mask, Seed, Frame };
 struct ContextSetting {
     const char *name; // the keyword; the option is --name with - for _
     ContextKind kind;
-    const char *help; // names of settings in it between backquotes
+    const char *help;          // names of settings in it between backquotes
     bool onCommandLine = true; // the renderer draws whole sequences, so takes no frame
     bool withRule = false;     // its help goes on with how pixels per degree follow
     // Its key in the metadata's display and the settings hash, where they record it.

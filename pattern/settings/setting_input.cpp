@@ -62,14 +62,14 @@ GivenValue text(const Setting &setting, const std::string &text, const InputCont
     if (text.empty() && setting.isOptional())
         return {std::nullopt, text, false};
     if (const LengthUnit *unit = setting.isLength() ? lengthUnitOf(text) : nullptr) {
-        const std::string digits = text.substr(0, text.size() - std::string_view(unit->suffix).size());
+        const std::string digits =
+            text.substr(0, text.size() - std::string_view(unit->suffix).size());
         const std::optional<double> inUnit = toDecimalNumber(digits);
         if (!inUnit)
             throw InputError(prefixed(setting, printable(text) + " is not a number with a unit"));
         if (unit->perDegree != 0 && !context.display)
-            throw InputError(prefixed(setting, printable(text) +
-                                                   " is in degrees of visual angle: " +
-                                                   displayAdvice()));
+            throw InputError(prefixed(
+                setting, printable(text) + " is in degrees of visual angle: " + displayAdvice()));
         const bool whole = setting.kind != SettingKind::Real || context.pixelGeometry;
         double pixels = 0;
         try {

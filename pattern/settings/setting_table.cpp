@@ -56,9 +56,8 @@ void checkValue(const Setting &setting, double value)
     if (!setting.isNumber())
         return;
     if (!(value >= double(setting.min) && value <= double(setting.max)))
-        throw UserError(named(setting.name) + " must be from " +
-                        std::to_string(setting.min) + " to " + std::to_string(setting.max) +
-                        ", not " + numberText(value));
+        throw UserError(named(setting.name) + " must be from " + std::to_string(setting.min) +
+                        " to " + std::to_string(setting.max) + ", not " + numberText(value));
     if (setting.nonZero && value == 0)
         throw UserError(named(setting.name) + " must not be 0");
 }
@@ -172,8 +171,8 @@ void checkGeometry(const Settings &settings)
             if (setting.needsSubpixel && value != setting.defaultValue())
                 throw UserError(named(setting.name) + " needs " + subpixel);
             if (setting.subpixelChoice && valueText(setting, value) == setting.subpixelChoice)
-                throw UserError(named(setting.name) + " " + setting.subpixelChoice +
-                                " needs " + subpixel);
+                throw UserError(named(setting.name) + " " + setting.subpixelChoice + " needs " +
+                                subpixel);
         }
         // Decimals only real points can draw.
         for (const Setting &setting : SettingTable) {
@@ -184,29 +183,25 @@ void checkGeometry(const Settings &settings)
                 continue;
             const double value = *given;
             if (value != std::trunc(value))
-                throw UserError(named(setting.name) + " " + numberText(value) +
-                                ": decimals need " + subpixel +
-                                "; pixel geometry takes whole numbers");
+                throw UserError(named(setting.name) + " " + numberText(value) + ": decimals need " +
+                                subpixel + "; pixel geometry takes whole numbers");
         }
         return;
     }
     if (settings.type == 1)
-        throw UserError(named("type") +
-                        " lines is drawn in pixel geometry only: " + subpixel + " draws dots");
+        throw UserError(named("type") + " lines is drawn in pixel geometry only: " + subpixel +
+                        " draws dots");
     if (settings.randomDotsOnly)
         throw UserError(named("random_dots_only") +
                         " draws the pixel geometry's field: it has no subpixel form");
     if (stimulus.apertureEdge > 0 && stimulus.aperture == 0)
-        throw UserError(named("aperture_edge") + " needs " +
-                        named("aperture") + ": with " + named("aperture") +
-                        " 0 there is no edge to fade");
+        throw UserError(named("aperture_edge") + " needs " + named("aperture") + ": with " +
+                        named("aperture") + " 0 there is no edge to fade");
     if (!(settings.dotSize > 0))
-        throw UserError(named("dot_size") +
-                        " must be above 0 in subpixel geometry, not " +
+        throw UserError(named("dot_size") + " must be above 0 in subpixel geometry, not " +
                         numberText(settings.dotSize));
     if (!(settings.distance >= 0))
-        throw UserError(named("distance") +
-                        " must be 0 or more in subpixel geometry, not " +
+        throw UserError(named("distance") + " must be 0 or more in subpixel geometry, not " +
                         numberText(settings.distance));
     if (stimulus.density && placementOf(stimulus) != Placement::Uniform)
         throw UserError(named("density") +
@@ -222,17 +217,15 @@ void checkGeometry(const Settings &settings)
                         " pixels; it must be the canvas's " + std::to_string(settings.width) +
                         " x " + std::to_string(settings.height));
     if (stimulus.degrees != Degrees::Constant) {
-        const std::string degrees =
-            named("degrees") + " " + DegreesNames[int(stimulus.degrees)];
+        const std::string degrees = named("degrees") + " " + DegreesNames[int(stimulus.degrees)];
         if (!(stimulus.viewingDistancePx > 0))
-            throw UserError(degrees + " needs the display: " +
-                            displayAdvice());
+            throw UserError(degrees + " needs the display: " + displayAdvice());
         if (stimulus.edge != Edge::Dots)
             throw UserError(degrees + " needs " + named("edge") +
                             " dots: whole dipoles would leave the canvas where degrees widen");
         if (stimulus.minSeparation > 0)
-            throw UserError(degrees + " keeps no " + named("min_separation") +
-                            ": it holds with " + named("degrees") + " constant");
+            throw UserError(degrees + " keeps no " + named("min_separation") + ": it holds with " +
+                            named("degrees") + " constant");
     }
     if (stimulus.dotSigma && !(*stimulus.dotSigma > 0))
         throw UserError(named("dot_sigma") + " must be above 0, not " +
@@ -257,8 +250,7 @@ void checkSignalRegion(const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
     if (stimulus.signalOuter > 0 && stimulus.signalInner >= stimulus.signalOuter)
-        throw UserError(named("signal_inner") + " must be below " +
-                        named("signal_outer") + " " +
+        throw UserError(named("signal_inner") + " must be below " + named("signal_outer") + " " +
                         numberText(stimulus.signalOuter) + ", not " +
                         numberText(stimulus.signalInner));
 }
@@ -268,11 +260,10 @@ void checkLifetime(const Settings &settings)
     const Stimulus &stimulus = settings.stimulus;
     if (stimulus.lifetime <= 1 || stimulus.geometry != Geometry::Subpixel)
         return;
-    const std::string lifetime =
-        named("lifetime") + " " + std::to_string(stimulus.lifetime);
+    const std::string lifetime = named("lifetime") + " " + std::to_string(stimulus.lifetime);
     if (placementOf(stimulus) != Placement::Uniform)
-        throw UserError(lifetime + " needs uniform placement: leave out " +
-                        named("placement") + " grid");
+        throw UserError(lifetime + " needs uniform placement: leave out " + named("placement") +
+                        " grid");
     if (stimulus.minSeparation > 0)
         throw UserError(lifetime + " keeps no " + named("min_separation") +
                         ": dipoles of different ages are laid apart from each other");
@@ -282,8 +273,7 @@ void checkGroupDots(const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
     if (stimulus.groupDots > 2 && stimulus.noise == Noise::Dots)
-        throw UserError(named("group_dots") + " " +
-                        std::to_string(stimulus.groupDots) + " needs " +
+        throw UserError(named("group_dots") + " " + std::to_string(stimulus.groupDots) + " needs " +
                         named("noise") +
                         " pairs: noise dots pair a dot with a point, which makes no group");
 }
@@ -291,8 +281,8 @@ void checkGroupDots(const Settings &settings)
 void checkPolarity(const Settings &settings)
 {
     if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)
-        throw UserError(named("polarity") + " opposite needs " +
-                        named("type") + " dots: a line has only one level");
+        throw UserError(named("polarity") + " opposite needs " + named("type") +
+                        " dots: a line has only one level");
 }
 
 } // namespace detail

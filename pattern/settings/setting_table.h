@@ -46,8 +46,8 @@ struct Setting {
     const char *whenNotGiven = nullptr; // optional settings: what stands in for them
     // The value that stands in when it is not given, where the drawing's other settings fix it.
     SettingValue (*standIn)(const Settings &) = nullptr;
-    bool firstField = false;            // one of the window's own first fields
-        bool laysTheField = false;          // read only when the field is laid, not by the pairs
+    bool firstField = false;   // one of the window's own first fields
+    bool laysTheField = false; // read only when the field is laid, not by the pairs
     // Drawn only in subpixel geometry: any value but the default, or the one choice named here.
     bool needsSubpixel = false;
     const char *subpixelChoice = nullptr;
@@ -454,12 +454,13 @@ inline constexpr std::array SettingTable{
             .check = detail::checkGamma},
     Setting{.name = "degrees",
             .kind = SettingKind::Choice,
-            .help = "how degrees reach a flat screen (subpixel geometry, with `ppd` or the "
-                    "screen): constant, every degree the same pixels; flat-positions, a point "
-                    "theta degrees from the flow's centre D tan(theta) from it on the screen, D the "
-                    "eye's distance in pixels, the dipoles and dots as long as at the centre; "
-                    "flat, the dipoles' ends and the aperture placed so too, so lengths in degrees "
-                    "hold at every eccentricity (the dots keep their size)",
+            .help =
+                "how degrees reach a flat screen (subpixel geometry, with `ppd` or the "
+                "screen): constant, every degree the same pixels; flat-positions, a point "
+                "theta degrees from the flow's centre D tan(theta) from it on the screen, D the "
+                "eye's distance in pixels, the dipoles and dots as long as at the centre; "
+                "flat, the dipoles' ends and the aperture placed so too, so lengths in degrees "
+                "hold at every eccentricity (the dots keep their size)",
             .access = detail::stimulusMember<&Stimulus::degrees>(),
             .unit = "kind",
             .choices = DegreesNames,

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace glass {
 

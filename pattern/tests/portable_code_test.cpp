@@ -85,19 +85,17 @@ SoftExtended softOf(long double value)
     std::memcpy(&significand, &value, 8);
     std::memcpy(&signAndExponent, reinterpret_cast<const char *>(&value) + 8, 2);
     return SoftExtended::fromFields((signAndExponent & 0x8000) != 0,
-                                   std::int32_t(signAndExponent & 0x7fff) - 16383, significand);
+                                    std::int32_t(signAndExponent & 0x7fff) - 16383, significand);
 }
 
-void expectSame(SoftExtended soft, long double hard, const char *what, long double a,
-                long double b)
+void expectSame(SoftExtended soft, long double hard, const char *what, long double a, long double b)
 {
     const SoftExtended expected = softOf(hard);
     EXPECT_TRUE(soft.isNegative() == expected.isNegative() &&
                 soft.significand() == expected.significand() &&
                 (soft.significand() == 0 || soft.exponent() == expected.exponent()))
-        << what << " of " << double(a) << " and " << double(b) << ": "
-        << soft.significand() << "p" << soft.exponent() << " against "
-        << expected.significand() << "p" << expected.exponent();
+        << what << " of " << double(a) << " and " << double(b) << ": " << soft.significand() << "p"
+        << soft.exponent() << " against " << expected.significand() << "p" << expected.exponent();
 }
 
 TEST(SoftExtended, GivesTheX87sBits)
@@ -109,17 +107,23 @@ TEST(SoftExtended, GivesTheX87sBits)
                                             (std::int64_t(1) << (bits - 1)));
         };
         switch (kind) {
-        case 0: return whole(12);                      // pixels
-        case 1: return whole(33) / 2;                  // halves of large sums
-        case 2: // fractions of every size
+        case 0:
+            return whole(12); // pixels
+        case 1:
+            return whole(33) / 2; // halves of large sums
+        case 2:                   // fractions of every size
             return static_cast<long double>(
                 std::ldexp(double(random() >> 11), -53 - int(random() % 40)));
         case 3: // cosines of whole degrees
             return std::cos(static_cast<long double>(whole(10)) * 0.0174532925199432957692L);
-        case 4: return whole(62) / 3.0L;               // every significand bit set
-        case 5: return whole(20) + 0.5L;               // exact halves
-        case 6: return static_cast<long double>(double(whole(53)) * 0x1p-20); // doubles
-        default: return 0.0L;
+        case 4:
+            return whole(62) / 3.0L; // every significand bit set
+        case 5:
+            return whole(20) + 0.5L; // exact halves
+        case 6:
+            return static_cast<long double>(double(whole(53)) * 0x1p-20); // doubles
+        default:
+            return 0.0L;
         }
     };
     // Roots whose remainder equals the root: just below a half, so rounded down.
@@ -157,8 +161,8 @@ TEST(SoftExtended, TheTurnTableHoldsTheX87sCosinesAndSines)
         const long double angle =
             static_cast<long double>(phi) * std::numbers::pi_v<long double> / 180.0L;
         const X87Turn &turn = X87Turns[phi + 360];
-        for (const auto &[bits, hard] : {std::pair{turn.cosine, std::cos(angle)},
-                                         std::pair{turn.sine, std::sin(angle)}})
+        for (const auto &[bits, hard] :
+             {std::pair{turn.cosine, std::cos(angle)}, std::pair{turn.sine, std::sin(angle)}})
             expectSame(SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand),
                        hard, "turn", phi, 0);
     }

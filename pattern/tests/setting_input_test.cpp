@@ -63,25 +63,24 @@ const InputContext PixelGridAtForty{atPixelsPerDegree(40), true};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, Reading,
-    testing::Values(
-        ReadCase{"flow", std::string("hyperbolic"), Plain, 2.0, "hyperbolic", false},
-        ReadCase{"coherence", std::string(" 40 "), Plain, 40.0, " 40 ", false},
-        ReadCase{"coherence", 40.0, Plain, 40.0, "40", false},
-        ReadCase{"phi", std::string("12.5"), Plain, 12.5, "12.5", false},
-        ReadCase{"random_dots_only", true, Plain, 1.0, "yes", false},
-        ReadCase{"centre_x", std::monostate(), Plain, std::nullopt, "", false},
-        ReadCase{"centre_x", std::string(""), Plain, std::nullopt, "", false},
-        ReadCase{"block_x", std::monostate(), Plain, 10.0, "10", false},
-        // Lengths in their units; pixels are not another unit.
-        ReadCase{"aperture", std::string("1deg"), AtForty, 40.0, "1deg", true},
-        ReadCase{"distance", std::string("15arcmin"), AtForty, 10.0, "15arcmin", true},
-        ReadCase{"distance", std::string("12.5arcmin"), AtForty, 12.5 * 40 / 60, "12.5arcmin",
-                 true},
-        ReadCase{"dot_size", std::string("3px"), PixelGridAtForty, 3.0, "3px", false},
-        ReadCase{"width", std::string("2deg"), AtForty, 80.0, "2deg", true},
-        // A density is per square degree where a display is known.
-        ReadCase{"density", 2.0, AtForty, 2.0 / 1600, "2", true},
-        ReadCase{"density", 0.5, Plain, 0.5, "0.5", false}),
+    testing::Values(ReadCase{"flow", std::string("hyperbolic"), Plain, 2.0, "hyperbolic", false},
+                    ReadCase{"coherence", std::string(" 40 "), Plain, 40.0, " 40 ", false},
+                    ReadCase{"coherence", 40.0, Plain, 40.0, "40", false},
+                    ReadCase{"phi", std::string("12.5"), Plain, 12.5, "12.5", false},
+                    ReadCase{"random_dots_only", true, Plain, 1.0, "yes", false},
+                    ReadCase{"centre_x", std::monostate(), Plain, std::nullopt, "", false},
+                    ReadCase{"centre_x", std::string(""), Plain, std::nullopt, "", false},
+                    ReadCase{"block_x", std::monostate(), Plain, 10.0, "10", false},
+                    // Lengths in their units; pixels are not another unit.
+                    ReadCase{"aperture", std::string("1deg"), AtForty, 40.0, "1deg", true},
+                    ReadCase{"distance", std::string("15arcmin"), AtForty, 10.0, "15arcmin", true},
+                    ReadCase{"distance", std::string("12.5arcmin"), AtForty, 12.5 * 40 / 60,
+                             "12.5arcmin", true},
+                    ReadCase{"dot_size", std::string("3px"), PixelGridAtForty, 3.0, "3px", false},
+                    ReadCase{"width", std::string("2deg"), AtForty, 80.0, "2deg", true},
+                    // A density is per square degree where a display is known.
+                    ReadCase{"density", 2.0, AtForty, 2.0 / 1600, "2", true},
+                    ReadCase{"density", 0.5, Plain, 0.5, "0.5", false}),
     caseName<ReadCase>);
 
 // A value that does not read, and one out of range, with the message each front end shows.
@@ -103,7 +102,6 @@ class Refusing : public testing::TestWithParam<RefusedCase>
 {
 };
 
-
 TEST_P(Refusing, NamesTheSettingAsEachFrontEndSpellsIt)
 {
     const RefusedCase &c = GetParam();
@@ -124,8 +122,7 @@ TEST_P(Refusing, NamesTheSettingAsEachFrontEndSpellsIt)
 INSTANTIATE_TEST_SUITE_P(
     EveryReason, Refusing,
     testing::Values(
-        RefusedCase{"coherence", 150.0, Plain, true,
-                    "--coherence must be from 0 to 100, not 150",
+        RefusedCase{"coherence", 150.0, Plain, true, "--coherence must be from 0 to 100, not 150",
                     "coherence must be from 0 to 100, not 150"},
         RefusedCase{"block_x", std::string("0"), Plain, true, "--block-x must not be 0",
                     "block_x must not be 0"},

@@ -336,8 +336,8 @@ TEST(SubpixelPattern, EdgesCutDotsOneByOneAndCountThoseShown)
         for (const Dipole &d : drawn.store.Dipoles)
             for (const Position &end : {d.end1, d.end2}) {
                 const double r = std::hypot(end.x - 150, end.y - 100);
-                const bool in = end.x >= 0 && end.x <= 300 && end.y >= 0 && end.y <= 200 &&
-                                r <= 110 && r >= 30;
+                const bool in =
+                    end.x >= 0 && end.x <= 300 && end.y >= 0 && end.y <= 200 && r <= 110 && r >= 30;
                 (in ? inside : outside) += 1;
             }
         std::int64_t shown = 0;
@@ -518,8 +518,9 @@ TEST(SubpixelPattern, JitterTurnsSignalDipolesByNormalOrUniformOffsets)
                 if (d.noise)
                     continue;
                 const double offset =
-                    degreesBetween(-20 * Pi / 180, std::atan2(d.end1.y - d.end2.y,
-                                                              d.end1.x - d.end2.x)) * -1;
+                    degreesBetween(-20 * Pi / 180,
+                                   std::atan2(d.end1.y - d.end2.y, d.end1.x - d.end2.x)) *
+                    -1;
                 ASSERT_NEAR(std::hypot(d.end1.x - d.end2.x, d.end1.y - d.end2.y), 10, 1e-9);
                 sum += offset;
                 squares += offset * offset;
@@ -564,9 +565,9 @@ TEST(SubpixelPattern, SignalLiesOnlyInTheSignalRegionAtTheCoherenceOfItsDipoles)
             const double dx = d.middle.x - cx, dy = d.middle.y - 300;
             const double distance = std::hypot(dx, dy);
             const double angle = std::atan2(-dy, dx) * 180 / Pi; // counter-clockwise on screen
-            const bool in = (r.outer == 0 || distance <= r.outer) && distance >= r.inner &&
-                            (r.width == 0 ||
-                             std::abs(std::remainder(angle - r.angle, 360)) <= r.width / 2);
+            const bool in =
+                (r.outer == 0 || distance <= r.outer) && distance >= r.inner &&
+                (r.width == 0 || std::abs(std::remainder(angle - r.angle, 360)) <= r.width / 2);
             inside += in ? 1 : 0;
             signal += d.noise ? 0 : 1;
             if (!d.noise) {
@@ -593,8 +594,7 @@ TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
     stimulus.signalAngle = 180; // the left half
     stimulus.signalWidth = 180;
     const auto frameOf = [&](PatternStore &store, GreyField &field, std::int64_t frame) {
-        drawSubpixelPattern(settings, store, field, 77, StopFlag::never(), nullptr,
-                            frame);
+        drawSubpixelPattern(settings, store, field, 77, StopFlag::never(), nullptr, frame);
         return store.Dipoles;
     };
     PatternStore store;
@@ -715,4 +715,3 @@ TEST(SubpixelPattern, GroupsLayTheirDotsOnOneLineTheDistanceApart)
 }
 
 } // namespace
-

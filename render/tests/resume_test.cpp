@@ -221,11 +221,11 @@ TEST_F(Resume, NamesAndLabelsHoldValuesAsGiven)
     EXPECT_TRUE(contents("m.csv").contains(",0.2deg,20,")) << contents("m.csv").toStdString();
     // Each value keeps its own text, even where another comes to the same pixels: 40 and 1deg
     // at 40 pixels per degree are two drawings with two names.
-    ASSERT_EQ(render({"--ppd", "40", "--aperture", "40,1deg", "--seed", "3", "--width", "100",
-                      "--height", "100", "--output", path("a{aperture}.png"), "--manifest",
-                      path("a.csv")})
-                  .status,
-              0);
+    ASSERT_EQ(
+        render({"--ppd", "40", "--aperture", "40,1deg", "--seed", "3", "--width", "100", "--height",
+                "100", "--output", path("a{aperture}.png"), "--manifest", path("a.csv")})
+            .status,
+        0);
     EXPECT_TRUE(QFile::exists(m_dir.filePath("a40.png")));
     EXPECT_TRUE(QFile::exists(m_dir.filePath("a1deg.png")));
     EXPECT_TRUE(contents("a.csv").contains(",40,")) << contents("a.csv").toStdString();
