@@ -24,13 +24,6 @@ struct Interrupted {
     std::size_t total;
 };
 
-// At most this many drawings a run.
-inline constexpr std::size_t MaxDrawings = 100000;
-
-// Throws UsageError for a run that cannot be made as asked: depth 16 but not PNG, a grid or a
-// movie of a size that cannot be, too many drawings, names that are not one file a drawing.
-void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds);
-
 // Draws every drawing the options ask for (which checkRun has passed), each seed and angle --frames
 // times on fresh fields, and writes its files, up to options.jobs drawings at once: the files are
 // the same for any number of jobs. Stops at the first failure, throwing that of the earliest

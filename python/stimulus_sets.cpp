@@ -3,6 +3,7 @@
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 #include "plan/batch.h"
+#include "plan/batch_plan.h"
 #include "plan/run_plan.h"
 #include "plan/usage_error.h"
 #include "plan/value_list.h"

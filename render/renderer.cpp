@@ -7,6 +7,7 @@
 #include "picture/file_error.h"
 #include "picture/picture_file.h"
 #include "plan/batch.h"
+#include "plan/batch_plan.h"
 #include "plan/output_names.h"
 #include "plan/usage_error.h"
 #include "plan/video_writer.h"
