@@ -9,8 +9,10 @@
 #include "picture/file_error.h"
 #include "picture/picture_file.h"
 #include "ui/picture_area.h"
+#include "ui/playback.h"
 #include "ui/stimulus_group.h"
 #include "ui/window_texts.h"
+#include "ui/window_widgets.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -50,18 +52,6 @@ QFont windowFont()
     return font;
 }
 
-QLabel *label(QWidget *parent, const char *name, const char *text, int left, int top, int width,
-              int height)
-{
-    auto *label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QLatin1String(name));
-    // Labels size themselves to their text, so a wider font never clips it.
-    const QSize textSize = label->sizeHint();
-    label->setGeometry(left, top, std::max(width, textSize.width()),
-                       std::max(height, textSize.height()));
-    return label;
-}
-
 QLineEdit *edit(QWidget *parent, const char *name, Field field, int left, int top, int width,
                 int height)
 {
@@ -69,14 +59,6 @@ QLineEdit *edit(QWidget *parent, const char *name, Field field, int left, int to
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(left, top, width, height);
     return edit;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const char *text, int left, int top)
-{
-    auto *button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(left, top, 75, 25);
-    return button;
 }
 
 } // namespace
@@ -91,34 +73,35 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     Image1 = new PictureArea(m_drawing.picture(), this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(12, 72, 600, 600);
-    BitBtn1 = button(this, "BitBtn1", "", 8, 8);
+    BitBtn1 = windowButton(this, "BitBtn1", "", 8, 8);
     BitBtn1->setText(closeButtonText());
     BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    Button1 = button(this, "Button1", "draw spiral", 108, 8);
-    Button2 = button(this, "Button2", "draw RD", 228, 8);
+    Button1 = windowButton(this, "Button1", "draw spiral", 108, 8);
+    Button2 = windowButton(this, "Button2", "draw RD", 228, 8);
     Edit1 = edit(this, "Edit1", Field::BlockSizeX, 696, 88, 53, 20);
     Edit2 = edit(this, "Edit2", Field::BlockSizeY, 696, 112, 53, 20);
-    Label1 = label(this, "Label1", "block size x", 628, 92, 61, 12);
-    Label2 = label(this, "Label2", "block size y", 628, 116, 61, 12);
+    Label1 = windowLabel(this, "Label1", "block size x", 628, 92, 61, 12);
+    Label2 = windowLabel(this, "Label2", "block size y", 628, 116, 61, 12);
     Edit3 = edit(this, "Edit3", Field::Distance, 696, 136, 53, 20);
-    Label3 = label(this, "Label3", "distance", 644, 140, 43, 12);
-    Label4 = label(this, "Label4", "pixel", 756, 140, 24, 12);
+    Label3 = windowLabel(this, "Label3", "distance", 644, 140, 43, 12);
+    Label4 = windowLabel(this, "Label4", "pixel", 756, 140, 24, 12);
     Edit4 = edit(this, "Edit4", Field::Phi, 696, 160, 53, 20);
-    Label5 = label(this, "Label5", "phi", 672, 164, 15, 12);
-    Label6 = label(this, "Label6", "deg (0 deg = radial, 90 deg = circular)", 756, 164, 192, 12);
-    Label7 = label(this, "Label7", "pixel", 756, 116, 24, 12);
-    Label8 = label(this, "Label8", "pixel", 756, 92, 24, 12);
+    Label5 = windowLabel(this, "Label5", "phi", 672, 164, 15, 12);
+    Label6 =
+        windowLabel(this, "Label6", "deg (0 deg = radial, 90 deg = circular)", 756, 164, 192, 12);
+    Label7 = windowLabel(this, "Label7", "pixel", 756, 116, 24, 12);
+    Label8 = windowLabel(this, "Label8", "pixel", 756, 92, 24, 12);
     Edit5 = edit(this, "Edit5", Field::FileName, 364, 40, 121, 20);
-    Label9 = label(this, "Label9", "file name", 312, 44, 47, 12);
-    Button3 = button(this, "Button3", "save image", 364, 8);
+    Label9 = windowLabel(this, "Label9", "file name", 312, 44, 47, 12);
+    Button3 = windowButton(this, "Button3", "save image", 364, 8);
     Edit6 = edit(this, "Edit6", Field::DotSize, 856, 124, 53, 20);
-    Label10 = label(this, "Label10", "dot size", 812, 128, 40, 12);
+    Label10 = windowLabel(this, "Label10", "dot size", 812, 128, 40, 12);
     Edit7 = edit(this, "Edit7", Field::CanvasWidth, 736, 200, 53, 20);
     Edit8 = edit(this, "Edit8", Field::CanvasHeight, 736, 224, 53, 20);
-    Label11 = label(this, "Label11", "canvas width", 660, 204, 67, 12);
-    Label12 = label(this, "Label12", "canvas height", 660, 228, 71, 12);
-    Label13 = label(this, "Label13", "pixel", 796, 204, 24, 12);
-    Label14 = label(this, "Label14", "pixel", 796, 228, 24, 12);
+    Label11 = windowLabel(this, "Label11", "canvas width", 660, 204, 67, 12);
+    Label12 = windowLabel(this, "Label12", "canvas height", 660, 228, 71, 12);
+    Label13 = windowLabel(this, "Label13", "pixel", 796, 204, 24, 12);
+    Label14 = windowLabel(this, "Label14", "pixel", 796, 228, 24, 12);
 
     RadioGroup1 = new QGroupBox(QStringLiteral("type"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
@@ -153,54 +136,24 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     savedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     // Above the fields, right of the type: how the picture is shown, and the dynamic pattern.
-    label(this, "zoomLabel", "zoom", 660, 12, 30, 12);
+    windowLabel(this, "zoomLabel", "zoom", 660, 12, 30, 12);
     zoomBox = new QComboBox(this);
     zoomBox->setObjectName(QStringLiteral("zoomBox"));
     zoomBox->addItems({QStringLiteral("fit"), QStringLiteral("1:1"), QStringLiteral("2:1")});
     zoomBox->setCurrentIndex(1);
     zoomBox->setGeometry(696, 8, 64, 22);
     zoomBox->setToolTip(QStringLiteral("Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1"));
-    playButton = button(this, "playButton", "play", 776, 8);
-    playButton->setCheckable(true);
-    stepButton = button(this, "stepButton", "step", 860, 8);
-    label(this, "everyLabel", "every", 662, 44, 28, 12);
-    refreshesBox = new QSpinBox(this);
-    refreshesBox->setObjectName(QStringLiteral("refreshesBox"));
-    refreshesBox->setRange(1, 600);
-    refreshesBox->setValue(6);
-    refreshesBox->setGeometry(696, 40, 53, 20);
-    label(this, "refreshesLabel", "refreshes", 756, 44, 48, 12);
-    frameLabel = label(this, "frameLabel", "frame 0", 860, 44, 90, 12);
+    m_playback = new Playback(this);
+    playButton = m_playback->playButton;
+    stepButton = m_playback->stepButton;
+    refreshesBox = m_playback->refreshesBox;
+    frameLabel = m_playback->frameLabel;
     // The display row, right of the view's: pixels per degree, or the eye and the screen.
-    auto displayEdit = [this](const char *name, int left, int top, int width, const char *hint) {
-        auto *edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setGeometry(left, top, width, 20);
-        edit->setPlaceholderText(QString::fromUtf8(hint));
-        return edit;
-    };
-    // Each label sized to its text, its input right after it.
-    int at = 968;
-    auto then = [&](const char *name, const char *text, int top) {
-        at = label(this, name, text, at, top + 4, 0, 12)->geometry().right() + 4;
-    };
-    auto displayInput = [&](const char *name, int top, int width, const char *hint) {
-        QLineEdit *edit = displayEdit(name, at, top, width, hint);
-        at += width + 4;
-        return edit;
-    };
-    then("ppdLabel", "pixels per degree", 8);
-    ppdEdit = displayInput("ppdEdit", 8, 53, "none");
-    at = 968;
-    then("eyeLabel", "or eye at", 40);
-    eyeEdit = displayInput("eyeEdit", 40, 36, "");
-    then("screenLabel", "cm, screen", 40);
-    screenCmEdit = displayInput("screenCmEdit", 40, 36, "");
-    then("screenCmLabel", "cm,", 40);
-    screenPxEdit = displayInput("screenPxEdit", 40, 44, "");
-    then("screenPxLabel", "pixels", 40);
-    m_frameTimer = new QTimer(this);
-    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    m_displayRow.emplace(this);
+    ppdEdit = m_displayRow->ppdEdit;
+    eyeEdit = m_displayRow->eyeEdit;
+    screenCmEdit = m_displayRow->screenCmEdit;
+    screenPxEdit = m_displayRow->screenPxEdit;
 
     // The stimulus rows may reach beyond the window's first size: it grows to hold them.
     resize(std::max(OuterWidth, clientWidthNeeded()), std::max(OuterHeight, clientHeightNeeded()));
@@ -253,13 +206,9 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     for (int index = 0; index < 3; ++index)
         connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + index)), this),
                 &QShortcut::activated, this, [this, index] { zoomBox->setCurrentIndex(index); });
-    connect(playButton, &QPushButton::toggled, this, &TForm1::play);
-    connect(stepButton, &QPushButton::clicked, this, &TForm1::step);
-    connect(m_frameTimer, &QTimer::timeout, this, &TForm1::showFrame);
-    connect(refreshesBox, &QSpinBox::valueChanged, this, [this] {
-        if (playing())
-            play(true);
-    });
+    connect(m_playback, &Playback::playToggled, this, &TForm1::play);
+    connect(m_playback, &Playback::stepClicked, this, &TForm1::step);
+    connect(m_playback, &Playback::frameDue, this, &TForm1::showFrame);
 
     run(&TForm1::Button2Click); // the creation handler
 }
@@ -279,34 +228,9 @@ WindowFields TForm1::fields() const
     return fields;
 }
 
-// The display row: none when it is empty.
 std::optional<Display> TForm1::display() const
 {
-    auto number = [](const QLineEdit *edit, const char *what) -> std::optional<double> {
-        const std::string text = edit->text().trimmed().toStdString();
-        if (text.empty())
-            return std::nullopt;
-        const std::optional<double> value = toDecimalNumber(text);
-        if (!value || !(*value > 0))
-            throw UserError(std::string(what) + " must be a number above 0, not " +
-                            printable(text));
-        return value;
-    };
-    const std::optional<double> ppd = number(ppdEdit, "pixels per degree");
-    const std::optional<double> eye = number(eyeEdit, "the eye's distance");
-    const std::optional<double> screenCm = number(screenCmEdit, "the screen's width in cm");
-    const std::optional<double> screenPx = number(screenPxEdit, "the screen's width in pixels");
-    const bool anyScreen = eye || screenCm || screenPx;
-    if (ppd && anyScreen)
-        throw UserError("the display: give pixels per degree or the eye and the screen, not both");
-    if (ppd)
-        return Display{*ppd, std::nullopt, std::nullopt, std::nullopt};
-    if (!anyScreen)
-        return std::nullopt;
-    if (!eye || !screenCm || !screenPx)
-        throw UserError("the display: the eye's distance, the screen's width in cm and its width "
-                        "in pixels go together");
-    return displayOf(*eye, *screenCm, *screenPx);
+    return m_displayRow->display();
 }
 
 // The stimulus rows, read and checked before any field, as they always were.
@@ -392,7 +316,7 @@ void TForm1::RadioGroup1Click()
 
 bool TForm1::playing() const
 {
-    return m_frameTimer->isActive();
+    return m_playback->isPlaying();
 }
 
 // Frame m_frame of the sequence of the field's seed, with the settings in the fields now.
@@ -401,7 +325,7 @@ void TForm1::drawFrame()
     const Stimulus stimulus = checkedStimulus();
     const Settings settings = fields().forPairs(stimulus, [] {});
     m_drawing.draw(settings, m_sequenceSeed, m_frame);
-    frameLabel->setText(QStringLiteral("frame %1").arg(m_frame));
+    m_playback->showFrame(m_frame);
 }
 
 void TForm1::showFrame()
@@ -412,20 +336,9 @@ void TForm1::showFrame()
 
 void TForm1::play(bool on)
 {
-    if (!on) {
-        m_frameTimer->stop();
-        playButton->setChecked(false);
-        playButton->setText(QStringLiteral("play"));
-        return;
-    }
-    if (!playing() && m_frame == 0)
+    if (on && !playing() && m_frame == 0)
         m_sequenceSeed = m_drawing.store().Seed; // frame 0 is the field on screen
-    // The screen's refresh, where the system knows it; 60 Hz where it does not.
-    const QScreen *shown = screen();
-    const double hertz = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
-    m_frameTimer->start(std::max(1, int(1000.0 * refreshesBox->value() / hertz + 0.5)));
-    playButton->setChecked(true);
-    playButton->setText(QStringLiteral("pause"));
+    m_playback->setPlaying(on);
 }
 
 void TForm1::step()

@@ -2,6 +2,7 @@
 
 #include "pattern/drawing/drawing.h"
 #include "pattern/settings/display.h"
+#include "ui/display_row.h"
 #include "ui/window_fields.h"
 
 #include <QWidget>
@@ -22,6 +23,7 @@ namespace glass {
 
 class PictureArea;
 class Raster;
+class Playback;
 class StimulusGroup;
 
 // The one window: the settings fields, the image area and the buttons, with the pattern store.
@@ -128,7 +130,8 @@ private:
     // a larger window gives the picture the room, and the controls right of it move along.
     QSize m_baseSize;
     QList<QPair<QWidget *, QRect>> m_baseGeometry;
-    QTimer *m_frameTimer = nullptr;
+    Playback *m_playback = nullptr;
+    std::optional<DisplayRow> m_displayRow; // made where the layout places it
     std::uint64_t m_sequenceSeed = 0; // the field's seed when playing began
     std::int64_t m_frame = 0;
 };
