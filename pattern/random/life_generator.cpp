@@ -25,7 +25,9 @@ double LifeGenerator::fraction()
 
 std::int64_t generationOf(std::int64_t frame, std::int64_t dipole, std::int64_t lifetime)
 {
-    return (frame + dipole % lifetime) / lifetime;
+    // floor((k + n mod L) / L) without forming k + n mod L, which overflows for frames near
+    // 2^63; the same for every frame from 0.
+    return frame / lifetime + (frame % lifetime + dipole % lifetime) / lifetime;
 }
 
 } // namespace glass

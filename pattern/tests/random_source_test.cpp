@@ -1,9 +1,11 @@
 #include "pattern/random/frame_seed.h"
+#include "pattern/random/life_generator.h"
 #include "pattern/random/random_source.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -167,3 +169,27 @@ TEST(FrameSeed, IsSplitMix64sMixingStepOfTheSeedPlusKSteps)
 }
 
 } // namespace
+
+// A dipole's generation is floor((k + n mod L) / L) for every frame k a sequence may ask for, up
+// to 2^63 - 1 (the module takes frames that far): laid anew exactly where (k + n) mod L = 0.
+__extension__ typedef __int128 Wide; // wide enough for k + n mod L at any frame
+
+TEST(LifeGeneration, FollowsTheRuleUpToTheLastFrame)
+{
+    std::mt19937_64 random(42);
+    const std::int64_t last = std::numeric_limits<std::int64_t>::max();
+    for (int trial = 0; trial < 20000; ++trial) {
+        const auto lifetime = std::int64_t(2 + random() % 1000);
+        const auto dipole = std::int64_t(random() % (std::uint64_t(1) << 24));
+        const std::int64_t frame =
+            trial % 2 == 0 ? last - std::int64_t(random() % 5000) : std::int64_t(random() >> 1);
+        const Wide exact = (Wide(frame) + dipole % lifetime) / lifetime;
+        ASSERT_EQ(generationOf(frame, dipole, lifetime), std::int64_t(exact))
+            << "frame " << frame << " dipole " << dipole << " lifetime " << lifetime;
+        if (frame > 0) {
+            const bool laidAnew = generationOf(frame, dipole, lifetime) !=
+                                  generationOf(frame - 1, dipole, lifetime);
+            ASSERT_EQ(laidAnew, (Wide(frame) + dipole) % lifetime == 0) << frame;
+        }
+    }
+}
