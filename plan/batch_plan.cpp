@@ -2,6 +2,7 @@
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
+#include "pattern/drawing/drawing.h"
 #include "pattern/geometry/grid_size.h"
 #include "picture/picture_file.h"
 #include "plan/batch.h"
@@ -119,13 +120,15 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
             if (!options.video.empty())
                 throw UsageError(name("depth") + " 16 is for PNG: a movie holds 8-bit frames");
         }
-        // The grid and the movie of each combination, refused here by their options rather than
-        // by the first drawing.
+        // The grid, what the drawing refuses before it draws (work beyond its bounds among them)
+        // and the movie of each combination, refused here by their options rather than by the
+        // first drawing.
         try {
             const std::string names[] = {name("width"), name("height"), name("block_x"),
                                          name("block_y")};
             gridSize(s.width, s.height, s.blockX, s.blockY,
                      {names[0].c_str(), names[1].c_str(), names[2].c_str(), names[3].c_str()});
+            Drawing::check(s);
         } catch (const UserError &error) {
             throw UsageError(options.spell(error));
         }

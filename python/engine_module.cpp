@@ -9,12 +9,14 @@
 #include "pattern/settings/setting_table.h"
 #include "python/arrays.h"
 #include "python/drawing_call.h"
+#include "python/keywords.h"
 #include "python/stimulus_sets.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -160,7 +162,12 @@ PYBIND11_MODULE(_engine, module)
         module, "check",
         [](const char *function, std::span<const py::object> keywords, const py::object &seed,
            py::dict extras) {
-            drawingFor(function, keywords, seed, extras);
+            const std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
+            try {
+                Drawing::check(call->settings);
+            } catch (const UserError &error) {
+                raiseValueError(error);
+            }
             return py::none();
         },
         "Checks the settings as a drawing would, without drawing; raises as it would.", settings);

@@ -209,6 +209,8 @@ val draw(const val &settings, const val &options, bool rgba)
         raise("RangeError", error.in(JsNames));
     } catch (const std::bad_alloc &) {
         raise("RangeError", "not enough memory for this drawing");
+    } catch (const std::exception &error) { // as a JavaScript error, never a bare exception
+        raise("RangeError", std::string("this drawing could not be made: ") + error.what());
     }
     const Raster &picture = drawing.picture();
     const int width = picture.width(), height = picture.height();

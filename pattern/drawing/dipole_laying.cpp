@@ -162,17 +162,30 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
     Layout layout;
     if (region.isEmpty())
         return layout;
+    // The region grows with the dipoles' length and the dots' reach: its points are counted
+    // before any is laid.
+    const auto refuseTooMany = [&](double dipoles) {
+        if (dipoles > double(MostDipoles))
+            throw UserError(
+                "these settings would lay " + numberText(dipoles) + " dipoles, at most " +
+                std::to_string(MostDipoles) + ": the region where they are laid reaches " +
+                numberText(std::ceil(region.right() - region.left())) + " x " +
+                numberText(std::ceil(region.bottom() - region.top())) + " pixels with " +
+                named("distance") + " " + numberText(settings.distance) + " and " +
+                named("dot_size") + " " + numberText(settings.dotSize) +
+                "; use a smaller distance or dot, or larger blocks");
+    };
     const double blockArea = double(settings.blockX) * double(settings.blockY);
     if (stimulus.density || (cutDots && placementOf(stimulus) == Placement::Uniform)) {
         // A density's points, or one a block's area: the grid's density, without its spacing.
         const double density = stimulus.density ? *stimulus.density : 1 / blockArea;
         layout.uniform = true;
         layout.points = std::nearbyint(density * region.area());
-        // One a block's area is bounded by the grid's own limit on its cells.
         if (stimulus.density && layout.points > MostDipoles)
             throw UserError(named("density") + " " + numberText(*stimulus.density) + " gives " +
                             numberText(layout.points) + " dipoles here; at most " +
                             std::to_string(MostDipoles));
+        refuseTooMany(layout.points);
         return layout;
     }
     if (grid.isEmpty())
@@ -186,12 +199,16 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
         layout.points = layout.cells();
         layout.uniform = true;
     } else if (cutDots) { // every cell whose points may lie in the region
-        layout.firstColumn = int(std::floor((region.left() - layout.left) / settings.blockX));
-        layout.firstRow = int(std::floor((region.top() - layout.top) / settings.blockY));
-        layout.columns =
-            int(std::ceil((region.right() - layout.left) / settings.blockX)) - layout.firstColumn;
-        layout.rows =
-            int(std::ceil((region.bottom() - layout.top) / settings.blockY)) - layout.firstRow;
+        const double firstColumn = std::floor((region.left() - layout.left) / settings.blockX);
+        const double firstRow = std::floor((region.top() - layout.top) / settings.blockY);
+        const double columns = std::ceil((region.right() - layout.left) / settings.blockX) -
+                               firstColumn;
+        const double rows = std::ceil((region.bottom() - layout.top) / settings.blockY) - firstRow;
+        refuseTooMany(columns * rows);
+        layout.firstColumn = int(firstColumn);
+        layout.firstRow = int(firstRow);
+        layout.columns = int(columns);
+        layout.rows = int(rows);
     }
     return layout;
 }

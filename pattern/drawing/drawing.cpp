@@ -7,6 +7,11 @@
 
 namespace glass {
 
+void Drawing::check(const Settings &settings)
+{
+    geometryOf(settings).check(settings);
+}
+
 void Drawing::layField(const Settings &settings, std::uint64_t seed, const StopFlag &stop)
 {
     m_hasLevels = false;

@@ -34,6 +34,9 @@ public:
     void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame = 0,
               PairStorage storage = PairStorage::Kept, const StopFlag &stop = StopFlag::never());
 
+    // Refuses what draw would refuse before drawing anything, without drawing.
+    static void check(const Settings &settings);
+
     // The settings the last drawing read, and the sequence it belongs to.
     const Settings &settings() const { return m_store.LastDrawing.settings; }
     std::uint64_t seed() const { return m_seed; }

@@ -1,8 +1,11 @@
 #include "pattern/drawing/pattern_geometry.h"
 
 #include "pattern/drawing/random_dot_field.h"
+#include "pattern/drawing/spiral_pattern.h"
 #include "pattern/drawing/subpixel_pattern.h"
+#include "pattern/geometry/grid_size.h"
 #include "pattern/random/frame_seed.h"
+#include "pattern/settings/setting_table.h"
 
 namespace glass {
 
@@ -29,6 +32,12 @@ public:
             drawSpiral(settings, store, picture, storage, stop);
     }
 
+    void check(const Settings &settings) const override
+    {
+        checkStimulus(settings);
+        gridSize(settings.width, settings.height, settings.blockX, settings.blockY);
+    }
+
     bool drawsLevels() const override { return false; }
 };
 
@@ -51,6 +60,8 @@ public:
         drawSubpixelPattern(settings, store, levels, living ? seed : frameSeed(seed, frame), stop,
                             &picture, living ? frame : 0);
     }
+
+    void check(const Settings &settings) const override { checkSubpixelPattern(settings); }
 
     bool drawsLevels() const override { return true; }
 };

@@ -26,6 +26,9 @@ public:
     virtual void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame,
                       PatternStore &store, Raster &picture, GreyField &levels, PairStorage storage,
                       const StopFlag &stop) const = 0;
+    // Refuses what drawing would refuse before it lays anything: the settings' ranges and rules,
+    // the grid, and work beyond what a drawing can take, whatever the seed.
+    virtual void check(const Settings &settings) const = 0;
     // Whether it draws in real grey levels, rounded into the picture afterwards.
     virtual bool drawsLevels() const = 0;
 };

@@ -81,11 +81,20 @@ void checkDotWork(const Settings &settings, const Layout &layout, const SoftDot 
         "pixels; use smaller dots or fewer dipoles");
 }
 
-} // namespace
+// Where and how many dipoles a drawing lays, and how its dots are shown, worked out and checked
+// before anything is laid: the work a drawing asks for is refused here, whatever the seed.
+struct SubpixelPlan {
+    SoftDot dot;
+    Position centre;
+    bool cutDots;
+    bool flat;
+    FlatScreen screen;
+    double outerShown, innerShown; // the annulus on the screen
+    DipoleRegion region;           // where midpoints are laid
+    Layout layout;
+};
 
-void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
-                         std::uint64_t seed, const StopFlag &stop, Raster *picture,
-                         std::int64_t frame)
+SubpixelPlan planOf(const Settings &settings)
 {
     checkStimulus(settings);
     const Stimulus &stimulus = settings.stimulus;
@@ -124,6 +133,31 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                               cutDots ? -margin : margin);
     const Layout layout = layoutOf(settings, grid, region);
     checkDotWork(settings, layout, dot);
+    return {dot, centre, cutDots, flat, screen, outerShown, innerShown, region, layout};
+}
+
+
+} // namespace
+
+void checkSubpixelPattern(const Settings &settings)
+{
+    planOf(settings);
+}
+
+void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
+                         std::uint64_t seed, const StopFlag &stop, Raster *picture,
+                         std::int64_t frame)
+{
+    const SubpixelPlan plan = planOf(settings);
+    const Stimulus &stimulus = settings.stimulus;
+    const std::int32_t width = settings.width, height = settings.height;
+    const SoftDot &dot = plan.dot;
+    const Position centre = plan.centre;
+    const bool cutDots = plan.cutDots, flat = plan.flat;
+    const FlatScreen &screen = plan.screen;
+    const double outerShown = plan.outerShown, innerShown = plan.innerShown;
+    const DipoleRegion &region = plan.region;
+    const Layout &layout = plan.layout;
 
     DipoleList &dipoles = store.Dipoles;
     layDipoles(settings, layout, region, centre, seed, frame, dipoles);

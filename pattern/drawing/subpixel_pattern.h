@@ -25,6 +25,10 @@ class Raster;
 // band while they are in the cache. A stop request ends it early with Stopped.
 // Where dipoles live more than one frame, `seed` is the
 // sequence's seed and `frame` the frame drawn.
+// Refuses, as drawSubpixelPattern would before drawing, settings whose dipoles or dots would be
+// more work than a drawing can take: checks them without laying a dipole.
+void checkSubpixelPattern(const Settings &settings);
+
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
                          std::uint64_t seed, const StopFlag &stop = StopFlag::never(),
                          Raster *picture = nullptr, std::int64_t frame = 0);

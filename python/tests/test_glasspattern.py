@@ -415,3 +415,17 @@ def test_a_signal_mask_from_an_array_or_a_png_draws_alike_and_is_recorded(tmp_pa
     with pytest.raises(ValueError, match="signal_mask is 320 x 240 pixels; it must be the "
                                          "canvas's 600 x 600"):
         glasspattern.render(geometry="subpixel", signal_mask=mask)
+
+
+@pytest.mark.parametrize("settings, message", [
+    ({"distance": 1e6}, "these settings would lay 10012060203 dipoles, at most 16777216"),
+    ({"density": 1e9}, "density 1000000000 gives 375558681092190 dipoles here"),
+    ({"dot_size": 1e5, "width": 80, "height": 80},
+     "these settings would lay 200254639 dipoles, .* with distance 10 and dot_size 100000"),
+])
+def test_check_refuses_what_drawing_would_refuse_before_drawing(settings, message):
+    with pytest.raises(ValueError, match="^" + message):
+        glasspattern.check(geometry="subpixel", seed=1, **settings)
+    with pytest.raises(ValueError, match="^" + message):
+        glasspattern.render(geometry="subpixel", seed=1, **settings)
+

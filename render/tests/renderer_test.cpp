@@ -280,6 +280,18 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--viewing-distance-cm", "57", "--output", out},
          "the screen needs --screen-width-cm and --screen-width-px as well, to work out the "
          "pixels per degree"},
+        // Work counted before drawing: the region grows with the distance, so a long one on a
+        // small canvas would lay a hundred million dipoles, none of them shown.
+        {{"--geometry", "subpixel", "--width", "48", "--height", "48", "--distance", "1e5",
+          "--seed", "1", "--output", out},
+         "these settings would lay 100101683 dipoles, at most 16777216: the region where they are "
+         "laid reaches 100051 x 100051 pixels with --distance 100000 and --dot-size 2; use a "
+         "smaller distance or dot, or larger blocks"},
+        {{"--geometry", "subpixel", "--placement", "grid", "--distance", "5e5", "--seed", "1",
+          "--output", out},
+         "these settings would lay 2506203844 dipoles, at most 16777216: the region where they are "
+         "laid reaches 500603 x 500603 pixels with --distance 500000 and --dot-size 2; use a "
+         "smaller distance or dot, or larger blocks"},
         {{"--ppd", "40", "--screen-width-px", "1920", "--output", out},
          "give --ppd or the screen (--viewing-distance-cm, --screen-width-cm, --screen-width-px), "
          "not both"},
