@@ -18,12 +18,16 @@ def _whole(name, value):
 
 def expand_conditions(conditions):
     """A list of settings dicts: a list is taken as it is, a dict of lists is expanded to every
-    combination of its values (a value that is not a list or tuple stands alone). At most
+    combination of its values (a value that is not a list or tuple stands alone) in the order
+    the renderer combines its lists: the setting table's, the last setting changing fastest. At most
     10,000, counted before any is made; a condition names no seed or frame."""
     if isinstance(conditions, dict):
-        names = list(conditions)
-        values = [v if isinstance(v, (list, tuple, range)) else [v]
-                  for v in conditions.values()]
+        # In the table's order, the last setting changing fastest, as the renderer combines its
+        # lists; keywords beside the table's settings (the display, the mask) after them.
+        order = {row["name"]: place for place, row in enumerate(_engine.setting_rows())}
+        names = sorted(conditions, key=lambda name: order.get(name, len(order)))
+        values = [conditions[name] if isinstance(conditions[name], (list, tuple, range))
+                  else [conditions[name]] for name in names]
         count = 1
         for listed in values:
             count *= len(listed)

@@ -66,8 +66,8 @@ def write_set(folder, conditions, seeds, frames=1, *, name="{index:06d}.png",
     would put two drawings in one file is refused before anything is drawn.
 
     `shard=(k, n)` writes the k-th (from 1) of n interleaved parts, a unit being a seed and a
-    condition with all its frames, as the renderer's --shard does, with a manifest of its own
-    (manifest-k-of-n.csv). `skip_existing=True` leaves the drawings that the manifest of an
+    condition with all its frames, as the renderer's --shard does, with a manifest of its own: the
+    manifest's name with -k-of-n before its extension (manifest-k-of-n.csv). `skip_existing=True` leaves the drawings that the manifest of an
     earlier run with the same settings lists with all their files, as --skip-existing does.
     `progress(done, total)` is called after each drawing. `jobs` drawings are made at once
     (default: the cores). With a dask.distributed `client` the set is split into shards among
@@ -83,8 +83,9 @@ def write_set(folder, conditions, seeds, frames=1, *, name="{index:06d}.png",
     seeds = list(seeds)
     if shard is not None:
         part, parts = (_whole("shard", value) for value in shard)
-        if manifest == "manifest.csv":
-            manifest = f"manifest-{part}-of-{parts}.csv"
+        # Each shard's manifest a file of its own: the name with -k-of-n before its extension.
+        stem, extension = os.path.splitext(manifest)
+        manifest = f"{stem}-{part}-of-{parts}{extension}"
         shard = (part, parts)
     os.makedirs(folder, exist_ok=True)
     if client is None:

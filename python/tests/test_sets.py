@@ -79,12 +79,13 @@ def test_a_set_is_the_same_bytes_on_a_dask_cluster_in_shards_and_alone(tmp_path)
 
     with open(alone, newline="") as file:
         rows = list(csv.DictReader(file))
-    # The renderer's columns and order: seeds, then conditions, then frames.
+    # The renderer's columns and order: seeds, then conditions (combined in the table's order,
+    # phi before coherence, the last changing fastest, whatever the dict's), then frames.
     assert list(rows[0]) == ["drawing", "seed", "frame", "phi", "coherence", "output", "cells",
                              "pairs_drawn", "signal_pairs", "light_pairs", "sha256",
                              "settings_sha256"]
     assert [(r["seed"], r["coherence"], r["phi"], r["frame"]) for r in rows[:3]] == \
-        [("1", "0", "0", "0"), ("1", "0", "0", "1"), ("1", "0", "90", "0")]
+        [("1", "0", "0", "0"), ("1", "0", "0", "1"), ("1", "60", "0", "0")]
     row = rows[13]
     picture = glasspattern.render(coherence=int(row["coherence"]), phi=int(row["phi"]),
                                   width=64, height=48, seed=int(row["seed"]),
@@ -111,13 +112,19 @@ def test_a_set_is_the_renderers_run_file_for_file(tmp_path):
     os.makedirs(tmp_path / "renderer")
     subprocess.run([renderer, *common, "--output", "{seed}/{phi}_{coherence}_{frame}.png",
                     "--manifest", "m.jsonl", "--quiet"], check=True, cwd=tmp_path / "renderer")
-    glasspattern.write_set(tmp_path / "module", {"width": 70, "height": 50, "geometry": "subpixel",
-                                                 "phi": [0, 12.5], "coherence": [40, 100]},
+    # The keywords in another order than the table's: the combinations are the renderer's all
+    # the same.
+    glasspattern.write_set(tmp_path / "module", {"coherence": [40, 100], "width": 70,
+                                                 "height": 50, "geometry": "subpixel",
+                                                 "phi": [0, 12.5]},
                            seeds=[5, 6], frames=2, name="{seed}/{phi}_{coherence}_{frame}.png",
                            manifest="m.jsonl", shard=(2, 3))
     written = read_folder(tmp_path / "renderer")
-    # Units 1, 4 and 7 of 8 (a seed and a condition each), with both their frames.
-    assert len(written) == 1 + 3 * 2 and read_folder(tmp_path / "module") == written
+    # Units 1, 4 and 7 of 8 (a seed and a condition each), with both their frames; the shard's
+    # manifest named for it, so the shards of one folder keep theirs apart.
+    module = read_folder(tmp_path / "module")
+    module["m.jsonl"] = module.pop("m-2-of-3.jsonl")
+    assert len(written) == 1 + 3 * 2 and module == written
 
 
 def test_a_stopped_set_resumes_with_only_what_is_missing(tmp_path):
