@@ -284,11 +284,12 @@ void TForm1::Button3Click()
     const QString place = placeOnThisSystem(Edit5->text());
     const std::string name = place.toStdString();
     const Raster &picture = m_drawing.picture();
-    const PatternStore &store = m_drawing.store();
+    // The frame on screen of the sequence it belongs to, so the picture is drawn again from its
+    // metadata: frame 0 of the field's seed unless a sequence was played or stepped.
     savePicture(picture, name,
-                isPngName(name) ? drawingMetadata(store, picture, {store.Seed, 0, 1},
-                                                  pixelSha256(picture), display())
-                                : std::string());
+                isPngName(name)
+                    ? m_drawing.metadata(m_drawing.frame() + 1, pixelSha256(picture), display())
+                    : std::string());
     savedLabel->setText(QStringLiteral("saved %1").arg(QFileInfo(place).absoluteFilePath()));
 }
 
@@ -352,8 +353,10 @@ void TForm1::step()
 void TForm1::run(void (TForm1::*handler)())
 {
     // "draw RD" lays a new field: a sequence played next starts from it.
-    if (handler == &TForm1::Button2Click)
+    if (handler == &TForm1::Button2Click) {
         m_frame = 0;
+        m_playback->showFrame(0);
+    }
     std::optional<QString> error;
     // Large canvases take a moment; the cursor says so while the window cannot react.
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -797,6 +797,39 @@ private slots:
         QVERIFY(window.text(QStringLiteral("glasspattern")).contains(QStringLiteral("subpixel")));
     }
 
+    // A stepped frame is saved as frame k of its sequence, so its metadata draws it again: the
+    // renderer's frame k of the same seed, dipoles living several frames; a new field starts the
+    // count again.
+    void aSteppedFrameIsSavedAsItsFrameOfTheSequence()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        form.show();
+        form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
+        form.stimulusGroup->box("geometry")->setCurrentIndex(int(Geometry::Subpixel));
+        form.stimulusGroup->edit("lifetime")->setText(QStringLiteral("3"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        for (int k = 0; k < 3; ++k)
+            QTest::mouseClick(form.stepButton, Qt::LeftButton);
+        QCOMPARE(form.frameLabel->text(), QStringLiteral("frame 3"));
+        form.Edit5->setText(dir.filePath(QStringLiteral("window.png")));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
+                                   {"--seed", "42", "--geometry", "subpixel", "--lifetime", "3",
+                                    "--frames", "4", "--output",
+                                    dir.filePath(QStringLiteral("render{frame}.png"))}),
+                 0);
+        const QImage window(dir.filePath(QStringLiteral("window.png")));
+        QCOMPARE(window, QImage(dir.filePath(QStringLiteral("render3.png"))));
+        const QString text = window.text(QStringLiteral("glasspattern"));
+        QVERIFY2(text.contains(QStringLiteral("\"frame\": 3")) &&
+                     text.contains(QStringLiteral("\"frames\": 4")),
+                 qPrintable(text));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(form.frameLabel->text(), QStringLiteral("frame 0"));
+    }
+
     // A length in degrees takes the display row: pixels per degree, or the eye and the screen;
     // the PNG and its metadata are the renderer's with the same display.
     void lengthsInDegreesTakeTheDisplayRow()
