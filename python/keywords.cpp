@@ -183,6 +183,11 @@ std::shared_ptr<const Raster> signalMaskFor(py::dict &extras)
     const std::optional<py::object> value = take(extras, "signal_mask");
     if (!value || value->is_none())
         return nullptr;
+    if (py::isinstance<py::str>(*value) || py::isinstance<py::bytes>(*value))
+        throw py::type_error("signal_mask takes a two-dimensional array of the canvas's shape, "
+                             "not " + typeName(*value) +
+                             ": read a mask file first, e.g. "
+                             "numpy.asarray(PIL.Image.open(name).convert('L'))");
     const py::module_ numpy = py::module_::import("numpy");
     const py::object inside = numpy.attr("not_equal")(numpy.attr("asarray")(*value), 0);
     const auto levels = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>(

@@ -83,14 +83,22 @@ std::vector<GivenValue> valuesOf(const Setting &setting, const std::string &text
         if (unit && unit->perDegree != 0 && !context.display)
             throw UsageError(option + ": " + printable(item) + " is in degrees of visual angle: " +
                              spelled(displayAdvice(), OptionNames));
-        std::vector<double> list;
-        if (setting.kind == SettingKind::Real || unit) {
-            list = naming(option, [&] { return parseDecimalList(numbers); });
-        } else {
-            const std::vector<std::int32_t> whole =
-                naming(option, [&] { return parseWholeList(numbers); });
-            list.assign(whole.begin(), whole.end());
-        }
+        const std::vector<double> list = naming(option, [&] {
+            if (setting.kind == SettingKind::Real || unit)
+                return parseDecimalList(numbers);
+            try {
+                const std::vector<std::int32_t> whole = parseWholeList(numbers);
+                return std::vector<double>(whole.begin(), whole.end());
+            } catch (const UsageError &) {
+                // A list of decimals: the reader says which is no whole number, and a text that
+                // is no number is said as the whole lists say it.
+                try {
+                    return parseDecimalList(numbers);
+                } catch (const UsageError &) {
+                }
+                throw;
+            }
+        });
         for (const double value : list)
             values.push_back(naming(option, [&] {
                 return unit ? parse(setting, numberText(value) + suffix, context)

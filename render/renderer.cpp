@@ -40,13 +40,14 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
     const std::string said = program + ": ";
     try {
         const CommandLine line = parseCommandLine(arguments);
-        if (line.help) {
-            out << renderHelp(program);
-            return 0;
-        }
-        if (line.version) {
-            out << program << " " << GLASS_VERSION << "\n";
-            return 0;
+        if (line.help || line.version) {
+            out << (line.help ? renderHelp(program) : program + " " + GLASS_VERSION + "\n")
+                << std::flush;
+            if (out)
+                return 0;
+            err << said << "the " << (line.help ? "help" : "version") << " could not be written"
+                << '\n';
+            return 1;
         }
         const RunPlan &options = line.plan;
         const bool onATerminal = terminalColumns > 0;

@@ -93,8 +93,8 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
         if (separation > most)
             throw UserError(named("min_separation") + " " + numberText(separation) +
                             " leaves these " + std::to_string(dipoles.size()) +
-                            " dipoles too little room: at most " +
-                            numberText(std::floor(most * 100) / 100) + " fits");
+                            " dipoles too little room: the largest separation that fits is " +
+                            numberText(std::floor(most * 100) / 100) + " pixels");
         // Where the edges cut dots, the region is a box (below) that wraps around; whole
         // dipoles keep to their region, whose edges the dots cannot pass.
         const bool torus = stimulus.edge == Edge::Dots;

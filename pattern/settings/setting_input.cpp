@@ -78,12 +78,20 @@ GivenValue text(const Setting &setting, const std::string &text, const InputCont
         } catch (const UserError &error) {
             throw InputError(error.marked());
         }
-        checkValue(setting, pixels);
-        return {pixels, numberText(*inUnit) + unit->suffix, unit->perDegree != 0};
+        const std::string given = numberText(*inUnit) + unit->suffix;
+        try {
+            checkValue(setting, pixels);
+        } catch (const UserError &error) { // in pixels, and as given
+            throw UserError(error.marked() + " (" + given + ")");
+        }
+        return {pixels, given, unit->perDegree != 0};
     }
     if (setting.kind == SettingKind::Whole) {
         if (const std::optional<std::int32_t> whole = toWholeNumber(text))
             return number(setting, *whole, text, context);
+        // A decimal, or a whole number beyond 32 bits: said against the setting's own range.
+        if (const std::optional<double> decimal = toDecimalNumber(text))
+            return number(setting, *decimal, text, context);
         throw InputError(prefixed(setting, notWholeNumber(text)));
     }
     if (const std::optional<double> decimal = toDecimalNumber(text))

@@ -587,7 +587,7 @@ inline constexpr std::array SettingTable{
     Setting{.name = "group_dots",
             .kind = SettingKind::Whole,
             .help = "dots in each group (subpixel geometry): on one line through the midpoint m "
-                    "at m + (j - (N - 1) / 2) d u, neighbours the distance apart; noise groups "
+                    "at m + ((N - 1) / 2 - j) d u, neighbours the distance apart; noise groups "
                     "the same shape in a uniform direction; 2 for pairs",
             .access = detail::stimulusMember<&Stimulus::groupDots>(),
             .unit = "dot",

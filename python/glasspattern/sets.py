@@ -82,6 +82,8 @@ def write_set(folder, conditions, seeds, frames=1, *, name="{index:06d}.png",
     expanded = expand_conditions(conditions)
     seeds = list(seeds)
     if shard is not None:
+        if not isinstance(shard, (tuple, list)) or len(shard) != 2:
+            raise TypeError(f"shard takes (k, n), the k-th of n parts, not {shard!r}")
         part, parts = (_whole("shard", value) for value in shard)
         # Each shard's manifest a file of its own: the name with -k-of-n before its extension.
         stem, extension = os.path.splitext(manifest)

@@ -429,3 +429,10 @@ def test_check_refuses_what_drawing_would_refuse_before_drawing(settings, messag
     with pytest.raises(ValueError, match="^" + message):
         glasspattern.render(geometry="subpixel", seed=1, **settings)
 
+
+def test_keywords_of_the_wrong_kind_are_named():
+    with pytest.raises(TypeError, match="^signal_mask takes a two-dimensional array .*, not str"):
+        glasspattern.render(geometry="subpixel", signal_mask="mask.png")
+    with pytest.raises(TypeError, match="^shard takes \\(k, n\\)"):
+        glasspattern.write_set("unused", {"coherence": [0]}, seeds=[1], shard="1/2")
+

@@ -233,7 +233,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
          "--phi 0.001: decimals need --geometry subpixel; pixel geometry takes whole numbers"},
         {{"--phi", "x", "--output", out}, "--phi: 'x' is not a number"},
         {{"--block-x", "2.5", "--output", out},
-         "--block-x: '2.5' is not a whole number from -2147483648 to 2147483647"},
+         "--block-x takes a whole number, not 2.5"},
         // Placeholders: none in the manifest's name, no unknown ones, widths for numbers only.
         {{"--seed", "5,6", "--output", path("o_{seed}.png"), "--manifest", path("m_{seed}.csv")},
          "--manifest: '" + path("m_{seed}.csv") +
@@ -276,7 +276,8 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
          "--dot-size: 2.5px comes to 2.5 pixels, and lengths are whole pixels in pixel geometry: "
          "the nearest is 2px (2 pixels)"},
         {{"--ppd", "40", "--aperture", "-1deg", "--output", out},
-         "--aperture must be from 0 to 2147483647, not -40"},
+         "--aperture must be from 0 to 2147483647, not -40 (-1deg)"},
+        {{"--lifetime", "1.5", "--output", out}, "--lifetime takes a whole number, not 1.5"},
         {{"--viewing-distance-cm", "57", "--output", out},
          "the screen needs --screen-width-cm and --screen-width-px as well, to work out the "
          "pixels per degree"},
@@ -314,7 +315,8 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--geometry", "subpixel", "--density", "0.5", "--placement", "grid", "--output", out},
          "--density sets how many points uniform placement lays: leave out --placement grid"},
         {{"--geometry", "subpixel", "--min-separation", "30", "--seed", "1", "--output", out},
-         "--min-separation 30 leaves these 3756 dipoles too little room: at most 4.36 fits"},
+         "--min-separation 30 leaves these 3756 dipoles too little room: the largest "
+         "separation that fits is 4.36 pixels"},
         {{"--geometry", "subpixel", "--gamma", "0", "--output", out},
          "--gamma must be above 0, not 0"},
         {{"--min-separation", "2", "--output", out}, "--min-separation needs --geometry subpixel"},
@@ -553,6 +555,23 @@ TEST_F(Renderer, ThePairsTableGainsStyleColumnsOnlyWithAStimulusSetting)
             EXPECT_EQ(cells[10].toInt(), style.level1);
             EXPECT_EQ(cells[11].toInt(), style.level2);
         }
+}
+
+} // namespace
+
+namespace {
+
+// Help or a version that cannot be written (a full disk, a closed pipe) is a failure, said.
+TEST(RendererStreams, HelpOrVersionThatCannotBeWrittenFails)
+{
+    for (const char *asked : {"--help", "--version"}) {
+        std::ostream nowhere(nullptr); // every write fails
+        std::ostringstream err;
+        EXPECT_EQ(runRenderer({asked}, nowhere, err, 0), 1) << asked;
+        EXPECT_EQ(err.str(), std::string("render: the ") +
+                                 (asked == std::string("--help") ? "help" : "version") +
+                                 " could not be written\n");
+    }
 }
 
 } // namespace
