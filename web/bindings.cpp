@@ -101,6 +101,15 @@ Request requestOf(const val &settings)
     if (settings.typeOf().as<std::string>() != "object" ||
         val::global("Array").call<bool>("isArray", settings))
         raise("TypeError", "render takes an object of settings, not " + typeOf(settings));
+    // Only its own keys are read: a Map's entries or inherited settings would be left unread and
+    // the defaults drawn.
+    const val prototype = val::global("Object").call<val>("getPrototypeOf", settings);
+    if (!prototype.isNull() && !prototype.strictlyEquals(val::global("Object")["prototype"]))
+        raise("TypeError",
+              "render takes a plain object of settings, not " +
+                  (settings.instanceof(val::global("Map"))
+                       ? std::string("a Map: give Object.fromEntries(map)")
+                       : std::string("one that inherits its settings: give {...settings}")));
     Request request;
     request.seed = RandomSource::clockSeed();
     const val keys = val::global("Object").call<val>("keys", settings);
@@ -185,6 +194,10 @@ Request requestOf(const val &settings)
             setting->access.set(request.settings, parse(*setting, input, context).value);
         applyDisplay(request.settings, request.display);
         checkRules(request.settings);
+        if (request.settings.stimulus.depth == 16)
+            throw UserError(named("depth") + " 16 is for PNG files: the browser's engine hands "
+                            "back pixels of 8 bits, so draw depth 16 with the renderer or the "
+                            "module");
     } catch (const UserError &error) {
         raise("RangeError", error.in(JsNames));
     }

@@ -103,7 +103,12 @@ test("bad settings throw errors that name the keyword", async () => {
   const errors = await page.evaluate(() => {
     const tries = [{ coherence: 101 }, { phi: "ninety" }, { colour: 3 }, { geometry: 2 },
                    { geometry: "subpixel", distance: "2deg" }, { geometry: "subpixel", aperture: "100,200" }, { seed: -1 },
-                   { phi: 400 }];
+                   { phi: 400 },
+                   // A Map, or settings inherited, would draw the defaults unseen: refused.
+                   new Map([["coherence", 10]]), Object.create({ coherence: 10 }),
+                   // Pixels of 8 bits cannot carry 16-bit levels, nor a hash of them.
+                   { geometry: "subpixel", depth: 16 },
+                   { px_per_deg: 30 }];
     return tries.map((settings) => {
       try {
         globalThis.engine.render(settings);
@@ -116,7 +121,10 @@ test("bad settings throw errors that name the keyword", async () => {
   const expected = [/^RangeError: coherence/, /^TypeError: phi/, /^TypeError: .*'colour'/,
                     /^TypeError: geometry/, /^RangeError: .*distance.*(ppd|display|degree)/i,
                     /^RangeError: aperture/, /^RangeError: seed/,
-                    /^RangeError: phi 400 is beyond -360 to 360 degrees/];
+                    /^RangeError: phi 400 is beyond -360 to 360 degrees/,
+                    /^TypeError: render takes a plain object of settings, not a Map/,
+                    /^TypeError: render takes a plain object of settings, not one that inherits/,
+                    /^RangeError: depth 16 is for PNG files/, /^TypeError: px_per_deg is now ppd/];
   errors.forEach((message, n) => assert.match(message ?? "no error", expected[n]));
 });
 
