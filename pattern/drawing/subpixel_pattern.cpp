@@ -131,6 +131,17 @@ SubpixelPlan planOf(const Settings &settings)
     }
     const DipoleRegion region(width, height, centre, torus ? 0 : outerLaid, torus ? 0 : innerLaid,
                               cutDots ? -margin : margin);
+    // A drawing that could show nothing is refused, rather than drawn as the background alone.
+    if (region.isEmpty())
+        throw UserError(
+            cutDots ? "no dipole can be laid: the aperture lies wholly off the canvas; move " +
+                          named("centre_x") + " and " + named("centre_y") + " or widen " +
+                          named("aperture")
+                    : "no dipole fits whole here with " + named("edge", "whole-dipoles") + ", " +
+                          named("distance") + " " + numberText(settings.distance) + " and " +
+                          named("dot_size") + " " + numberText(settings.dotSize) +
+                          ": use a shorter distance, a smaller dot, a larger canvas or aperture, "
+                          "or " + named("edge", "dots"));
     const Layout layout = layoutOf(settings, grid, region);
     checkDotWork(settings, layout, dot);
     return {dot, centre, cutDots, flat, screen, outerShown, innerShown, region, layout};

@@ -67,7 +67,14 @@ std::optional<Display> displayFrom(const DisplayFigures &figures)
     if (!missing.empty())
         throw UserError("the screen needs " + missing +
                         " as well, to work out the pixels per degree");
-    return displayOf(*figures.viewingDistanceCm, *figures.screenWidthCm, *figures.screenWidthPx);
+    const Display display =
+        displayOf(*figures.viewingDistanceCm, *figures.screenWidthCm, *figures.screenWidthPx);
+    if (!std::isfinite(display.pixelsPerDegree) || !(display.pixelsPerDegree > 0))
+        throw UserError("the screen's figures give " + numberText(display.pixelsPerDegree) +
+                        " pixels per degree: give " + named("viewing_distance_cm") + ", " +
+                        named("screen_width_cm") + " and " + named("screen_width_px") +
+                        " of a real screen");
+    return display;
 }
 
 std::uint64_t seedFrom(const std::string &text)

@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "lengths are whole pixels in pixel geometry: the nearest is 12arcmin (8 "
                     "pixels)"},
         RefusedCase{"width", std::string("1000deg"), AtForty, true,
-                    "--width must be from 1 to 16384, not 40000",
-                    "width must be from 1 to 16384, not 40000"}),
+                    "--width must be from 1 to 16384, not 40000 (1000deg)",
+                    "width must be from 1 to 16384, not 40000 (1000deg)"}),
     caseName<RefusedCase>);
 
 TEST(NamesInMessages, AUsersTextCannotPassForAName)

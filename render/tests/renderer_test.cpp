@@ -278,6 +278,19 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--ppd", "40", "--aperture", "-1deg", "--output", out},
          "--aperture must be from 0 to 2147483647, not -40 (-1deg)"},
         {{"--lifetime", "1.5", "--output", out}, "--lifetime takes a whole number, not 1.5"},
+        // Settings that could draw nothing but the background are refused, not drawn.
+        {{"--geometry", "subpixel", "--edge", "whole-dipoles", "--distance", "47", "--width",
+          "48", "--height", "48", "--seed", "1", "--output", out},
+         "no dipole fits whole here with --edge whole-dipoles, --distance 47 and --dot-size 2: "
+         "use a shorter distance, a smaller dot, a larger canvas or aperture, or --edge dots"},
+        {{"--geometry", "subpixel", "--aperture", "50", "--centre-x", "5000", "--seed", "1",
+          "--output", out},
+         "no dipole can be laid: the aperture lies wholly off the canvas; move --centre-x and "
+         "--centre-y or widen --aperture"},
+        {{"--viewing-distance-cm", "1e300", "--screen-width-cm", "1e-300", "--screen-width-px",
+          "1e300", "--output", out},
+         "the screen's figures give inf pixels per degree: give --viewing-distance-cm, "
+         "--screen-width-cm and --screen-width-px of a real screen"},
         {{"--viewing-distance-cm", "57", "--output", out},
          "the screen needs --screen-width-cm and --screen-width-px as well, to work out the "
          "pixels per degree"},
