@@ -114,7 +114,7 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
     for (std::size_t n = 0; n < options.combinations(); ++n) {
         const Settings s = options.settingsOf(n);
         if (s.stimulus.depth == 16) {
-            if (!options.output.empty() && !isPngName(options.output))
+            if (!options.output.empty() && options.output != "-" && !isPngName(options.output))
                 throw UsageError(name("depth") + " 16 is written as PNG: give " + output +
                                  " a name ending in .png, not " + printable(options.output));
             if (!options.video.empty())
@@ -143,10 +143,24 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
     // Counted without a product that could wrap.
     const double drawings =
         double(seeds.size()) * double(options.combinations()) * double(options.frames);
+    // Standard output takes the one picture of a run, a PNG; no other file goes there, and a
+    // name "-" is never a file's.
     if (options.output == "-" && drawings != 1)
-        throw UsageError("--output - writes one picture, a PNG, to standard output; this run "
-                         "draws " +
+        throw UsageError(output + " - writes one picture, a PNG, to standard output; this run "
+                                  "draws " +
                          numberText(drawings));
+    if (options.output == "-" && (options.skipExisting || options.shard.parts > 1))
+        throw UsageError(output + " - writes the one drawing of a run to standard output: it " +
+                         (options.skipExisting ? "leaves no file for a resume to find"
+                                               : "is no set to split into shards"));
+    for (const auto &[pattern, option] :
+         {std::pair{&options.pairs, &options.runNames.pairs},
+          std::pair{&options.metadata, &options.runNames.metadata},
+          std::pair{&options.manifest, &options.runNames.manifest},
+          std::pair{&options.video, &options.runNames.video}})
+        if (*pattern == "-")
+            throw UsageError(*option + " -: standard output takes only the picture (" + output +
+                             " -); give a file name");
     if (drawings > double(MaxDrawings))
         throw UsageError("the batch holds " + numberText(drawings) + " drawings; at most " +
                          std::to_string(MaxDrawings));

@@ -76,6 +76,9 @@ def write_set(folder, conditions, seeds, frames=1, *, name="{index:06d}.png",
     """
     folder = os.fspath(folder)
     for keyword, value in (("name", name), ("manifest", manifest)):
+        if value == "-":
+            raise ValueError(f"{keyword} '-' would write to Python's standard output: give a "
+                             "file name within the folder")
         if os.path.isabs(value) or ".." in os.path.normpath(value).split(os.sep):
             raise ValueError(f"{keyword} {value!r} leads outside the folder: give a name "
                              "within it")

@@ -435,4 +435,6 @@ def test_keywords_of_the_wrong_kind_are_named():
         glasspattern.render(geometry="subpixel", signal_mask="mask.png")
     with pytest.raises(TypeError, match="^shard takes \\(k, n\\)"):
         glasspattern.write_set("unused", {"coherence": [0]}, seeds=[1], shard="1/2")
+    with pytest.raises(ValueError, match="^name '-' would write to Python's standard output"):
+        glasspattern.write_set("unused", {"coherence": [0]}, seeds=[1], name="-")
 

@@ -278,6 +278,17 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--ppd", "40", "--aperture", "-1deg", "--output", out},
          "--aperture must be from 0 to 2147483647, not -40 (-1deg)"},
         {{"--lifetime", "1.5", "--output", out}, "--lifetime takes a whole number, not 1.5"},
+        // "-" is standard output for the one picture of a run, and no file's name.
+        {{"--output", "-", "--seed", "1", "--skip-existing", "--manifest", out},
+         "--output - writes the one drawing of a run to standard output: it leaves no file for a "
+         "resume to find"},
+        {{"--output", "-", "--seed", "1", "--shard", "2/2"},
+         "--output - writes the one drawing of a run to standard output: it is no set to split "
+         "into shards"},
+        {{"--output", "-", "--seed", "1", "--pairs", "-"},
+         "--pairs -: standard output takes only the picture (--output -); give a file name"},
+        {{"--metadata", "-", "--seed", "1"},
+         "--metadata -: standard output takes only the picture (--output -); give a file name"},
         // Settings that could draw nothing but the background are refused, not drawn.
         {{"--geometry", "subpixel", "--edge", "whole-dipoles", "--distance", "47", "--width",
           "48", "--height", "48", "--seed", "1", "--output", out},
