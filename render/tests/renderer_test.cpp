@@ -278,6 +278,12 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--ppd", "40", "--aperture", "-1deg", "--output", out},
          "--aperture must be from 0 to 2147483647, not -40 (-1deg)"},
         {{"--lifetime", "1.5", "--output", out}, "--lifetime takes a whole number, not 1.5"},
+        // A larger dot is refused as a smaller one is: the dots' work and the region they grow.
+        {{"--geometry", "subpixel", "--dot-size", "30000", "--width", "80", "--height", "80",
+          "--seed", "1", "--output", out},
+         "these settings would lay 18076449 dipoles, at most 16777216: the region where they are "
+         "laid reaches 42517 x 42517 pixels with --distance 10 and --dot-size 30000; use a "
+         "smaller distance or dot, or larger blocks"},
         // "-" is standard output for the one picture of a run, and no file's name.
         {{"--output", "-", "--seed", "1", "--skip-existing", "--manifest", out},
          "--output - writes the one drawing of a run to standard output: it leaves no file for a "
