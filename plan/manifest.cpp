@@ -49,6 +49,10 @@ ManifestLayout layoutOf(const RunPlan &options)
             layout.varying.push_back(&setting);
             layout.columns.push_back(setting.name);
         }
+    // Conditions that differ only in their masks are told apart by the masks' SHA-256.
+    layout.maskVaries = options.maskVaries();
+    if (layout.maskVaries)
+        layout.columns.push_back("signal_mask");
     for (const auto &[pattern, column] :
          {std::pair{&options.output, "output"}, std::pair{&options.pairs, "pairs"},
           std::pair{&options.metadata, "metadata"}, std::pair{&options.video, "video"}})
@@ -68,6 +72,8 @@ std::vector<std::string> fieldsOf(const RunPlan &options, const ManifestLayout &
                                        std::to_string(row.key.frame)};
     for (const Setting *setting : layout.varying)
         fields.push_back(options.shownValue(*setting, row.key.combination));
+    if (layout.maskVaries)
+        fields.push_back(options.maskShown(row.key.combination));
     fields.insert(fields.end(), row.files.begin(), row.files.end());
     const DrawingCounts &c = row.counts;
     for (const std::int64_t count : {c.cells, c.pairsDrawn, c.signalPairs, c.lightPairs})

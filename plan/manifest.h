@@ -42,6 +42,7 @@ void saveManifest(const std::string &fileName, const RunPlan &options,
 // combination.
 struct ManifestLayout {
     std::vector<const Setting *> varying;
+    bool maskVaries = false; // a column of the masks' SHA-256 after the settings that vary
     std::vector<std::string> columns; // every column, in order
 };
 ManifestLayout layoutOf(const RunPlan &options);

@@ -71,6 +71,21 @@ std::string RunPlan::shownValue(const Setting &setting, std::size_t n) const
     return valueText(setting, effectiveValue(setting, settingsOf(n)));
 }
 
+bool RunPlan::maskVaries() const
+{
+    for (const Condition &condition : listed)
+        if (condition.maskSha256 != listed.front().maskSha256)
+            return true;
+    return false;
+}
+
+std::string RunPlan::maskShown(std::size_t n) const
+{
+    if (!listed.empty())
+        return listed[n].maskSha256.empty() ? "none" : listed[n].maskSha256;
+    return "none";
+}
+
 std::string RunPlan::inFolder(const std::string &name) const
 {
     return folder.empty() ? name : folder + "/" + name;

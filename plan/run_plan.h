@@ -32,6 +32,7 @@ inline constexpr Range JobsRange{1, 256};
 struct Condition {
     Settings settings;
     std::array<GivenValue, SettingTable.size()> given;
+    std::string maskSha256; // of its signal mask, where it has one
 };
 
 // What one run draws and writes: every combination of the settings' values, for every seed,
@@ -93,6 +94,10 @@ struct RunPlan {
     // was given in another unit (1deg, 15arcmin, per square degree), else the number or name.
     std::string shownValue(const Setting &setting, std::size_t n) const;
     bool givenWithUnit(const Setting &setting, std::size_t n) const;
+    // Whether the listed combinations differ in their signal masks, and combination n's as the
+    // manifest shows it: the SHA-256 of its pixels, or none.
+    bool maskVaries() const;
+    std::string maskShown(std::size_t n) const;
     // A message with its setting names spelt as this run's front end spells them.
     std::string spell(const UserError &error) const { return error.in(names); }
 

@@ -1,5 +1,6 @@
 #include "python/stimulus_sets.h"
 
+#include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 #include "plan/batch.h"
@@ -51,6 +52,8 @@ Condition conditionOf(const py::dict &given, std::optional<Display> &display)
     }
     applyDisplay(condition.settings, display);
     condition.settings.stimulus.signalMask = mask;
+    if (mask)
+        condition.maskSha256 = pixelSha256(*mask);
     try {
         checkRules(condition.settings);
     } catch (const UserError &error) {

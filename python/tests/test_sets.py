@@ -2,12 +2,14 @@
 the package installed by pip."""
 
 import csv
+import json
 import os
 import subprocess
 import sys
 
 import numpy as np
 import pytest
+from PIL import Image
 
 import glasspattern
 
@@ -264,3 +266,23 @@ def test_a_build_without_its_tools_says_what_is_missing_before_building(tmp_path
     assert "glasspattern cannot be built here; missing: cmake" in built.stderr
     assert "a C++20 compiler" in built.stderr and "On Debian: apt-get install cmake g++" in \
         built.stderr
+
+
+def test_conditions_that_differ_only_in_their_masks_are_told_apart_in_the_manifest(tmp_path):
+    left = np.zeros((40, 60), np.uint8)
+    left[:, :30] = 1
+    conditions = [{"geometry": "subpixel", "width": 60, "height": 40, "signal_mask": mask}
+                  for mask in (left, 1 - left)]
+    manifest = glasspattern.write_set(tmp_path, conditions, seeds=[1], name="{index}.png")
+    with open(manifest, newline="") as file:
+        rows = list(csv.DictReader(file))
+    masks = [row["signal_mask"] for row in rows]
+    assert len(set(masks)) == 2
+    for row in rows:  # the SHA-256 the drawing's own metadata records for its mask
+        recorded = json.loads(Image.open(tmp_path / row["output"]).text["glasspattern"])
+        assert recorded["settings"]["signal_mask"]["sha256"] == row["signal_mask"]
+    # One mask for every condition: no column, as before.
+    same = glasspattern.write_set(tmp_path / "same", [dict(c, signal_mask=left) for c in conditions],
+                                  seeds=[1, 2], name="{index}.png")
+    with open(same, newline="") as file:
+        assert "signal_mask" not in next(csv.reader(file))
