@@ -49,11 +49,14 @@ public:
     }
 
 private:
+    // A midpoint beyond the canvas (the dots edge rule lays them there) takes the nearest pixel
+    // of the mask, so a mask holding the whole canvas draws what no mask draws.
     bool inMask(Position m) const
     {
-        if (!(m.x >= 0 && m.y >= 0 && m.x < m_mask->width() && m.y < m_mask->height()))
-            return false;
-        return m_mask->row(int(m.y))[int(m.x)] != 0;
+        const auto nearest = [](double at, int size) {
+            return at >= size ? size - 1 : at > 0 ? int(at) : 0; // a NaN to the first
+        };
+        return m_mask->row(nearest(m.y, m_mask->height()))[nearest(m.x, m_mask->width())] != 0;
     }
 
     const Raster *m_mask = nullptr;

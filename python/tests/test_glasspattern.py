@@ -438,3 +438,14 @@ def test_keywords_of_the_wrong_kind_are_named():
     with pytest.raises(ValueError, match="^name '-' would write to Python's standard output"):
         glasspattern.write_set("unused", {"coherence": [0]}, seeds=[1], name="-")
 
+
+@pytest.mark.parametrize("settings", [
+    {}, {"coherence": 50, "phi": 90}, {"edge": "whole-dipoles", "placement": "grid"},
+    {"aperture": 40, "min_separation": 3, "dot_shape": "round", "dot_size": 2.5},
+])
+def test_a_mask_holding_the_whole_canvas_draws_what_no_mask_draws(settings):
+    # Midpoints the dots edge rule lays beyond the canvas take the mask's nearest pixel.
+    drawing = dict(geometry="subpixel", width=120, height=90, seed=3, **settings)
+    assert (glasspattern.render(signal_mask=np.ones((90, 120)), **drawing) ==
+            glasspattern.render(**drawing)).all()
+

@@ -352,7 +352,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--min-separation", "2", "--output", out}, "--min-separation needs --geometry subpixel"},
         {{"--geometry", "subpixel", "--signal-mask", path("none.png"), "--output", out},
          "--signal-mask: cannot read '" + path("none.png") +
-             "' as a PNG: No such file or directory"},
+             "' as a PNG: there is no such file"},
         {{"--edge", "whole-dipoles", "--output", out},
          "--edge whole-dipoles needs --geometry subpixel"},
         {{"--geometry", "subpixel", "--degrees", "flat", "--output", out},
@@ -601,6 +601,58 @@ TEST(RendererStreams, HelpOrVersionThatCannotBeWrittenFails)
         EXPECT_EQ(err.str(), std::string("render: the ") +
                                  (asked == std::string("--help") ? "help" : "version") +
                                  " could not be written\n");
+    }
+}
+
+// A mask is read by one rule, non-zero inside, from grey PNGs of 8 or 16 bits; a file that is
+// not one is refused by name, never read forever or as a bare error.
+TEST_F(Renderer, AMaskIsGreyLevelsNonZeroInsideAndAnythingElseIsRefused)
+{
+    // The left half inside, as 255 in 8 bits and as 1 in 16 bits: the same drawing.
+    QImage grey(60, 40, QImage::Format_Grayscale8), deep(60, 40, QImage::Format_Grayscale16);
+    grey.fill(0);
+    deep.fill(0);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 30; ++x) {
+            grey.scanLine(y)[x] = 255;
+            reinterpret_cast<quint16 *>(deep.scanLine(y))[x] = 1;
+        }
+    ASSERT_TRUE(grey.save(QString::fromStdString(path("grey.png"))));
+    ASSERT_TRUE(deep.save(QString::fromStdString(path("deep.png"))));
+    const std::vector<std::string> drawing = {"--geometry", "subpixel", "--width", "60",
+                                              "--height", "40", "--coherence", "100", "--seed",
+                                              "4"};
+    auto masked = [&](const std::string &mask, const std::string &output) {
+        std::vector<std::string> arguments = drawing;
+        arguments.insert(arguments.end(), {"--signal-mask", path(mask), "--output", path(output)});
+        return render(arguments);
+    };
+    ASSERT_EQ(masked("grey.png", "grey.bmp").status, 0);
+    ASSERT_EQ(masked("deep.png", "deep.bmp").status, 0);
+    EXPECT_EQ(contents("grey.bmp"), contents("deep.bmp"));
+
+    QImage colour(60, 40, QImage::Format_RGB32), alpha(60, 40, QImage::Format_ARGB32);
+    colour.fill(QColor(1, 0, 0));
+    alpha.fill(QColor(255, 255, 255, 0));
+    ASSERT_TRUE(colour.save(QString::fromStdString(path("colour.png"))));
+    ASSERT_TRUE(alpha.save(QString::fromStdString(path("alpha.png"))));
+    QFile(QString::fromStdString(path("empty.png"))).open(QIODevice::WriteOnly);
+    QDir(m_dir.path()).mkdir(QStringLiteral("folder.png"));
+    ASSERT_EQ(mkfifo(path("pipe.png").c_str(), 0600), 0);
+    const std::pair<const char *, std::string> refused[] = {
+        {"colour.png", "as grey levels: it has colour; save it as a grey PNG without alpha, "
+                       "non-zero inside"},
+        {"alpha.png", "as grey levels: it has colour and an alpha channel; save it as a grey "
+                      "PNG without alpha, non-zero inside"},
+        {"empty.png", "as a PNG: the file is empty"},
+        {"folder.png", "as a PNG: it is a folder"},
+        {"pipe.png", "as a PNG: it is not a file"},
+    };
+    for (const auto &[mask, reason] : refused) {
+        const Result result = masked(mask, "out.bmp");
+        EXPECT_EQ(result.status, 2) << mask;
+        EXPECT_EQ(result.err, "render: --signal-mask: cannot read '" + path(mask) + "' " +
+                                  reason + "\nTry 'render --help' for the options.\n");
     }
 }
 
