@@ -80,6 +80,13 @@ public:
                   << " pixels in all (clipped_pixels in each one's metadata); --dark and --light "
                      "nearer the "
                      "background avoid it\n";
+        // A picture of the background alone is written as asked, and said.
+        if (m_emptyDrawings > 0 && m_options.progress != RunPlan::Progress::Never)
+            m_err << m_options.program << ": " << m_emptyDrawings << " of " << m_done
+                  << " drawings show no pair, only the background: none lies on the canvas and "
+                     "in the aperture; a shorter "
+                  << m_options.names.name("distance") << ", a larger canvas or "
+                  << m_options.names.name("aperture") << ", or another display draws them\n";
         // What was made goes into the manifest, also when a signal stopped the run early.
         if (!m_options.manifest.empty() && !m_failure &&
             (m_done > 0 || m_plan.kept() > 0 || m_plan.todo().empty())) {
@@ -145,7 +152,10 @@ private:
                         m_journal->append(*row);
                     m_manifest[*n] = std::move(*row);
                 }
-                finished(*n, key, drawing.picture(), drawing.store().ClippedPixels);
+                // Pairs asked for and none of them shown: the picture is the background alone.
+                const bool showsNothing = drawing.store().LastDrawing.hasPairs &&
+                                          drawing.counts().pairsDrawn == 0;
+                finished(*n, key, drawing.picture(), drawing.store().ClippedPixels, showsNothing);
             } catch (...) {
                 fail(*n, std::current_exception());
             }
@@ -167,12 +177,13 @@ private:
     }
 
     void finished(std::size_t drawing, const DrawingKey &key, const Raster &picture,
-                  std::int64_t clipped)
+                  std::int64_t clipped, bool showsNothing)
     {
         Frame frame = m_options.video.empty() ? nullptr : std::make_unique<Raster>(picture);
         std::lock_guard lock(m_mutex);
         ++m_done;
         m_clippedDrawings += clipped > 0 ? 1 : 0;
+        m_emptyDrawings += showsNothing ? 1 : 0;
         m_clippedPixels += clipped;
         if (frame)
             m_frames.emplace(drawing, std::move(frame));
@@ -241,6 +252,7 @@ private:
     std::condition_variable m_changed;
     std::size_t m_next = 0;
     std::size_t m_done = 0;
+    std::size_t m_emptyDrawings = 0;   // drawings that show no pair
     std::size_t m_clippedDrawings = 0; // drawings with pixels clipped, and those pixels
     std::int64_t m_clippedPixels = 0;
     std::size_t m_moviePosition = 0; // drawings before it in m_plan.todo() are in their movies

@@ -656,4 +656,23 @@ TEST_F(Renderer, AMaskIsGreyLevelsNonZeroInsideAndAnythingElseIsRefused)
     }
 }
 
+// A drawing that shows only the background is written as asked and said, with how to mend it.
+TEST_F(Renderer, DrawingsThatShowNoPairAreSaid)
+{
+    const std::string said = "render: 1 of 1 drawings show no pair, only the background: none "
+                             "lies on the canvas and in the aperture; a shorter --distance, a "
+                             "larger canvas or --aperture, or another display draws them\n";
+    for (const std::vector<std::string> &empty :
+         {std::vector<std::string>{"--geometry", "subpixel", "--degrees", "flat", "--ppd", "0.01"},
+          std::vector<std::string>{"--aperture", "20", "--centre-x", "100000"}}) {
+        std::vector<std::string> arguments = empty;
+        arguments.insert(arguments.end(), {"--seed", "1", "--output", path("empty.bmp")});
+        const Result result = render(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, said);
+    }
+    EXPECT_EQ(render({"--seed", "1", "--output", path("full.bmp")}).err, "");
+}
+
 } // namespace
+
