@@ -87,6 +87,10 @@ public:
                      "in the aperture; a shorter "
                   << m_options.names.name("distance") << ", a larger canvas or "
                   << m_options.names.name("aperture") << ", or another display draws them\n";
+        if (m_unsignalledDrawings > 0 && m_options.progress != RunPlan::Progress::Never)
+            m_err << m_options.program << ": " << m_unsignalledDrawings << " of " << m_done
+                  << " drawings hold no signal pair: their signal region holds no midpoint of a "
+                     "pair shown\n";
         // What was made goes into the manifest, also when a signal stopped the run early.
         if (!m_options.manifest.empty() && !m_failure &&
             (m_done > 0 || m_plan.kept() > 0 || m_plan.todo().empty())) {
@@ -153,9 +157,18 @@ private:
                     m_manifest[*n] = std::move(*row);
                 }
                 // Pairs asked for and none of them shown: the picture is the background alone.
-                const bool showsNothing = drawing.store().LastDrawing.hasPairs &&
-                                          drawing.counts().pairsDrawn == 0;
-                finished(*n, key, drawing.picture(), drawing.store().ClippedPixels, showsNothing);
+                const DrawingCounts counts = drawing.counts();
+                const bool showsNothing =
+                    drawing.store().LastDrawing.hasPairs && counts.pairsDrawn == 0;
+                // A signal region that holds no midpoint leaves every pair noise.
+                const Stimulus &stimulus = key.settings.stimulus;
+                const bool region = stimulus.signalOuter > 0 || stimulus.signalInner > 0 ||
+                                    (stimulus.signalWidth > 0 && stimulus.signalWidth < 360) ||
+                                    stimulus.signalMask;
+                const bool noSignal = region && stimulus.coherence > 0 &&
+                                      counts.pairsDrawn > 0 && counts.signalPairs == 0;
+                finished(*n, key, drawing.picture(), drawing.store().ClippedPixels, showsNothing,
+                         noSignal);
             } catch (...) {
                 fail(*n, std::current_exception());
             }
@@ -177,13 +190,14 @@ private:
     }
 
     void finished(std::size_t drawing, const DrawingKey &key, const Raster &picture,
-                  std::int64_t clipped, bool showsNothing)
+                  std::int64_t clipped, bool showsNothing, bool noSignal)
     {
         Frame frame = m_options.video.empty() ? nullptr : std::make_unique<Raster>(picture);
         std::lock_guard lock(m_mutex);
         ++m_done;
         m_clippedDrawings += clipped > 0 ? 1 : 0;
         m_emptyDrawings += showsNothing ? 1 : 0;
+        m_unsignalledDrawings += noSignal ? 1 : 0;
         m_clippedPixels += clipped;
         if (frame)
             m_frames.emplace(drawing, std::move(frame));
@@ -253,6 +267,7 @@ private:
     std::size_t m_next = 0;
     std::size_t m_done = 0;
     std::size_t m_emptyDrawings = 0;   // drawings that show no pair
+    std::size_t m_unsignalledDrawings = 0; // drawings with a signal region but no signal
     std::size_t m_clippedDrawings = 0; // drawings with pixels clipped, and those pixels
     std::int64_t m_clippedPixels = 0;
     std::size_t m_moviePosition = 0; // drawings before it in m_plan.todo() are in their movies

@@ -93,6 +93,10 @@ Input inputOf(const Setting &setting, py::handle value)
     case SettingKind::Real:
         break;
     }
+    // One number, not an array of them: NumPy would say so without naming the keyword.
+    if (isNumpy(value, "ndarray"))
+        throw py::type_error(name + " takes one number, not an array of shape " +
+                             std::string(py::str(value.attr("shape"))));
     // A length may be a string with its unit ("15arcmin", "0.5deg", "12px").
     if (setting.isLength() && py::isinstance<py::str>(value))
         return value.cast<std::string>();
@@ -160,8 +164,9 @@ std::optional<Display> displayFor(py::dict &extras)
         const std::optional<py::object> value = take(extras, row.name);
         if (!value || value->is_none())
             continue;
-        if (isBool(*value) || !(py::isinstance<py::float_>(*value) || PyIndex_Check(value->ptr()) ||
-                                isNumpy(*value, "floating")))
+        if (isBool(*value) || isNumpy(*value, "ndarray") ||
+            !(py::isinstance<py::float_>(*value) || PyIndex_Check(value->ptr()) ||
+              isNumpy(*value, "floating")))
             throw py::type_error(std::string(row.name) + " takes a number, not " +
                                  typeName(*value));
         try {

@@ -35,8 +35,10 @@ std::optional<double> figureOf(const Display &display, const ContextSetting &row
 
 void setFigure(DisplayFigures &figures, const ContextSetting &row, double value)
 {
-    if (!(value > 0) || !std::isfinite(value))
+    if (!(value > 0))
         throw UserError(named(row.name) + " must be above 0, not " + numberText(value));
+    if (!std::isfinite(value))
+        throw UserError(named(row.name) + " takes a finite number, not " + numberText(value));
     const std::string_view name = row.name;
     (name == "ppd"                   ? figures.ppd
      : name == "viewing_distance_cm" ? figures.viewingDistanceCm

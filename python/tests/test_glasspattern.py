@@ -449,3 +449,13 @@ def test_a_mask_holding_the_whole_canvas_draws_what_no_mask_draws(settings):
     assert (glasspattern.render(signal_mask=np.ones((90, 120)), **drawing) ==
             glasspattern.render(**drawing)).all()
 
+
+@pytest.mark.parametrize("settings, kind, message", [
+    ({"coherence": np.array([3])}, TypeError, "^coherence takes one number, not an array of shape"),
+    ({"ppd": np.array([40])}, TypeError, "^ppd takes a number, not ndarray"),
+    ({"ppd": float("inf")}, ValueError, "^ppd takes a finite number, not inf"),
+])
+def test_numbers_that_are_not_one_finite_number_are_named(settings, kind, message):
+    with pytest.raises(kind, match=message):
+        glasspattern.check(**settings)
+

@@ -672,6 +672,13 @@ TEST_F(Renderer, DrawingsThatShowNoPairAreSaid)
         EXPECT_EQ(result.err, said);
     }
     EXPECT_EQ(render({"--seed", "1", "--output", path("full.bmp")}).err, "");
+    // A signal region beside every midpoint: all noise, said.
+    const Result unsignalled =
+        render({"--geometry", "subpixel", "--signal-outer", "5", "--signal-centre-x", "-1000",
+                "--seed", "1", "--output", path("noise.bmp")});
+    EXPECT_EQ(unsignalled.status, 0);
+    EXPECT_EQ(unsignalled.err, "render: 1 of 1 drawings hold no signal pair: their signal region "
+                               "holds no midpoint of a pair shown\n");
 }
 
 } // namespace
