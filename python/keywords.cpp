@@ -37,6 +37,10 @@ std::string typeName(py::handle value)
 
 bool isNumpy(py::handle value, const char *type)
 {
+    // Plain Python values are most keywords: they are told apart without looking NumPy up.
+    if (PyLong_CheckExact(value.ptr()) || PyFloat_CheckExact(value.ptr()) ||
+        PyUnicode_CheckExact(value.ptr()) || PyBool_Check(value.ptr()) || value.is_none())
+        return false;
     // Kept for the life of the process: a static object would outlive the interpreter.
     static const py::handle numpy = py::module_::import("numpy").release();
     return py::isinstance(value, numpy.attr(type));
