@@ -21,6 +21,31 @@ namespace glass {
 
 namespace {
 
+// A drawing that shows no pair, or whose signal region holds no midpoint, is given back as asked,
+// with a UserWarning that says so, as the renderer says it.
+void warnOfWhatIsMissing(const Call &call)
+{
+    const Drawing &drawing = call.drawing;
+    if (!drawing.store().LastDrawing.hasPairs)
+        return;
+    const DrawingCounts counts = drawing.counts();
+    const Stimulus &stimulus = call.settings.stimulus;
+    const bool region = stimulus.signalOuter > 0 || stimulus.signalInner > 0 ||
+                        (stimulus.signalWidth > 0 && stimulus.signalWidth < 360) ||
+                        stimulus.signalMask;
+    const char *said =
+        counts.pairsDrawn == 0
+            ? "the drawing shows no pair, only the background: none lies on the canvas and in "
+              "the aperture; a shorter distance, a larger canvas or aperture, or another display "
+              "draws them"
+        : region && stimulus.coherence > 0 && counts.signalPairs == 0
+            ? "the drawing holds no signal pair: its signal region holds no midpoint of a pair "
+              "shown"
+            : nullptr;
+    if (said && PyErr_WarnEx(PyExc_UserWarning, said, 1) != 0)
+        throw py::error_already_set(); // warnings taken as errors
+}
+
 // The grey levels as float32, 0 to 255: in subpixel geometry before they are rounded.
 py::array_t<float> floats(const Drawing &drawing)
 {
@@ -77,6 +102,7 @@ py::array renderArray(const char *function, std::span<const py::object> keywords
                               " levels: give dtype=\"" + (depth == 16 ? "uint16" : "uint8") +
                               "\" or leave it out");
     drawCall(*call, PairStorage::Optional);
+    warnOfWhatIsMissing(*call);
     if (dtype == "float32")
         return floats(call->drawing);
     if (dtype == "uint16") { // round(v * 257), the 16-bit PNG's levels
@@ -129,6 +155,7 @@ py::object metadataDict(const char *function, std::span<const py::object> keywor
 {
     std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
     drawCall(*call, PairStorage::Optional);
+    warnOfWhatIsMissing(*call);
     const Drawing &drawing = call->drawing;
     return py::module_::import("json").attr("loads")(
         drawing.metadata(call->frame + 1, drawing.sha256(), call->display));
@@ -147,6 +174,7 @@ py::object saveFile(const char *function, std::span<const py::object> keywords,
     std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
     const std::int64_t sequence = framesOf(frames, *call);
     drawCall(*call, PairStorage::Optional);
+    warnOfWhatIsMissing(*call);
     const Drawing &drawing = call->drawing;
     const std::string json = drawing.metadata(sequence, drawing.sha256(), call->display);
     try {
@@ -172,6 +200,7 @@ py::dict pairsTable(const char *function, std::span<const py::object> keywords,
 {
     std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
     drawCall(*call, PairStorage::Kept);
+    warnOfWhatIsMissing(*call);
     const PairRecord record = call->drawing.pairs();
     const std::size_t size = record.size();
     // Positions on the pixel grid as whole numbers, real ones as doubles.

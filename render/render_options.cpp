@@ -12,6 +12,8 @@
 #include "plan/value_list.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -165,6 +167,10 @@ Option contextOption(const ContextSetting &row)
     case ContextKind::DisplayFigure:
         return {name, "X", help,
                 [&row, name](CommandLine &, Reading &reading, const std::string &text) {
+                    // Beyond what a number holds, as the module's inf is: not finite.
+                    const double read = std::strtod(text.c_str(), nullptr);
+                    if (!std::isfinite(read) || std::abs(read) >= HUGE_VAL)
+                        throw UsageError(name + " takes a finite number, not " + printable(text));
                     const std::vector<double> values =
                         naming(name, [&] { return parseDecimalList(text); });
                     if (values.size() != 1 || !(values.front() > 0))

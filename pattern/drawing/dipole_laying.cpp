@@ -89,12 +89,7 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
     const double separation = stimulus.minSeparation;
     std::optional<SeparatedDots> laid;
     if (separation > 0 && !dipoles.empty()) {
-        const double most = mostSeparation(dots * dipoles.size(), region);
-        if (separation > most)
-            throw UserError(named("min_separation") + " " + numberText(separation) +
-                            " leaves these " + std::to_string(dipoles.size()) +
-                            " dipoles too little room: the largest separation that fits is " +
-                            numberText(std::floor(most * 100) / 100) + " pixels");
+        checkSeparation(settings, dipoles.size(), region);
         // Where the edges cut dots, the region is a box (below) that wraps around; whole
         // dipoles keep to their region, whose edges the dots cannot pass.
         const bool torus = stimulus.edge == Edge::Dots;
@@ -133,6 +128,20 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
 }
 
 } // namespace
+
+void checkSeparation(const Settings &settings, std::size_t dipoles, const DipoleRegion &region)
+{
+    const double separation = settings.stimulus.minSeparation;
+    if (!(separation > 0) || dipoles == 0)
+        return;
+    const double most =
+        mostSeparation(std::size_t(settings.stimulus.groupDots) * dipoles, region);
+    if (separation > most)
+        throw UserError(named("min_separation") + " " + numberText(separation) +
+                        " leaves these " + std::to_string(dipoles) +
+                        " dipoles too little room: the largest separation that fits is " +
+                        numberText(std::floor(most * 100) / 100) + " pixels");
+}
 
 // Coherence is the share of signal among the dipoles whose midpoint lies in the signal region;
 // every other dipole is noise.

@@ -42,6 +42,9 @@ void chooseNoise(DipoleList &dipoles, std::int32_t coherence, const SignalRegion
 // The levels of the dipoles' ends, by the polarity.
 void assignLevels(DipoleList &dipoles, const Stimulus &stimulus, RandomSource &choices);
 
+// Refuses a separation that leaves `dipoles` dipoles too little room in the region.
+void checkSeparation(const Settings &settings, std::size_t dipoles, const DipoleRegion &region);
+
 // Marks each dot shown whose centre lies in `window`; whole dipoles show every dot.
 void markShownEnds(DipoleList &dipoles, const DipoleRegion &window, bool cutDots, int dots);
 

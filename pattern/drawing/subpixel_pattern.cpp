@@ -144,6 +144,9 @@ SubpixelPlan planOf(const Settings &settings)
                           "or " + named("edge", "dots"));
     const Layout layout = layoutOf(settings, grid, region);
     checkDotWork(settings, layout, dot);
+    // Uniform points are counted before they are laid; a grid's depend on where they fall.
+    if (layout.uniform)
+        checkSeparation(settings, std::size_t(layout.points), region);
     return {dot, centre, cutDots, flat, screen, outerShown, innerShown, region, layout};
 }
 

@@ -420,6 +420,7 @@ def test_a_signal_mask_from_an_array_or_a_png_draws_alike_and_is_recorded(tmp_pa
 @pytest.mark.parametrize("settings, message", [
     ({"distance": 1e6}, "these settings would lay 10012060203 dipoles, at most 16777216"),
     ({"density": 1e9}, "density 1000000000 gives 375558681092190 dipoles here"),
+    ({"min_separation": 1000}, "min_separation 1000 leaves these 3756 dipoles too little room"),
     ({"dot_size": 1e5, "width": 80, "height": 80},
      "these settings would lay 200254639 dipoles, .* with distance 10 and dot_size 100000"),
 ])
@@ -458,4 +459,21 @@ def test_a_mask_holding_the_whole_canvas_draws_what_no_mask_draws(settings):
 def test_numbers_that_are_not_one_finite_number_are_named(settings, kind, message):
     with pytest.raises(kind, match=message):
         glasspattern.check(**settings)
+
+
+@pytest.mark.parametrize("settings, said", [
+    ({"aperture": 20, "centre_x": 100000}, "the drawing shows no pair, only the background"),
+    ({"geometry": "subpixel", "signal_outer": 5, "signal_centre_x": -1000},
+     "the drawing holds no signal pair: its signal region holds no midpoint"),
+    ({"geometry": "subpixel", "signal_mask": np.zeros((600, 600))},
+     "the drawing holds no signal pair"),
+])
+def test_a_drawing_missing_its_pairs_or_its_signal_is_given_with_a_warning(settings, said):
+    with pytest.warns(UserWarning, match=said):
+        picture = glasspattern.render(seed=1, **settings)
+    assert picture.shape == (600, 600)
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        glasspattern.render(seed=1, geometry="subpixel", signal_outer=100)
 

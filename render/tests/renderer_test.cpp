@@ -278,6 +278,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--ppd", "40", "--aperture", "-1deg", "--output", out},
          "--aperture must be from 0 to 2147483647, not -40 (-1deg)"},
         {{"--lifetime", "1.5", "--output", out}, "--lifetime takes a whole number, not 1.5"},
+        {{"--ppd", "1e400", "--output", out}, "--ppd takes a finite number, not '1e400'"},
         // A larger dot is refused as a smaller one is: the dots' work and the region they grow.
         {{"--geometry", "subpixel", "--dot-size", "30000", "--width", "80", "--height", "80",
           "--seed", "1", "--output", out},
