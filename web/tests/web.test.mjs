@@ -108,7 +108,9 @@ test("bad settings throw errors that name the keyword", async () => {
                    new Map([["coherence", 10]]), Object.create({ coherence: 10 }),
                    // Pixels of 8 bits cannot carry 16-bit levels, nor a hash of them.
                    { geometry: "subpixel", depth: 16 },
-                   { px_per_deg: 30 }];
+                   { px_per_deg: 30 },
+                   // Work beyond the engine's bound, refused in words before anything is laid.
+                   { geometry: "subpixel", width: 48, height: 48, distance: 1e5 }];
     return tries.map((settings) => {
       try {
         globalThis.engine.render(settings);
@@ -124,7 +126,8 @@ test("bad settings throw errors that name the keyword", async () => {
                     /^RangeError: phi 400 is beyond -360 to 360 degrees/,
                     /^TypeError: render takes a plain object of settings, not a Map/,
                     /^TypeError: render takes a plain object of settings, not one that inherits/,
-                    /^RangeError: depth 16 is for PNG files/, /^TypeError: px_per_deg is now ppd/];
+                    /^RangeError: depth 16 is for PNG files/, /^TypeError: px_per_deg is now ppd/,
+                    /^RangeError: these settings would lay 100101683 dipoles, at most 16777216/];
   errors.forEach((message, n) => assert.match(message ?? "no error", expected[n]));
 });
 
