@@ -141,8 +141,11 @@ Request requestOf(const val &settings)
                 }
                 break;
             case ContextKind::Mask:
-                raise("TypeError", "signal_mask is not drawn in the browser yet: give the signal "
-                                   "region by signal_outer, signal_inner and the wedge");
+                if (!value.isUndefined() && !value.isNull())
+                    raise("TypeError", "signal_mask is not drawn in the browser yet: give the "
+                                       "signal region by signal_outer, signal_inner and the "
+                                       "wedge");
+                break;
             }
             continue;
         }
