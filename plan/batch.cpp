@@ -149,26 +149,17 @@ private:
             try {
                 const DrawingKey key = m_plan.keyOf(*n);
                 draw(key, drawing);
+                // Counted once, for the manifest and for what the run says at its end.
+                const DrawingCounts counts = drawing.counts();
                 if (std::optional<ManifestRow> row =
-                        writeDrawing(m_options, m_plan, *n, key, drawing)) {
+                        writeDrawing(m_options, m_plan, *n, key, drawing, counts)) {
                     std::lock_guard lock(m_mutex);
                     if (m_journal)
                         m_journal->append(*row);
                     m_manifest[*n] = std::move(*row);
                 }
-                // Pairs asked for and none of them shown: the picture is the background alone.
-                const DrawingCounts counts = drawing.counts();
-                const bool showsNothing =
-                    drawing.store().LastDrawing.hasPairs && counts.pairsDrawn == 0;
-                // A signal region that holds no midpoint leaves every pair noise.
-                const Stimulus &stimulus = key.settings.stimulus;
-                const bool region = stimulus.signalOuter > 0 || stimulus.signalInner > 0 ||
-                                    (stimulus.signalWidth > 0 && stimulus.signalWidth < 360) ||
-                                    stimulus.signalMask;
-                const bool noSignal = region && stimulus.coherence > 0 &&
-                                      counts.pairsDrawn > 0 && counts.signalPairs == 0;
-                finished(*n, key, drawing.picture(), drawing.store().ClippedPixels, showsNothing,
-                         noSignal);
+                finished(*n, key, drawing.picture(), drawing.store().ClippedPixels,
+                         missingFrom(drawing.store(), counts));
             } catch (...) {
                 fail(*n, std::current_exception());
             }
@@ -190,14 +181,14 @@ private:
     }
 
     void finished(std::size_t drawing, const DrawingKey &key, const Raster &picture,
-                  std::int64_t clipped, bool showsNothing, bool noSignal)
+                  std::int64_t clipped, Missing missing)
     {
         Frame frame = m_options.video.empty() ? nullptr : std::make_unique<Raster>(picture);
         std::lock_guard lock(m_mutex);
         ++m_done;
         m_clippedDrawings += clipped > 0 ? 1 : 0;
-        m_emptyDrawings += showsNothing ? 1 : 0;
-        m_unsignalledDrawings += noSignal ? 1 : 0;
+        m_emptyDrawings += missing == Missing::Pairs ? 1 : 0;
+        m_unsignalledDrawings += missing == Missing::Signal ? 1 : 0;
         m_clippedPixels += clipped;
         if (frame)
             m_frames.emplace(drawing, std::move(frame));
@@ -266,9 +257,9 @@ private:
     std::condition_variable m_changed;
     std::size_t m_next = 0;
     std::size_t m_done = 0;
-    std::size_t m_emptyDrawings = 0;   // drawings that show no pair
+    std::size_t m_emptyDrawings = 0;       // drawings that show no pair
     std::size_t m_unsignalledDrawings = 0; // drawings with a signal region but no signal
-    std::size_t m_clippedDrawings = 0; // drawings with pixels clipped, and those pixels
+    std::size_t m_clippedDrawings = 0;     // drawings with pixels clipped, and those pixels
     std::int64_t m_clippedPixels = 0;
     std::size_t m_moviePosition = 0; // drawings before it in m_plan.todo() are in their movies
     bool m_stopping = false;

@@ -79,7 +79,7 @@ void prepareFolders(const RunPlan &options, const BatchPlan &plan,
 
 std::optional<ManifestRow> writeDrawing(const RunPlan &options, const BatchPlan &plan,
                                         std::size_t n, const DrawingKey &key,
-                                        const Drawing &drawing)
+                                        const Drawing &drawing, const DrawingCounts &counts)
 {
     auto name = [&](const std::string &pattern) {
         std::string file = options.inFolder(outputName(pattern, key, options));
@@ -111,12 +111,8 @@ std::optional<ManifestRow> writeDrawing(const RunPlan &options, const BatchPlan 
             });
         if (options.manifest.empty())
             return std::nullopt;
-        return ManifestRow{n,
-                           key,
-                           plan.filesOf(key),
-                           drawing.counts(),
-                           sha256,
-                           settingsSha256(options, key.settings)};
+        return ManifestRow{n,      key,    plan.filesOf(key),
+                           counts, sha256, settingsSha256(options, key.settings)};
     } catch (const std::bad_alloc &) {
         throw RunFailure("not enough memory");
     }

@@ -24,6 +24,6 @@ void prepareFolders(const RunPlan &options, const BatchPlan &plan,
 // pairs table, the metadata) and gives its manifest row where the run keeps a manifest.
 std::optional<ManifestRow> writeDrawing(const RunPlan &options, const BatchPlan &plan,
                                         std::size_t n, const DrawingKey &key,
-                                        const Drawing &drawing);
+                                        const Drawing &drawing, const DrawingCounts &counts);
 
 } // namespace glass

@@ -26,24 +26,25 @@ namespace {
 void warnOfWhatIsMissing(const Call &call)
 {
     const Drawing &drawing = call.drawing;
-    if (!drawing.store().LastDrawing.hasPairs)
-        return;
-    const DrawingCounts counts = drawing.counts();
-    const Stimulus &stimulus = call.settings.stimulus;
-    const bool region = stimulus.signalOuter > 0 || stimulus.signalInner > 0 ||
-                        (stimulus.signalWidth > 0 && stimulus.signalWidth < 360) ||
-                        stimulus.signalMask;
+    const Missing missing = missingFrom(drawing.store(), drawing.counts());
     const char *said =
-        counts.pairsDrawn == 0
+        missing == Missing::Pairs
             ? "the drawing shows no pair, only the background: none lies on the canvas and in "
               "the aperture; a shorter distance, a larger canvas or aperture, or another display "
               "draws them"
-        : region && stimulus.coherence > 0 && counts.signalPairs == 0
+        : missing == Missing::Signal
             ? "the drawing holds no signal pair: its signal region holds no midpoint of a pair "
               "shown"
             : nullptr;
     if (said && PyErr_WarnEx(PyExc_UserWarning, said, 1) != 0)
         throw py::error_already_set(); // warnings taken as errors
+}
+
+// Draws the call as drawCall does, then warns of what it lacks.
+void drawAndWarn(Call &call, PairStorage storage)
+{
+    drawCall(call, storage);
+    warnOfWhatIsMissing(call);
 }
 
 // The grey levels as float32, 0 to 255: in subpixel geometry before they are rounded.
@@ -101,8 +102,7 @@ py::array renderArray(const char *function, std::span<const py::object> keywords
         throw py::value_error("dtype " + dtype + " does not hold depth " + std::to_string(depth) +
                               " levels: give dtype=\"" + (depth == 16 ? "uint16" : "uint8") +
                               "\" or leave it out");
-    drawCall(*call, PairStorage::Optional);
-    warnOfWhatIsMissing(*call);
+    drawAndWarn(*call, PairStorage::Optional);
     if (dtype == "float32")
         return floats(call->drawing);
     if (dtype == "uint16") { // round(v * 257), the 16-bit PNG's levels
@@ -154,8 +154,7 @@ py::object metadataDict(const char *function, std::span<const py::object> keywor
                         const py::object &seed, py::dict extras)
 {
     std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
-    drawCall(*call, PairStorage::Optional);
-    warnOfWhatIsMissing(*call);
+    drawAndWarn(*call, PairStorage::Optional);
     const Drawing &drawing = call->drawing;
     return py::module_::import("json").attr("loads")(
         drawing.metadata(call->frame + 1, drawing.sha256(), call->display));
@@ -173,8 +172,7 @@ py::object saveFile(const char *function, std::span<const py::object> keywords,
     const std::optional<py::object> frames = take(extras, "frames");
     std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
     const std::int64_t sequence = framesOf(frames, *call);
-    drawCall(*call, PairStorage::Optional);
-    warnOfWhatIsMissing(*call);
+    drawAndWarn(*call, PairStorage::Optional);
     const Drawing &drawing = call->drawing;
     const std::string json = drawing.metadata(sequence, drawing.sha256(), call->display);
     try {
@@ -199,8 +197,7 @@ py::dict pairsTable(const char *function, std::span<const py::object> keywords,
                     const py::object &seed, py::dict extras)
 {
     std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
-    drawCall(*call, PairStorage::Kept);
-    warnOfWhatIsMissing(*call);
+    drawAndWarn(*call, PairStorage::Kept);
     const PairRecord record = call->drawing.pairs();
     const std::size_t size = record.size();
     // Positions on the pixel grid as whole numbers, real ones as doubles.

@@ -7,6 +7,13 @@
 
 namespace glass {
 
+// Whether the settings bound the signal region at all: an annulus, a wedge or a mask.
+inline bool hasSignalRegion(const Stimulus &stimulus)
+{
+    return stimulus.signalOuter > 0 || stimulus.signalInner > 0 ||
+           (stimulus.signalWidth > 0 && stimulus.signalWidth < 360) || stimulus.signalMask;
+}
+
 // Where signal dipoles may lie, by their midpoints: a mask's pixels (if any) and an annulus
 // (inner <= r <= outer, an outer radius of 0 unbounded) about a centre, cut to a wedge of
 // `width` degrees about the direction `angle` (counter-clockwise on the screen from the right;
@@ -27,7 +34,7 @@ public:
         m_direction = {std::cos(radians), -std::sin(radians)}; // y grows downwards
         m_leastCosine = std::cos(stimulus.signalWidth / 2 * std::numbers::pi / 180);
         m_mask = stimulus.signalMask.get();
-        m_everywhere = !m_bounded && stimulus.signalInner <= 0 && !m_wedge && !m_mask;
+        m_everywhere = !hasSignalRegion(stimulus);
     }
 
     bool isEverywhere() const { return m_everywhere; }

@@ -1,5 +1,6 @@
 #include "pattern/records/pair_record.h"
 
+#include "pattern/geometry/signal_region.h"
 #include "pattern/store/pattern_store.h"
 
 #include <bit>
@@ -99,6 +100,17 @@ std::string pairColumnNames(PairColumns group)
         if (column.group == group)
             names += (names.empty() ? "" : ",") + std::string(column.name);
     return names;
+}
+
+Missing missingFrom(const PatternStore &store, const DrawingCounts &counts)
+{
+    if (!store.LastDrawing.hasPairs)
+        return Missing::Nothing;
+    if (counts.pairsDrawn == 0)
+        return Missing::Pairs;
+    const Stimulus &stimulus = store.LastDrawing.settings.stimulus;
+    const bool signal = stimulus.coherence > 0 && counts.signalPairs == 0;
+    return signal && hasSignalRegion(stimulus) ? Missing::Signal : Missing::Nothing;
 }
 
 } // namespace glass

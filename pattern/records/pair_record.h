@@ -112,4 +112,9 @@ struct DrawingCounts {
 };
 DrawingCounts drawingCounts(const PatternStore &store);
 
+// What a drawing of pairs shows none of, which the front ends say: any pair (the picture is the
+// background alone), or with a signal region and some coherence, any signal pair.
+enum class Missing { Nothing, Pairs, Signal };
+Missing missingFrom(const PatternStore &store, const DrawingCounts &counts);
+
 } // namespace glass
