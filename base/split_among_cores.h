@@ -18,6 +18,10 @@ inline std::size_t coreCount()
     return cores;
 }
 
+// Whether this thread already runs a share of work split among the cores: work split again
+// inside it stays on this thread, so the cores are not asked for more threads than they have.
+inline thread_local bool splitAlready = false;
+
 // Runs work(first, last) over the parts [0, parts) split among the cores, when the items they
 // hold are many enough to pay for the threads; each part goes to exactly one call, so work that
 // writes only its own parts gives the same result on any number of cores. Where the system has no
@@ -26,10 +30,18 @@ inline std::size_t coreCount()
 template <class Work> void splitAmongCores(int parts, std::size_t items, Work work)
 {
     constexpr std::size_t ItemsWorthAThread = 1 << 16;
-    const auto threads = int(std::clamp<std::size_t>(
-        std::min(coreCount(), items / ItemsWorthAThread), 1, std::size_t(std::max(parts, 1))));
+    const auto threads =
+        splitAlready ? 1
+                     : int(std::clamp<std::size_t>(std::min(coreCount(), items / ItemsWorthAThread),
+                                                   1, std::size_t(std::max(parts, 1))));
     std::vector<std::exception_ptr> failures(std::size_t(threads) + 1);
     const auto guarded = [&](int thread, int first, int last) {
+        const bool wasSplit = splitAlready;
+        splitAlready = threads > 1 || wasSplit;
+        struct Restore {
+            bool was;
+            ~Restore() { splitAlready = was; }
+        } restore{wasSplit};
         try {
             work(first, last);
         } catch (...) {

@@ -4,12 +4,14 @@
 // signals.cpp), give arrays back (arrays.cpp) and write sets (stimulus_sets.cpp). The package
 // glasspattern builds its data sets on it.
 
+#include "audit/cue_audit.h"
 #include "pattern/random/frame_seed.h"
 #include "pattern/settings/context_table.h"
 #include "pattern/settings/setting_table.h"
 #include "python/arrays.h"
 #include "python/drawing_call.h"
 #include "python/keywords.h"
+#include "python/signals.h"
 #include "python/stimulus_sets.h"
 
 #include <pybind11/numpy.h>
@@ -171,6 +173,40 @@ PYBIND11_MODULE(_engine, module)
             return py::none();
         },
         "Checks the settings as a drawing would, without drawing; raises as it would.", settings);
+    defineDrawing(
+        module, "audit_cues",
+        [](const char *function, std::span<const py::object> keywords, const py::object &seed,
+           py::dict extras) {
+            const std::optional<py::object> seeds = take(extras, "seeds");
+            // The first seed drawn: 1 unless given, so an audit is the same each time.
+            const std::unique_ptr<Call> call =
+                drawingFor(function, keywords, seed.is_none() ? py::int_(1) : seed, extras);
+            AuditRequest request;
+            request.firstSeed = call->seed;
+            if (seeds) {
+                const py::int_ number = wholeNumber("seeds", *seeds);
+                if (below(number, 10) || py::int_(100000) < number)
+                    throw py::value_error("seeds must be from 10 to 100000, not " +
+                                          pyText(number));
+                request.seeds = number.cast<int>();
+            }
+            CueAudit audit;
+            StopFlag stop;
+            std::exception_ptr failure;
+            if (runLookingForSignals([&] { audit = auditCues(call->settings, request, stop); },
+                                     stop, onTheMainThread(), failure))
+                throw py::error_already_set(); // KeyboardInterrupt
+            if (failure)
+                raiseFor(failure);
+            return py::module_::import("json").attr("loads")(auditJson(audit, KeywordNames));
+        },
+        "A cue audit of the settings: `seeds` seeds (default 100) drawn at coherence 0 and as "
+        "many at the coherence given, from `seed` (default 1) on, every frame of each where "
+        "dipoles live several, and for each simple statistic the area under the ROC curve that "
+        "tells them apart. Returns a dict: statistics (each with name, auc, flagged and, where "
+        "flagged, a hint of its cause and what avoids it), flagged (their names), seeds, frames, "
+        "coherence, threshold and null_bound (how far from 0.5 chance reaches).",
+        settings);
     defineDrawing(module, "save", &saveFile,
                   "Draws and writes the picture to path as the renderer's --output does (PNG with "
                   "its metadata, or BMP); frames=n records it as one of n frames. Returns the "

@@ -64,6 +64,11 @@ bool takesAWhile(const Settings &settings)
 
 } // namespace
 
+bool onTheMainThread()
+{
+    return std::this_thread::get_id() == mainThread;
+}
+
 bool runLookingForSignals(const std::function<void()> &work, StopFlag &stop, bool watched,
                           std::exception_ptr &failure)
 {
@@ -116,7 +121,7 @@ void drawCall(Call &call, PairStorage storage)
 {
     StopFlag stop;
     std::exception_ptr failure;
-    const bool watched = std::this_thread::get_id() == mainThread && takesAWhile(call.settings);
+    const bool watched = onTheMainThread() && takesAWhile(call.settings);
     if (runLookingForSignals(
             [&] { call.drawing.draw(call.settings, call.seed, call.frame, storage, stop); }, stop,
             watched, failure))

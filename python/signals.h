@@ -19,6 +19,8 @@ namespace glass {
 bool runLookingForSignals(const std::function<void()> &work, StopFlag &stop, bool watched,
                           std::exception_ptr &failure);
 
+// Whether this is the interpreter's main thread, where signals arrive.
+bool onTheMainThread();
 // Draws the call. `storage` says whether the pairs' ends must stay in the store for reading
 // afterwards. On the main thread a long drawing is watched for signals, so Ctrl-C stops it at
 // once and raises KeyboardInterrupt.

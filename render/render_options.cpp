@@ -285,6 +285,29 @@ const std::vector<Option> &allOptions()
              [](CommandLine &line, Reading &, const std::string &) {
                  line.plan.progress = RunPlan::Progress::Never;
              }},
+            {"--audit-cues", "FILE",
+             "instead of drawing, audit the settings for cues: draw --audit-seeds seeds at "
+             "coherence 0 and as many at the coherence given, print how far each simple "
+             "statistic tells them apart (the area under the ROC curve), flag those beyond 0.6 "
+             "or 0.4 and what causes each, and write it all to FILE as JSON (- for standard "
+             "output)",
+             [](CommandLine &line, Reading &, const std::string &text) {
+                 if (text.empty())
+                     throw UsageError("--audit-cues: the file name is empty");
+                 line.audit = text;
+             }},
+            {"--audit-seeds", "N",
+             "seeds a side of --audit-cues, from " + std::to_string(AuditSeedsRange.min) +
+                 " to " + std::to_string(AuditSeedsRange.max) + " (default 100)",
+             [](CommandLine &line, Reading &, const std::string &text) {
+                 const std::int32_t value = wholeNumber("--audit-seeds", text);
+                 if (value < AuditSeedsRange.min || value > AuditSeedsRange.max)
+                     throw UsageError("--audit-seeds must be from " +
+                                      std::to_string(AuditSeedsRange.min) + " to " +
+                                      std::to_string(AuditSeedsRange.max) + ", not " +
+                                      std::to_string(value));
+                 line.auditSeeds = value;
+             }},
             {"--help", nullptr, "this text (also -h)",
              [](CommandLine &line, Reading &, const std::string &) { line.help = true; }},
             {"--version", nullptr, "the program's name and version (also -V)",
@@ -516,6 +539,8 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
     if (plan.skipExisting && plan.manifest.empty())
         throw UsageError("--skip-existing needs --manifest: the manifest of the earlier run says "
                          "which drawings are complete");
+    if (isSet("--audit-seeds") && line.audit.empty())
+        throw UsageError("--audit-seeds needs --audit-cues: the file the audit is written to");
     if (isSet("--progress") && isSet("--quiet"))
         throw UsageError("--progress and --quiet ask for opposite things: give one");
     plan.settings = plan.settingsOf(0);

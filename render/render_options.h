@@ -7,12 +7,18 @@
 
 namespace glass {
 
-// What the renderer's command line asks: a run, or its help or version.
+// What the renderer's command line asks: a run, a cue audit of its settings, or its help or
+// version.
 struct CommandLine {
     RunPlan plan;
     bool help = false;
     bool version = false;
+    std::string audit;           // the audit's JSON; none: a run
+    std::int32_t auditSeeds = 100; // a side
 };
+
+// Seeds a side of a cue audit.
+inline constexpr Range AuditSeedsRange{10, 100000};
 
 // Throws UsageError naming the bad option or value; says nothing of what is to be written.
 CommandLine parseCommandLine(const std::vector<std::string> &arguments);

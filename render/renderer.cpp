@@ -12,6 +12,8 @@
 #include "plan/usage_error.h"
 #include "plan/video_writer.h"
 #include "render/render_options.h"
+#include "audit/cue_audit.h"
+#include "picture/safe_file.h"
 
 #include <algorithm>
 
@@ -32,6 +34,34 @@ std::vector<std::uint64_t> seedsOf(const RunPlan &options)
     return options.seeds ? *options.seeds : std::vector{RandomSource::clockSeed()};
 }
 
+// The audit of the one combination of settings the command line gives: its table on `out`, its
+// JSON to the file (or, for -, on `out` alone).
+void runAudit(const CommandLine &line, std::ostream &out)
+{
+    const RunPlan &plan = line.plan;
+    if (!plan.output.empty() || !plan.pairs.empty() || !plan.metadata.empty() ||
+        !plan.manifest.empty() || !plan.video.empty())
+        throw UsageError("--audit-cues writes no drawing: leave out --output, --pairs, "
+                         "--metadata, --manifest and --video");
+    if (plan.combinations() != 1)
+        throw UsageError("--audit-cues audits one value of each setting: give lists to a run");
+    if (plan.seeds && plan.seeds->size() != 1)
+        throw UsageError("--audit-cues takes one --seed, the first of the seeds it draws");
+    AuditRequest request;
+    request.seeds = line.auditSeeds;
+    request.firstSeed = plan.seeds ? plan.seeds->front() : 1;
+    const CueAudit audit = auditCues(plan.settings, request);
+    const std::string json = auditJson(audit, OptionNames);
+    if (line.audit == "-") {
+        out << json << std::flush;
+    } else {
+        writeFileSafely(line.audit, [&](const ByteSink &sink) { sink(json.data(), json.size()); });
+        out << auditTable(audit, OptionNames) << std::flush;
+    }
+    if (!out)
+        throw RunFailure("the audit could not be written to standard output");
+}
+
 } // namespace
 
 int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
@@ -48,6 +78,10 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
             err << said << "the " << (line.help ? "help" : "version") << " could not be written"
                 << '\n';
             return 1;
+        }
+        if (!line.audit.empty()) {
+            runAudit(line, out);
+            return 0;
         }
         const RunPlan &options = line.plan;
         const bool onATerminal = terminalColumns > 0;

@@ -15,7 +15,8 @@ render = with_signature("render")
 pairs = with_signature("pairs")
 metadata = with_signature("metadata")
 check = with_signature("check")
+audit_cues = with_signature("audit_cues")
 save = with_signature("save")
 
-__all__ = ["GlassPatterns", "check", "expand_conditions", "frame_seed", "last_seed", "metadata",
+__all__ = ["GlassPatterns", "audit_cues", "check", "expand_conditions", "frame_seed", "last_seed", "metadata",
            "pairs", "psychopy_texture", "render", "save", "write_set"]

@@ -50,6 +50,7 @@ _EXTRA = {
     "pairs": [_keyword("frame", 0, int)],
     "metadata": [_keyword("frame", 0, int)],
     "check": [_keyword("frame", 0, int)],
+    "audit_cues": [_keyword("seeds", 100, int)],
     "save": [_keyword("path", inspect.Parameter.empty, object), _keyword("frame", 0, int),
              _keyword("frames", None, Optional[int])],
 }
@@ -110,11 +111,12 @@ def stub_text():
         return f"{parameter.name}: {annotation} = {parameter.default!r}"
 
     returns = {"render": "numpy.ndarray", "pairs": "dict[str, numpy.ndarray]",
-               "metadata": "dict[str, Any]", "check": "None", "save": "dict[str, Any]"}
+               "metadata": "dict[str, Any]", "check": "None", "save": "dict[str, Any]",
+               "audit_cues": "dict[str, Any]"}
     lines = ["# Made from the setting table by glasspattern.signatures.stub_text(); do not edit.",
              "from typing import Any, Callable, Iterable, Optional, Union", "", "import numpy",
              "", "__version__: str", ""]
-    for name in ("render", "pairs", "metadata", "check", "save"):
+    for name in ("render", "pairs", "metadata", "check", "save", "audit_cues"):
         parameters = inspect.signature(with_signature(name)).parameters.values()
         lines.append(f"def {name}(")
         lines.append("    *,")
