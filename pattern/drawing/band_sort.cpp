@@ -40,7 +40,8 @@ void EndsByBand::sort(const DipoleList &dipoles, int dots, double reach, int hei
             for (std::size_t n = share(k); n < share(k + 1); ++n)
                 for (int j = 0; j < dots; ++j, ++reaches) {
                     const Position at = dotOf(dipoles[n], j, dots);
-                    if (!draws(at)) {
+                    // A dot across the signal region's edge belongs to the other side's field.
+                    if (!draws(at) || (dipoles[n].acrossSignalEdge >> j & 1)) {
                         *reaches = {None, None};
                         continue;
                     }

@@ -8,7 +8,9 @@
 #include "pattern/geometry/separated_dots.h"
 #include "pattern/geometry/signal_region.h"
 #include "pattern/geometry/uniform_points.h"
+#include "pattern/random/life_generator.h"
 #include "pattern/random/random_source.h"
+#include "base/bit_cast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +129,46 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
     }
 }
 
+// The dots of `dipole` that lie on the other side of the signal region's edge from `inside`.
+std::uint8_t dotsAcross(const Dipole &dipole, int dots, const SignalRegion &signal, bool inside)
+{
+    unsigned across = 0;
+    for (int j = 0; j < dots; ++j)
+        across |= signal.includes(dotOf(dipole, j, dots)) != inside ? 1U << j : 0;
+    return std::uint8_t(across);
+}
+
+// The signal region's inside and outside as fields of their own, each cut at the region's edge
+// by its dots as the canvas's edge cuts them: signal along the edge would otherwise keep its
+// dots inside while noise outside throws some in, an outline of denser dots. Each field's
+// midpoints reach beyond its side as far as its dots do: a dipole near the edge has a twin at
+// its midpoint in the other side's field (its role, direction and levels from a generator of the
+// midpoint, so a dipole living several frames keeps its twin), which shows only the dots that
+// fall on that side. Twins follow the dipoles they belong to.
+void cutAtTheSignalEdge(const Settings &settings, const DipoleRegion &region, Position centre,
+                        std::uint64_t seed, const SignalRegion &signal, DipoleList &dipoles)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    const int dots = stimulus.groupDots;
+    const auto all = std::uint8_t((1U << dots) - 1);
+    const UniformPoints points(region);
+    const DipoleEnds ends(settings, centre, points);
+    const std::size_t laid = dipoles.size();
+    for (std::size_t n = 0; n < laid; ++n) {
+        const bool inside = signal.includes(dipoles[n].middle);
+        dipoles[n].acrossSignalEdge = dotsAcross(dipoles[n], dots, signal, inside);
+        Dipole twin = dipoles[n];
+        LifeGenerator random(seed ^ 0x7477696e, bitCast<std::uint64_t>(twin.middle.x),
+                             bitCast<std::uint64_t>(twin.middle.y));
+        // The inside's share of signal, the outside's noise.
+        twin.noise = inside || random.fraction() * 100 >= stimulus.coherence;
+        ends.place(twin, random);
+        twin.acrossSignalEdge = dotsAcross(twin, dots, signal, !inside);
+        if (twin.acrossSignalEdge != all)
+            dipoles.push_back(twin);
+    }
+}
+
 } // namespace
 
 void checkSeparation(const Settings &settings, std::size_t dipoles, const DipoleRegion &region)
@@ -229,13 +271,16 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
     const SignalRegion signal(stimulus, centre);
     if (stimulus.lifetime > 1) {
         layLivingDipoles(settings, layout, region, signal, centre, seed, frame, dipoles);
-        return;
+    } else {
+        layMidpoints(settings, layout, region, seed, dipoles);
+        RandomSource choices = RandomSource::forChoices(seed);
+        chooseNoise(dipoles, stimulus.coherence, signal, choices);
+        placeEnds(dipoles, settings, layout, centre, region, signal, choices);
+        assignLevels(dipoles, stimulus, choices);
     }
-    layMidpoints(settings, layout, region, seed, dipoles);
-    RandomSource choices = RandomSource::forChoices(seed);
-    chooseNoise(dipoles, stimulus.coherence, signal, choices);
-    placeEnds(dipoles, settings, layout, centre, region, signal, choices);
-    assignLevels(dipoles, stimulus, choices);
+    // Unpaired noise throws no dots by a direction: its points fall anywhere already.
+    if (stimulus.edge == Edge::Dots && stimulus.noise == Noise::Pairs && !signal.isEverywhere())
+        cutAtTheSignalEdge(settings, region, centre, seed, signal, dipoles);
 }
 
 void markShownEnds(DipoleList &dipoles, const DipoleRegion &window, bool cutDots, int dots)
@@ -244,7 +289,7 @@ void markShownEnds(DipoleList &dipoles, const DipoleRegion &window, bool cutDots
         unsigned shown = 0;
         for (int j = 0; j < dots; ++j)
             shown |= !cutDots || window.contains(dotOf(dipole, j, dots)) ? 1U << j : 0;
-        dipole.shownEnds = std::uint8_t(shown);
+        dipole.shownEnds = std::uint8_t(shown & ~unsigned(dipole.acrossSignalEdge));
     }
 }
 

@@ -28,6 +28,9 @@ struct Dipole {
     // Whether each dot is shown, its centre inside the canvas and the aperture: bit j dot j
     // (bit 0 end 1, bit 1 end 2 of a pair).
     std::uint8_t shownEnds = 0;
+    // The dots that lie across the signal region's edge from the midpoint, bit j dot j: the
+    // region's inside and outside are fields of their own, each cut at the edge by its dots.
+    std::uint8_t acrossSignalEdge = 0;
 };
 
 // Dot j of a group of `dots` on one line (a pair: 2): end 1 first and end 2 last, which are the

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <set>
 #include <vector>
 
 using namespace glass;
@@ -32,6 +33,18 @@ Settings subpixel(double phi = 70, double distance = 10)
     settings.distance = distance;
     settings.stimulus.geometry = Geometry::Subpixel;
     return settings;
+}
+
+// The dipoles laid, without the twins that follow them across the signal region's edge: a twin
+// shares the midpoint of a dipole before it.
+std::vector<Dipole> laid(const DipoleList &dipoles)
+{
+    std::vector<Dipole> found;
+    std::set<std::pair<double, double>> seen;
+    for (const Dipole &d : dipoles)
+        if (seen.insert({d.middle.x, d.middle.y}).second)
+            found.push_back(d);
+    return found;
 }
 
 struct Drawn {
@@ -196,9 +209,10 @@ TEST(SubpixelPattern, AddedDotsKeepTheMeanGreyWhateverTheSignal)
                         first = mean;
                     EXPECT_NEAR(mean, first, 0.02);
                     EXPECT_LT(mean, 127.5); // the dots are there
-                    // The midpoints do not depend on the flow, phi or coherence.
+                    // The midpoints do not depend on the flow, phi or coherence (twins across
+                    // the signal region's edge aside).
                     std::vector<Position> now;
-                    for (const Dipole &d : drawn.store.Dipoles)
+                    for (const Dipole &d : laid(drawn.store.Dipoles))
                         now.push_back(d.middle);
                     if (midpoints.empty())
                         midpoints = now;
@@ -561,7 +575,7 @@ TEST(SubpixelPattern, SignalLiesOnlyInTheSignalRegionAtTheCoherenceOfItsDipoles)
         const double cx = r.x.value_or(300);
         const Drawn drawn = draw(settings);
         std::int64_t inside = 0, signal = 0;
-        for (const Dipole &d : drawn.store.Dipoles) {
+        for (const Dipole &d : laid(drawn.store.Dipoles)) {
             const double dx = d.middle.x - cx, dy = d.middle.y - 300;
             const double distance = std::hypot(dx, dy);
             const double angle = std::atan2(-dy, dx) * 180 / Pi; // counter-clockwise on screen
