@@ -100,7 +100,40 @@ std::string hintFor(const CueStatisticName &statistic, const Settings &settings)
     return {};
 }
 
+
+// Whether a cue in the statistic belongs to the pattern under these settings.
+bool isPatternOwn(const CueStatisticName &statistic, const Settings &settings)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    switch (statistic.family) {
+    case CueFamily::Centre:
+    case CueFamily::Partnerless:
+    case CueFamily::Frames: // dots come and go in pairs where fewer are cut
+        return true;
+    case CueFamily::Neighbours:
+        return stimulus.minSeparation > 0;
+    case CueFamily::Light:
+    case CueFamily::Power:
+        return stimulus.blend == Blend::Over;
+    case CueFamily::CanvasEdge:
+    case CueFamily::ApertureEdge:
+    case CueFamily::SignalEdge:
+        return false;
+    }
+    return false;
+}
+
 } // namespace
+
+std::vector<std::string> CueAudit::flaggedByTheDrawing() const
+{
+    std::vector<std::string> names;
+    for (const CueResult &result : statistics)
+        if (result.flagged && !result.patternOwn)
+            names.push_back(result.name);
+    return names;
+}
+
 
 std::vector<std::string> CueAudit::flagged() const
 {
@@ -151,7 +184,7 @@ CueAudit auditCues(const Settings &settings, const AuditRequest &request, const 
             column[n] = values[n][k];
         ranks[k] = ranksOf(column);
         audit.statistics.push_back(
-            {statistics.names()[k].name, areaUnderCurve(ranks[k], second), false, {}});
+            {statistics.names()[k].name, areaUnderCurve(ranks[k], second), false, false, {}});
     }
     // The null: the same drawings split at random, the farthest any statistic strays each time.
     std::mt19937_64 shuffler(0x5eed);
@@ -170,6 +203,7 @@ CueAudit auditCues(const Settings &settings, const AuditRequest &request, const 
     for (std::size_t k = 0; k < count; ++k) {
         CueResult &result = audit.statistics[k];
         result.flagged = std::abs(result.auc - 0.5) > beyond;
+        result.patternOwn = isPatternOwn(statistics.names()[k], settings);
         if (result.flagged)
             result.hint = hintFor(statistics.names()[k], settings);
     }
@@ -196,11 +230,13 @@ std::string auditJson(const CueAudit &audit, const NameStyle &style)
         row["name"] = result.name;
         row["auc"] = std::round(result.auc * 1e4) / 1e4;
         row["flagged"] = result.flagged;
+        row["pattern_own"] = result.patternOwn;
         if (result.flagged)
             row["hint"] = spelled(result.hint, style);
         json["statistics"].push_back(row);
     }
     json["flagged"] = audit.flagged();
+    json["flagged_by_the_drawing"] = audit.flaggedByTheDrawing();
     return json.dump(2) + "\n";
 }
 
@@ -221,14 +257,18 @@ std::string auditTable(const CueAudit &audit, const NameStyle &style)
         char auc[16];
         std::snprintf(auc, sizeof auc, "%.3f", result.auc);
         text += "  " + result.name + std::string(wide - result.name.size() + 2, ' ') + auc +
-                (result.flagged ? "  flagged" : "") + "\n";
+                (result.flagged ? result.patternOwn ? "  flagged, the pattern's own" : "  flagged"
+                                : "") +
+                "\n";
     }
     const std::vector<std::string> flagged = audit.flagged();
     if (flagged.empty()) {
         text += "no statistic tells the two apart\n";
         return text;
     }
-    text += std::to_string(flagged.size()) + " flagged:\n";
+    const std::size_t ours = audit.flaggedByTheDrawing().size();
+    text += std::to_string(flagged.size()) + " flagged, " + std::to_string(ours) +
+            " of them" + " by how the pattern is drawn:\n";
     for (const CueResult &result : audit.statistics)
         if (result.flagged)
             text += "  " + result.name + ": " + spelled(result.hint, style) + "\n";

@@ -20,6 +20,10 @@ struct CueResult {
     std::string name;
     double auc = 0.5; // of the coherence asked against coherence 0
     bool flagged = false;
+    // A cue that belongs to Glass patterns themselves under these settings (the flow's centre,
+    // dots cut at an edge, packing under a separation, overlaps painted over), which the hint
+    // says how to avoid; the others come from how the drawing is made.
+    bool patternOwn = false;
     std::string hint; // where flagged: what causes it and what avoids it, names marked
 };
 
@@ -36,6 +40,8 @@ struct CueAudit {
     double seconds = 0;
 
     std::vector<std::string> flagged() const;
+    // Those flagged that are not the pattern's own: what the drawing should not show.
+    std::vector<std::string> flaggedByTheDrawing() const;
 };
 
 // Draws request.seeds seeds of `settings` at coherence 0 and at their coherence, every frame
@@ -44,7 +50,8 @@ struct CueAudit {
 CueAudit auditCues(const Settings &settings, const AuditRequest &request,
                    const StopFlag &stop = StopFlag::never());
 
-// {"statistics": [{"name", "auc", "flagged", "hint"}], "flagged": [...], ...}, names in hints
+// {"statistics": [{"name", "auc", "flagged", "pattern_own", "hint"}], "flagged": [...],
+// "flagged_by_the_drawing": [...], ...}, names in hints
 // written in `style`.
 std::string auditJson(const CueAudit &audit, const NameStyle &style);
 // A table to read: each statistic, its area under the curve, and the flagged with their hints.

@@ -595,6 +595,34 @@ TEST(SubpixelPattern, SignalLiesOnlyInTheSignalRegionAtTheCoherenceOfItsDipoles)
     }
 }
 
+// Signal along the region's edge keeps its dots inside, noise outside throws some in: unless the
+// edge cuts dots, they pile up just inside. Just inside and just outside, dots are as dense.
+TEST(SubpixelPattern, DotsAreAsDenseJustInsideTheSignalRegionAsJustOutside)
+{
+    for (const double phi : {0.0, 90.0}) {
+        Settings settings = subpixel(phi, 10);
+        settings.width = 420;
+        settings.height = 300;
+        settings.stimulus.signalOuter = 100;
+        double inside = 0, outside = 0;
+        for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+            const Drawn drawn = draw(settings, seed);
+            for (const Dipole &d : drawn.store.Dipoles)
+                for (int j = 0; j < 2; ++j) {
+                    if (!(d.shownEnds >> j & 1))
+                        continue;
+                    const Position at = dotOf(d, j, 2);
+                    const double r = std::hypot(at.x - 210, at.y - 150);
+                    inside += r >= 95 && r <= 100 ? 1 : 0;
+                    outside += r > 100 && r <= 105 ? 1 : 0;
+                }
+        }
+        // Per square pixel of each band.
+        const double ratio = (inside / (100 * 100 - 95 * 95)) / (outside / (105 * 105 - 100 * 100));
+        EXPECT_NEAR(ratio, 1, 0.05) << phi << ": " << inside << " inside, " << outside << " outside";
+    }
+}
+
 TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
 {
     Settings settings = subpixel(90, 10);
