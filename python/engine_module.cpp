@@ -178,6 +178,9 @@ PYBIND11_MODULE(_engine, module)
         [](const char *function, std::span<const py::object> keywords, const py::object &seed,
            py::dict extras) {
             const std::optional<py::object> seeds = take(extras, "seeds");
+            if (extras.contains("frame"))
+                throw py::type_error("audit_cues() takes no frame: it draws the frames it "
+                                     "compares itself");
             // The first seed drawn: 1 unless given, so an audit is the same each time.
             const std::unique_ptr<Call> call =
                 drawingFor(function, keywords, seed.is_none() ? py::int_(1) : seed, extras);
