@@ -58,6 +58,10 @@ std::string hintFor(const CueStatisticName &statistic, const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
     const std::string d = numberText(settings.distance * (stimulus.groupDots - 1));
+    if (stimulus.geometry == Geometry::Pixel && statistic.family != CueFamily::Centre)
+        return "the pixel grid's pairs (partners found among the field's dots, ends on whole "
+               "pixels, whole pairs at the edges) differ with their direction: use " +
+               named("geometry", "subpixel") + ", made to show no cue but the signal";
     switch (statistic.family) {
     case CueFamily::Light:
     case CueFamily::Power:
@@ -105,6 +109,9 @@ std::string hintFor(const CueStatisticName &statistic, const Settings &settings)
 bool isPatternOwn(const CueStatisticName &statistic, const Settings &settings)
 {
     const Stimulus &stimulus = settings.stimulus;
+    // The pixel grid's pairs are built otherwise than the pattern asks.
+    if (stimulus.geometry == Geometry::Pixel && statistic.family != CueFamily::Centre)
+        return false;
     switch (statistic.family) {
     case CueFamily::Centre:
     case CueFamily::Partnerless:
