@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace glass {
 
@@ -37,6 +38,29 @@ double discBelow(double r, double x, double y)
     return area;
 }
 
+// The standard normal distribution's share below t, by straight lines between its values every
+// 1/1024 over [-6, 6] (within 3e-8 of it), 0 and 1 beyond: a Gaussian's pixels take a difference
+// of two, an error function's cost without calling it for each pixel edge.
+constexpr double NormalSteps = 1024, NormalFar = 6;
+const std::vector<double> normalTable = [] {
+    std::vector<double> table(std::size_t(2 * NormalFar * NormalSteps) + 2);
+    for (std::size_t k = 0; k < table.size(); ++k)
+        table[k] = 0.5 * std::erfc(-(double(k) / NormalSteps - NormalFar) / std::numbers::sqrt2);
+    return table;
+}();
+
+double normalBelow(double t)
+{
+    const double at = (t + NormalFar) * NormalSteps;
+    if (!(at > 0))
+        return 0;
+    if (at >= 2 * NormalFar * NormalSteps)
+        return 1;
+    const auto k = std::size_t(at);
+    const double f = at - double(k);
+    return normalTable[k] + f * (normalTable[k + 1] - normalTable[k]);
+}
+
 } // namespace
 
 double discAreaInBox(double r, double left, double top, double right, double bottom)
@@ -49,7 +73,6 @@ double discAreaInBox(double r, double left, double top, double right, double bot
 
 SoftDot::SoftDot(DotShape shape, double size, double sigma)
     : m_shape(shape), m_half(size / 2), m_sigma(sigma),
-      m_gaussianStep(std::exp(-1 / (sigma * sigma))),
       m_reach(shape == DotShape::Gaussian ? 4 * sigma
               : shape == DotShape::Round  ? size / 2
                                           : size / 2 * std::numbers::sqrt2)
@@ -109,51 +132,34 @@ void SoftDot::separate(double x, double y, Box box, Factors &factors) const
     }
     if (columns == 0 || rows == 0)
         return;
-    // exp(-(t + k)^2 s) for the pixels k = 0, 1, ... from the dot's first, by products: each
-    // step multiplies by exp(-(2 (t + k) + 1) s), whose own steps multiply by exp(-2 s); three
-    // exponentials an axis instead of one a pixel. Pixels before the box are stepped over. Both
-    // axes in one loop where they can, so the two chains of products overlap.
-    const double scale = 1 / (2 * m_sigma * m_sigma), step = m_gaussianStep;
-    const double tx = firstX + 0.5 - x, ty = firstY + 0.5 - y;
-    double valueX = std::exp(-tx * tx * scale), ratioX = std::exp(-(2 * tx + 1) * scale);
-    double valueY = std::exp(-ty * ty * scale), ratioY = std::exp(-(2 * ty + 1) * scale);
-    for (int k = firstX; k < factors.left; ++k) {
-        valueX *= ratioX;
-        ratioX *= step;
-    }
-    for (int k = firstY; k < factors.top; ++k) {
-        valueY *= ratioY;
-        ratioY *= step;
-    }
-    int k = 0;
-    for (; k < std::min(columns, rows); ++k) {
-        across[k] = float(valueX);
-        down[k] = float(valueY);
-        valueX *= ratioX;
-        ratioX *= step;
-        valueY *= ratioY;
-        ratioY *= step;
-    }
-    for (int i = k; i < columns; ++i) {
-        across[i] = float(valueX);
-        valueX *= ratioX;
-        ratioX *= step;
-    }
-    for (int j = k; j < rows; ++j) {
-        down[j] = float(valueY);
-        valueY *= ratioY;
-        ratioY *= step;
-    }
-    // Within 4 sigma of the centre. Non-negative floats order as their bits do, so the test is
-    // an integer comparison, which vectorises without a branch (a float comparison could trap,
-    // so the compiler keeps it a branch).
-    const auto limit = float(16 * m_sigma * m_sigma);
+    // Each pixel's integral along an axis: sigma sqrt(2 pi) times the normal distribution's
+    // share between its edges, so a row's weights sum to the Gaussian's whole integral.
+    const double scale = m_sigma * std::sqrt(2 * std::numbers::pi), inverse = 1 / m_sigma;
+    double below = normalBelow((factors.left - x) * inverse);
     for (int i = 0; i < columns; ++i) {
-        const double dx = factors.left + i + 0.5 - x;
+        const double above = normalBelow((factors.left + i + 1 - x) * inverse);
+        across[i] = float(scale * (above - below));
+        below = above;
+    }
+    below = normalBelow((factors.top - y) * inverse);
+    for (int j = 0; j < rows; ++j) {
+        const double above = normalBelow((factors.top + j + 1 - y) * inverse);
+        down[j] = float(scale * (above - below));
+        below = above;
+    }
+    // Within 4 sigma of the centre, by each pixel's nearest point. Non-negative floats order as
+    // their bits do, so the test is an integer comparison, which vectorises without a branch (a
+    // float comparison could trap, so the compiler keeps it a branch).
+    const auto limit = float(16 * m_sigma * m_sigma);
+    const auto gap = [](double from, int pixel) { // to the pixel's nearest point along an axis
+        return std::max({0.0, pixel - from, from - (pixel + 1)});
+    };
+    for (int i = 0; i < columns; ++i) {
+        const double dx = gap(x, factors.left + i);
         squares[i] = bitCast<std::int32_t>(float(dx * dx));
     }
     for (int j = 0; j < rows; ++j) {
-        const double dy = factors.top + j + 0.5 - y;
+        const double dy = gap(y, factors.top + j);
         // Negative room has the sign bit, below every square as an integer; + 0 makes a -0 the
         // +0 it compares as.
         reach[j] = bitCast<std::int32_t>(limit - float(dy * dy) + 0.0F);

@@ -9,8 +9,9 @@
 namespace glass {
 
 // A dot centred on a real point. Squares (axis-aligned, side `size`) and discs (diameter `size`)
-// give each pixel the area of the dot inside it; a Gaussian gives exp(-r^2 / 2 sigma^2) at the
-// pixel's centre, 0 beyond 4 sigma. Pixel (i, j) covers [i, i + 1) x [j, j + 1).
+// give each pixel the area of the dot inside it; a Gaussian gives each pixel the integral of
+// exp(-r^2 / 2 sigma^2) over its area, so its light does not depend on where it falls in a pixel,
+// 0 for pixels wholly beyond 4 sigma. Pixel (i, j) covers [i, i + 1) x [j, j + 1).
 class SoftDot
 {
 public:
@@ -32,7 +33,7 @@ public:
     void cover(double x, double y, Patch &patch) const;
 
     // Squares and Gaussians as a factor across times one down: pixel (left + i, top + j) weighs
-    // across[i] * down[j], or 0 where squares[i] > reach[j] (a Gaussian's pixels beyond 4 sigma,
+    // across[i] * down[j], or 0 where squares[i] > reach[j] (a Gaussian's pixels wholly beyond 4 sigma,
     // squared distances as float bits). cover's weights, without writing a patch, and only those
     // of the pixels in a box: a drawing's band, so a large dot costs no more than the pixels it
     // sets. Sized once for the box (factorsFor), so a dot allocates nothing.
@@ -62,17 +63,15 @@ public:
     void separate(double x, double y, Box box, Factors &factors) const;
 
 private:
-    // The pixels [first, last] a dot centred at `at` touches along an axis: squares and discs
-    // those their box overlaps, a Gaussian those whose centres lie within 4 sigma.
+    // The pixels [first, last] a dot centred at `at` touches along an axis: those its box
+    // overlaps, a Gaussian's box reaching 4 sigma.
     int firstPixel(double at) const
     {
-        return m_shape == DotShape::Gaussian ? ceilOf(at - 4 * m_sigma - 0.5)
-                                             : ceilOf(at - m_half - 1);
+        return m_shape == DotShape::Gaussian ? floorOf(at - 4 * m_sigma) : ceilOf(at - m_half - 1);
     }
     int lastPixel(double at) const
     {
-        return m_shape == DotShape::Gaussian ? floorOf(at + 4 * m_sigma - 0.5)
-                                             : floorOf(at + m_half);
+        return m_shape == DotShape::Gaussian ? ceilOf(at + 4 * m_sigma) - 1 : floorOf(at + m_half);
     }
     // floor and ceil for values well inside int's range, without the library calls that
     // baseline x86-64 makes of std::floor and std::ceil.
@@ -89,8 +88,7 @@ private:
 
     DotShape m_shape;
     double m_half;  // half the size
-    double m_sigma;        // Gaussian dots
-    double m_gaussianStep; // exp(-2 / (2 sigma^2)), the ratio of the ratios of neighbours
+    double m_sigma; // Gaussian dots
     double m_reach;
 };
 

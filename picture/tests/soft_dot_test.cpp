@@ -70,6 +70,25 @@ TEST(SoftDot, InkIsTheDotsAreaAndItsCentroidIsItsCentre)
     }
 }
 
+// Sampled at pixel centres, a dot of sigma 0.5 gave 2.9 % more or less light by where it fell in
+// a pixel; integrated over each pixel's area, its light is the Gaussian's whole integral.
+TEST(SoftDot, AGaussiansLightDoesNotDependOnWhereItFallsInAPixel)
+{
+    const double pi = std::numbers::pi;
+    for (const double sigma : {0.3, 0.5, 0.8, 1.3}) {
+        const SoftDot dot(DotShape::Gaussian, 0, sigma);
+        double least = 1e9, most = 0;
+        for (int a = 0; a < 20; ++a)
+            for (int b = 0; b < 20; ++b) {
+                const double ink = momentsOf(dot, 40 + a / 20.0, 70 + b / 20.0).ink;
+                least = std::min(least, ink);
+                most = std::max(most, ink);
+            }
+        EXPECT_LT(most / least - 1, 0.005) << sigma;
+        EXPECT_NEAR(most, 2 * pi * sigma * sigma, 0.005 * 2 * pi * sigma * sigma) << sigma;
+    }
+}
+
 TEST(SoftDot, APixelTakesTheShareOfTheDiscInsideIt)
 {
     SoftDot::Patch patch;

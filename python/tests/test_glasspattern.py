@@ -405,7 +405,12 @@ def test_a_signal_mask_from_an_array_or_a_png_draws_alike_and_is_recorded(tmp_pa
                     str(tmp_path / "mask.png"), "--output", str(tmp_path / "r.png")], check=True)
     assert np.array_equal(np.asarray(Image.open(tmp_path / "r.png")), picture)
     pairs = glasspattern.pairs(**settings, signal_mask=mask)
-    signal = pairs["role"] == "signal"
+    # The dipoles laid: a twin across the region's edge follows, at the midpoint of one of them.
+    _, first = np.unique(np.stack([pairs["dot_x"], pairs["dot_y"]]), axis=1, return_index=True)
+    laid = np.zeros(len(pairs["role"]), bool)
+    laid[first] = True
+    signal = (pairs["role"] == "signal") & laid
+    assert laid.sum() < len(laid)  # twins there are
     mx, my = pairs["dot_x"][signal], pairs["dot_y"][signal]
     assert signal.sum() > 50
     assert np.all(mask[my.astype(int), mx.astype(int)] > 0)  # the mask's pixels only
