@@ -62,6 +62,11 @@ std::string hintFor(const CueStatisticName &statistic, const Settings &settings)
         return "the pixel grid's pairs (partners found among the field's dots, ends on whole "
                "pixels, whole pairs at the edges) differ with their direction: use " +
                named("geometry", "subpixel") + ", made to show no cue but the signal";
+    if (statistic.family == CueFamily::Power && stimulus.polarity == Polarity::Opposite)
+        return "a dark and a light dot cancel at low frequencies, so the dots an edge leaves "
+               "alone, and those a fade weighs unequally, show there; how many depends on the "
+               "dipoles' direction against the edges: the pattern's own; a wider " +
+               named("aperture_edge") + " against the " + named("distance") + " lessens it";
     switch (statistic.family) {
     case CueFamily::Light:
     case CueFamily::Power:
@@ -120,8 +125,9 @@ bool isPatternOwn(const CueStatisticName &statistic, const Settings &settings)
     case CueFamily::Neighbours:
         return stimulus.minSeparation > 0;
     case CueFamily::Light:
-    case CueFamily::Power:
         return stimulus.blend == Blend::Over;
+    case CueFamily::Power:
+        return stimulus.blend == Blend::Over || stimulus.polarity == Polarity::Opposite;
     case CueFamily::CanvasEdge:
     case CueFamily::ApertureEdge:
     case CueFamily::SignalEdge:

@@ -12,6 +12,13 @@ namespace glass {
 // give each pixel the area of the dot inside it; a Gaussian gives each pixel the integral of
 // exp(-r^2 / 2 sigma^2) over its area, so its light does not depend on where it falls in a pixel,
 // 0 for pixels wholly beyond 4 sigma. Pixel (i, j) covers [i, i + 1) x [j, j + 1).
+// How Gaussian dots weigh pixels, as the metadata states it.
+inline constexpr const char *GaussianDotRule =
+    "each pixel takes sigma sqrt(2 pi) (P(b) - P(a)) along each axis, the integral of "
+    "exp(-r^2 / 2 sigma^2) over its area, with a and b its edges less the centre over sigma and P "
+    "the normal distribution function, tabulated every 1/1024 over [-6, 6] (0.5 erfc(-t / "
+    "sqrt 2)) and read by straight lines, 0 and 1 beyond; 0 for pixels wholly beyond 4 sigma";
+
 class SoftDot
 {
 public:

@@ -14,6 +14,18 @@ inline bool hasSignalRegion(const Stimulus &stimulus)
            (stimulus.signalWidth > 0 && stimulus.signalWidth < 360) || stimulus.signalMask;
 }
 
+// How the signal region's edge cuts dots, as the README and the metadata state it.
+inline constexpr const char *SignalEdgeRule =
+    "with edge dots and noise pairs the signal region's inside and outside are fields of their "
+    "own: each dipole in turn has a twin at its midpoint in the other side's field, kept (listed "
+    "after all the dipoles, in their order) when any of its dots falls on that side; the twin's "
+    "role (noise outside; inside, signal when 100 f < coherence for a fraction f drawn first), "
+    "then "
+    "its direction or jitter come from SplitMix64 started at mix(mix(mix(seed ^ 0x7477696e) ^ n) "
+    "^ g) with n and g the bits of the midpoint's x and y as doubles, each fraction (x >> 11) / "
+    "2^53; its levels are its dipole's; "
+    "each dipole and twin shows only the dots on its own side";
+
 // Where signal dipoles may lie, by their midpoints: a mask's pixels (if any) and an annulus
 // (inner <= r <= outer, an outer radius of 0 unbounded) about a centre, cut to a wedge of
 // `width` degrees about the direction `angle` (counter-clockwise on the screen from the right;

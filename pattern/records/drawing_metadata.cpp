@@ -1,5 +1,8 @@
 #include "pattern/records/drawing_metadata.h"
 
+#include "pattern/geometry/signal_region.h"
+#include "picture/soft_dot.h"
+
 #include "base/sha256.h"
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/random/frame_seed.h"
@@ -196,6 +199,11 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
     }
     if (drawn.dipoles && stimulus.lifetime > 1)
         metadata["random"]["lifetime"] = LifetimeRule;
+    if (drawn.dipoles && stimulus.dotShape == DotShape::Gaussian)
+        metadata["conventions"]["gaussian_dots"] = GaussianDotRule;
+    if (drawn.dipoles && stimulus.edge == Edge::Dots && stimulus.noise == Noise::Pairs &&
+        hasSignalRegion(stimulus))
+        metadata["conventions"]["signal_edge"] = SignalEdgeRule;
     if (stimulus.depth == 16) {
         metadata["picture"]["depth"] = 16;
         metadata["picture"]["sha256_of"] = "the rows, two bytes a pixel, most significant first";
