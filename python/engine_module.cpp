@@ -6,6 +6,7 @@
 
 #include "audit/cue_audit.h"
 #include "pattern/random/frame_seed.h"
+#include "pattern/records/methods_text.h"
 #include "pattern/settings/context_table.h"
 #include "pattern/settings/setting_table.h"
 #include "python/arrays.h"
@@ -209,6 +210,33 @@ PYBIND11_MODULE(_engine, module)
         "tells them apart. Returns a dict: statistics (each with name, auc, flagged and, where "
         "flagged, a hint of its cause and what avoids it), flagged (their names), seeds, frames, "
         "coherence, threshold and null_bound (how far from 0.5 chance reaches).",
+        settings);
+    defineDrawing(
+        module, "methods",
+        [](const char *function, std::span<const py::object> keywords, const py::object &seed,
+           py::dict extras) {
+            const std::optional<py::object> frames = take(extras, "frames");
+            const std::optional<py::object> fps = take(extras, "fps");
+            const std::unique_ptr<Call> call = drawingFor(function, keywords, seed, extras);
+            const auto count = [](const char *name, const std::optional<py::object> &value,
+                                  long long most) {
+                if (!value || value->is_none())
+                    return 0;
+                const py::int_ number = wholeNumber(name, *value);
+                if (below(number, 1) || py::int_(most) < number)
+                    throw py::value_error(std::string(name) + " must be from 1 to " +
+                                          std::to_string(most) + ", not " + pyText(number));
+                return number.cast<int>();
+            };
+            const int sequence = count("frames", frames, 100000);
+            return methodsParagraph(call->settings, call->display, std::max(sequence, 1),
+                                    sequence > 1 ? count("fps", fps, 1000) : 0);
+        },
+        "A paragraph for a paper's methods section that reports the stimulus of these settings: "
+        "the program and version, the canvas, the dipoles and their density, the dots, the flow, "
+        "coherence and noise, in degrees where a display is given, and every setting that "
+        "differs from its default. frames and fps describe a sequence. The renderer's --methods "
+        "prints the same text.",
         settings);
     defineDrawing(module, "save", &saveFile,
                   "Draws and writes the picture to path as the renderer's --output does (PNG with "

@@ -285,6 +285,11 @@ const std::vector<Option> &allOptions()
              [](CommandLine &line, Reading &, const std::string &) {
                  line.plan.progress = RunPlan::Progress::Never;
              }},
+            {"--methods", nullptr,
+             "instead of drawing, print a paragraph for a paper's methods section that reports "
+             "the stimulus of these settings (with --frames and --fps for a sequence), in "
+             "degrees where a display is given",
+             [](CommandLine &line, Reading &, const std::string &) { line.methods = true; }},
             {"--audit-cues", "FILE",
              "instead of drawing, audit the settings for cues: draw --audit-seeds seeds at "
              "coherence 0 and as many at the coherence given, print how far each simple "

@@ -13,6 +13,7 @@ struct CommandLine {
     RunPlan plan;
     bool help = false;
     bool version = false;
+    bool methods = false;        // print the methods paragraph of the settings instead
     std::string audit;           // the audit's JSON; none: a run
     std::int32_t auditSeeds = 100; // a side
 };

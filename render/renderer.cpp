@@ -13,6 +13,7 @@
 #include "plan/video_writer.h"
 #include "render/render_options.h"
 #include "audit/cue_audit.h"
+#include "pattern/records/methods_text.h"
 #include "picture/safe_file.h"
 
 #include <algorithm>
@@ -78,6 +79,18 @@ int runRenderer(const std::vector<std::string> &arguments, std::ostream &out, st
             err << said << "the " << (line.help ? "help" : "version") << " could not be written"
                 << '\n';
             return 1;
+        }
+        if (line.methods) {
+            if (line.plan.combinations() != 1)
+                throw UsageError("--methods reports one value of each setting: give lists to a "
+                                 "run");
+            out << methodsParagraph(line.plan.settings, line.plan.display, line.plan.frames,
+                                    line.plan.frames > 1 ? line.plan.fps : 0)
+                << '\n'
+                << std::flush;
+            if (!out)
+                throw RunFailure("the methods paragraph could not be written to standard output");
+            return 0;
         }
         if (!line.audit.empty()) {
             runAudit(line, out);

@@ -13,7 +13,9 @@ WINDOW_PACKAGES=("${ENGINE_PACKAGES[@]}"
 RENDER_PACKAGES=("${ENGINE_PACKAGES[@]}" ffmpeg)  # lossless movies, made and read back
 PYTHON_PACKAGES=("${ENGINE_PACKAGES[@]}" python3 python3-dev pybind11-dev python3-numpy
   python3-pil)                    # the module, and saving pictures from Python as the README shows
+OCTAVE_PACKAGES=("${ENGINE_PACKAGES[@]}" octave liboctave-dev)  # Octave, its headers and mkoctfile
 TEST_PACKAGES=("${WINDOW_PACKAGES[@]}" "${RENDER_PACKAGES[@]}" "${PYTHON_PACKAGES[@]}"
+  "${OCTAVE_PACKAGES[@]}"
   libgtest-dev libbenchmark-dev   # GoogleTest and Google Benchmark
   xvfb xauth xdotool x11-utils imagemagick  # the real-window test and its screenshot
   netpbm                          # an independent BMP and PNG reader for the file tests

@@ -115,7 +115,7 @@ Request requestOf(const val &settings)
     const val keys = val::global("Object").call<val>("keys", settings);
     const int count = keys["length"].as<int>();
     DisplayFigures figures;
-    std::vector<std::pair<const Setting *, Input>> given;
+    std::vector<NamedInput> given;
     for (int n = 0; n < count; ++n) {
         const std::string name = keys[n].as<std::string>();
         const val value = settings[name];
@@ -161,20 +161,20 @@ Request requestOf(const val &settings)
         case SettingKind::Switch:
             if (type != "boolean")
                 raise("TypeError", name + " takes true or false, not " + typeOf(value));
-            given.emplace_back(setting, value.as<bool>());
+            given.push_back({setting, value.as<bool>()});
             break;
         case SettingKind::Choice:
             if (type != "string")
                 raise("TypeError", name + " takes a name: " + choiceList(setting->choices) +
                                        ", not " + typeOf(value));
-            given.emplace_back(setting, value.as<std::string>());
+            given.push_back({setting, value.as<std::string>()});
             break;
         case SettingKind::Whole:
         case SettingKind::Real:
             if (type == "number")
-                given.emplace_back(setting, finiteNumber(name, value));
+                given.push_back({setting, finiteNumber(name, value)});
             else if (type == "string" && setting->isLength())
-                given.emplace_back(setting, value.as<std::string>()); // "15arcmin", "0.5deg"
+                given.push_back({setting, value.as<std::string>()}); // "15arcmin", "0.5deg"
             else
                 raise("TypeError",
                       name +
@@ -186,17 +186,7 @@ Request requestOf(const val &settings)
     }
     try {
         request.display = displayFrom(figures);
-        InputContext context{request.display, false};
-        // The geometry first: it says whether lengths must come to whole pixels.
-        auto geometry = Stimulus{}.geometry;
-        for (const auto &[setting, input] : given)
-            if (setting->name == std::string_view("geometry"))
-                geometry = Geometry(parse(*setting, input, context).value.value_or(0));
-        context.pixelGeometry = geometry == Geometry::Pixel;
-        for (const auto &[setting, input] : given)
-            setting->access.set(request.settings, parse(*setting, input, context).value);
-        applyDisplay(request.settings, request.display);
-        checkRules(request.settings);
+        request.settings = settingsOf(given, request.display);
         if (request.settings.stimulus.depth == 16)
             throw UserError(named("depth") + " 16 is for PNG files: the browser's engine hands "
                             "back pixels of 8 bits, so draw depth 16 with the renderer or the "

@@ -121,4 +121,20 @@ GivenValue parse(const Setting &setting, const Input &value, const InputContext 
     return number(setting, given, numberText(given), context);
 }
 
+Settings settingsOf(const std::vector<NamedInput> &given, const std::optional<Display> &display)
+{
+    Settings settings;
+    InputContext context{display, false};
+    auto geometry = Stimulus{}.geometry;
+    for (const NamedInput &input : given)
+        if (input.setting->name == std::string_view("geometry"))
+            geometry = Geometry(parse(*input.setting, input.value, context).value.value_or(0));
+    context.pixelGeometry = geometry == Geometry::Pixel;
+    for (const NamedInput &input : given)
+        input.setting->access.set(settings, parse(*input.setting, input.value, context).value);
+    applyDisplay(settings, display);
+    checkRules(settings);
+    return settings;
+}
+
 } // namespace glass

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace glass {
 
@@ -42,5 +43,16 @@ public:
 // does not read, UserError for one out of the row's range; both name the setting, marked for the
 // front end to spell.
 GivenValue parse(const Setting &setting, const Input &value, const InputContext &context);
+
+// A setting of the table and its value as a front end was given it.
+struct NamedInput {
+    const Setting *setting;
+    Input value;
+};
+
+// The settings that `given` make of the defaults, as every front end that takes settings by name
+// reads them: the geometry first (it says whether lengths must come to whole pixels), then each
+// in turn, the display applied and the rules between settings checked. Throws as parse does.
+Settings settingsOf(const std::vector<NamedInput> &given, const std::optional<Display> &display);
 
 } // namespace glass

@@ -16,7 +16,8 @@ pairs = with_signature("pairs")
 metadata = with_signature("metadata")
 check = with_signature("check")
 audit_cues = with_signature("audit_cues")
+methods = with_signature("methods")
 save = with_signature("save")
 
-__all__ = ["GlassPatterns", "audit_cues", "check", "expand_conditions", "frame_seed", "last_seed", "metadata",
+__all__ = ["GlassPatterns", "audit_cues", "check", "expand_conditions", "frame_seed", "last_seed", "metadata", "methods",
            "pairs", "psychopy_texture", "render", "save", "write_set"]

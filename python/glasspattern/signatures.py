@@ -51,6 +51,7 @@ _EXTRA = {
     "metadata": [_keyword("frame", 0, int)],
     "check": [_keyword("frame", 0, int)],
     "audit_cues": [_keyword("seeds", 100, int)],
+    "methods": [_keyword("frames", None, Optional[int]), _keyword("fps", None, Optional[int])],
     "save": [_keyword("path", inspect.Parameter.empty, object), _keyword("frame", 0, int),
              _keyword("frames", None, Optional[int])],
 }
@@ -67,7 +68,7 @@ def with_signature(name):
     @functools.wraps(engine)
     def call(**keywords):
         # Keywords left at None that the engine has no None for are left out.
-        for keyword in ("dtype", "frames", *_LEFT_OUT_AT_NONE):
+        for keyword in ("dtype", "frames", "fps", *_LEFT_OUT_AT_NONE):
             if keywords.get(keyword, 0) is None:
                 del keywords[keyword]
         return engine(**keywords)
@@ -112,11 +113,11 @@ def stub_text():
 
     returns = {"render": "numpy.ndarray", "pairs": "dict[str, numpy.ndarray]",
                "metadata": "dict[str, Any]", "check": "None", "save": "dict[str, Any]",
-               "audit_cues": "dict[str, Any]"}
+               "audit_cues": "dict[str, Any]", "methods": "str"}
     lines = ["# Made from the setting table by glasspattern.signatures.stub_text(); do not edit.",
              "from typing import Any, Callable, Iterable, Optional, Union", "", "import numpy",
              "", "__version__: str", ""]
-    for name in ("render", "pairs", "metadata", "check", "save", "audit_cues"):
+    for name in ("render", "pairs", "metadata", "check", "save", "audit_cues", "methods"):
         parameters = inspect.signature(with_signature(name)).parameters.values()
         lines.append(f"def {name}(")
         lines.append("    *,")

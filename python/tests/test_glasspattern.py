@@ -482,3 +482,19 @@ def test_a_drawing_missing_its_pairs_or_its_signal_is_given_with_a_warning(setti
         warnings.simplefilter("error")
         glasspattern.render(seed=1, geometry="subpixel", signal_outer=100)
 
+
+
+def test_the_methods_paragraph_is_the_renderers_and_names_every_changed_setting():
+    settings = {"ppd": 40, "geometry": "subpixel", "distance": "12arcmin", "coherence": 30,
+                "aperture": "4deg", "dot_shape": "gaussian", "lifetime": 3}
+    text = glasspattern.methods(**settings, frames=60, fps=60)
+    printed = subprocess.run([RENDERER, *renderer_arguments(settings), "--frames", "60",
+                              "--fps", "60", "--methods"],
+                             check=True, capture_output=True, text=True).stdout
+    assert printed.strip() == text
+    assert f"glasspattern {glasspattern.__version__}" in text
+    for name in ("geometry subpixel", "distance 8 px (12 arcmin)", "coherence 30 %",
+                 "aperture 160 px (4°)", "dot_shape gaussian", "lifetime 3 frames"):
+        assert name in text, name
+    assert "60 frames at 60 frames per second" in text
+    assert "Every setting was at its default." in glasspattern.methods()

@@ -1,0 +1,154 @@
+#include "pattern/records/methods_text.h"
+
+#include "pattern/settings/setting_table.h"
+
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+namespace glass {
+
+namespace {
+
+std::string rounded(double value, double step = 0.01)
+{
+    return numberText(std::round(value / step) * step);
+}
+
+// A length in pixels, and in degrees or minutes of arc where a display is given.
+std::string lengthText(double pixels, const std::optional<Display> &display)
+{
+    std::string text = rounded(pixels) + " px";
+    if (!display)
+        return text;
+    const double degrees = pixels / display->pixelsPerDegree;
+    return text + " (" + (degrees < 1 ? rounded(degrees * 60) + " arcmin" : rounded(degrees) + "°") +
+           ")";
+}
+
+// A setting's value as the list of changed settings gives it: the choice's name, yes or no, or
+// the number with its unit.
+std::string valueText(const Setting &setting, double value, const std::optional<Display> &display)
+{
+    switch (setting.kind) {
+    case SettingKind::Choice:
+        return setting.choices[std::size_t(value)];
+    case SettingKind::Switch:
+        return value != 0 ? "yes" : "no";
+    case SettingKind::Whole:
+    case SettingKind::Real:
+        break;
+    }
+    if (setting.isLength())
+        return lengthText(value, display);
+    if (setting.isDensity())
+        return rounded(value, 1e-6) + " per px²" +
+               (display ? " (" + rounded(value * display->pixelsPerDegree *
+                                         display->pixelsPerDegree) +
+                              " per deg²)"
+                        : std::string());
+    const std::string_view unit = setting.unit;
+    if (unit == "percent")
+        return rounded(value) + " %";
+    if (unit == "degree")
+        return rounded(value) + "°";
+    if (unit.empty() || unit == "kind" || unit == "exponent")
+        return rounded(value);
+    return rounded(value) + " " + std::string(unit) + (value == 1 ? "" : "s");
+}
+
+} // namespace
+
+std::string methodsParagraph(const Settings &settings, const std::optional<Display> &display,
+                             int frames, int fps)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    const bool subpixel = stimulus.geometry == Geometry::Subpixel;
+    std::string text = "Stimuli were Glass patterns drawn with glasspattern " +
+                       std::string(GLASS_VERSION) + " in " +
+                       (subpixel ? "subpixel geometry (dipoles about real points, dots covering "
+                                   "pixels in part)"
+                                 : "pixel geometry (dots and partners on whole pixels)") +
+                       " on a canvas of " + std::to_string(settings.width) + " × " +
+                       std::to_string(settings.height) + " px";
+    if (display)
+        text += " (" + rounded(settings.width / display->pixelsPerDegree) + "° × " +
+                rounded(settings.height / display->pixelsPerDegree) + "° at " +
+                rounded(display->pixelsPerDegree) + " px per degree)";
+    text += ". ";
+    // Midpoints per square pixel: a density's, or one a block.
+    const double density = stimulus.density && subpixel
+                               ? *stimulus.density
+                               : 1 / (double(settings.blockX) * double(settings.blockY));
+    double area = double(settings.width) * double(settings.height);
+    if (stimulus.aperture > 0)
+        area = std::min(area, std::numbers::pi * (stimulus.aperture * stimulus.aperture -
+                                                  stimulus.inner * stimulus.inner));
+    const int dots = stimulus.groupDots;
+    text += std::string(dots == 2 ? "Dipoles (pairs of dots " : "Groups of ") +
+            (dots == 2 ? "" : std::to_string(dots) + " dots on a line, neighbours ") +
+            lengthText(settings.distance, display) + " apart) were laid " +
+            (placementOf(stimulus) == Placement::Uniform ? "at uniform random points"
+                                                         : "on a jittered grid") +
+            " at " + rounded(density, 1e-6) + " per px²" +
+            (display ? " (" + rounded(density * display->pixelsPerDegree *
+                                      display->pixelsPerDegree) +
+                           " per deg²)"
+                     : std::string()) +
+            ", about " + numberText(std::round(density * area)) + " in all";
+    if (stimulus.aperture > 0)
+        text += ", within an annulus from " + lengthText(stimulus.inner, display) + " to " +
+                lengthText(stimulus.aperture, display) + " in radius" +
+                (stimulus.apertureEdge > 0
+                     ? " whose contrast faded by a raised cosine over " +
+                           lengthText(stimulus.apertureEdge, display)
+                     : std::string());
+    text += ". " + std::to_string(stimulus.coherence) + " % of them (the signal) followed a " +
+            FlowNames[int(stimulus.flow)] + " flow turned by " + rounded(settings.phi) +
+            "° (0° radial, 90° circular for the spiral flow)";
+    if (stimulus.jitter > 0)
+        text += " with " + std::string(stimulus.jitterShape == JitterShape::Gaussian
+                                           ? "normal orientation noise of SD "
+                                           : "uniform orientation noise up to ") +
+                rounded(stimulus.jitter) + "°";
+    text += "; the rest were " +
+            std::string(stimulus.noise == Noise::Pairs ? "pairs in random directions"
+                                                       : "unpaired random dots") +
+            ". Dots were " + DotShapeNames[int(stimulus.dotShape)] + " of " +
+            (stimulus.dotShape == DotShape::Gaussian
+                 ? "σ " + lengthText(stimulus.dotSigma.value_or(settings.dotSize / 2), display)
+                 : "size " + lengthText(settings.dotSize, display)) +
+            ", " + PolarityNames[int(stimulus.polarity)] + " (dark " +
+            std::to_string(stimulus.dark) + ", light " + std::to_string(stimulus.light) +
+            ") on a background of " + std::to_string(stimulus.background) +
+            " (grey levels of 255" +
+            (stimulus.gamma != 1 ? ", drawn in luminance for a gamma of " + rounded(stimulus.gamma)
+                                 : std::string()) +
+            ")";
+    if (subpixel)
+        text += std::string(", ") +
+                (stimulus.blend == Blend::Add ? "their contrasts added" : "painted over one another");
+    text += ".";
+    if (stimulus.lifetime > 1 || frames > 1) {
+        text += " Each sequence had " + std::to_string(frames) + " frame" +
+                (frames == 1 ? "" : "s") +
+                (fps > 0 ? " at " + std::to_string(fps) + " frames per second" : std::string());
+        if (stimulus.lifetime > 1)
+            text += ", each dipole living " + std::to_string(stimulus.lifetime) +
+                    " frames, staggered";
+        text += ".";
+    }
+    std::string changed;
+    for (const Setting &setting : SettingTable) {
+        const SettingValue value = setting.access.get(settings);
+        if (value == setting.defaultValue() || !value)
+            continue;
+        changed += (changed.empty() ? "" : "; ") + std::string(setting.name) + " " +
+                   valueText(setting, *value, display);
+    }
+    text += changed.empty() ? " Every setting was at its default."
+                            : " Settings other than the defaults: " + changed + ".";
+    return text;
+}
+
+} // namespace glass
