@@ -3,6 +3,7 @@
 #include "base/user_error.h"
 #include "pattern/drawing/drawing.h"
 #include "pattern/random/random_source.h"
+#include "pattern/records/methods_text.h"
 #include "pattern/settings/context_table.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
@@ -317,6 +318,22 @@ val settingRows()
     return rows;
 }
 
+// The methods paragraph of the settings, the renderer's --methods text; `sequence` may hold
+// frames and fps.
+std::string methods(const val &settings, const val &sequence)
+{
+    const Request request = requestOf(settings);
+    int frames = 1, fps = 0;
+    if (!sequence.isUndefined() && !sequence.isNull()) {
+        if (!sequence["frames"].isUndefined())
+            frames = int(wholeNumber("frames", sequence["frames"], 100000));
+        if (!sequence["fps"].isUndefined())
+            fps = int(wholeNumber("fps", sequence["fps"], 1000));
+    }
+    return methodsParagraph(request.settings, request.display, std::max(frames, 1),
+                            frames > 1 ? fps : 0);
+}
+
 // The settings beside the table's, from their own table: the display, the seed and the frame.
 val contextRows()
 {
@@ -342,4 +359,5 @@ EMSCRIPTEN_BINDINGS(glasspattern)
     emscripten::function("renderRGBAWithOptions", &glass::renderRGBA);
     emscripten::function("settingRows", &glass::settingRows);
     emscripten::function("contextRows", &glass::contextRows);
+    emscripten::function("methodsWithSequence", &glass::methods);
 }

@@ -1,5 +1,6 @@
 // The engine's module: `const gp = await GlassPattern();` then gp.render(settings) and
-// gp.renderRGBA(settings), each returning {width, height, pixels, seed, metadata}. A second
+// gp.renderRGBA(settings), each returning {width, height, pixels, seed, metadata}, and
+// gp.methods(settings), the renderer's --methods paragraph. A second
 // argument may hold metadata: false, which leaves out the metadata and its hash, and into: an
 // array of the picture's size to write the pixels into: live frames want both. Under Node the WebAssembly is read from beside this file; a browser
 // fetches it from there.
@@ -15,5 +16,7 @@ export default async function GlassPattern(options = {}) {
   const engine = await createEngine(options);
   engine.render = (settings, drawing = {}) => engine.renderWithOptions(settings, drawing);
   engine.renderRGBA = (settings, drawing = {}) => engine.renderRGBAWithOptions(settings, drawing);
+  // The methods paragraph of the settings; `sequence` may give {frames, fps}.
+  engine.methods = (settings, sequence = {}) => engine.methodsWithSequence(settings, sequence);
   return engine;
 }

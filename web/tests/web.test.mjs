@@ -99,6 +99,22 @@ test("the browser draws the renderer's pixels and metadata, setting for setting"
   }
 });
 
+test("the browser's methods paragraph is the renderer's", async () => {
+  const settings = { ppd: 40, geometry: "subpixel", distance: "12arcmin", coherence: 30,
+                     aperture: "4deg", lifetime: 3 };
+  const text = await page.evaluate(async (settings) => {
+    const { default: GlassPattern } = await import("/dist/glasspattern.mjs");
+    globalThis.engine ??= await GlassPattern();
+    return globalThis.engine.methods(settings, { frames: 60, fps: 60 });
+  }, settings);
+  const options = Object.entries(settings).flatMap(([name, value]) =>
+    [`--${name.replaceAll("_", "-")}`, String(value)]);
+  const printed = execFileSync(renderer, [...options, "--frames", "60", "--fps", "60",
+                                          "--methods"], { encoding: "utf8" });
+  assert.equal(text, printed.trim());
+  assert.match(text, /coherence 30 %/);
+});
+
 test("bad settings throw errors that name the keyword", async () => {
   const errors = await page.evaluate(() => {
     const tries = [{ coherence: 101 }, { phi: "ninety" }, { colour: 3 }, { geometry: 2 },
