@@ -9,6 +9,7 @@ from glasspattern._engine import __version__
 from glasspattern.dataset import GlassPatterns, expand_conditions
 from glasspattern.psychopy import psychopy_texture
 from glasspattern.sets import write_set
+from glasspattern.written_set import WrittenSet
 from glasspattern.signatures import frame_seed, last_seed, with_signature
 
 render = with_signature("render")
@@ -19,5 +20,5 @@ audit_cues = with_signature("audit_cues")
 methods = with_signature("methods")
 save = with_signature("save")
 
-__all__ = ["GlassPatterns", "audit_cues", "check", "expand_conditions", "frame_seed", "last_seed", "metadata", "methods",
+__all__ = ["GlassPatterns", "WrittenSet", "audit_cues", "check", "expand_conditions", "frame_seed", "last_seed", "metadata", "methods",
            "pairs", "psychopy_texture", "render", "save", "write_set"]

@@ -51,8 +51,9 @@ def expand_conditions(conditions):
 class GlassPatterns:
     """A map-style data set of Glass patterns, as torchvision's are: item i is (picture, labels).
 
-    Items run over the conditions, then the seeds, then the frames, so item i is the same in
-    every process and on every machine; the labels hold the condition's settings, the seed and
+    Items run over the seeds, then the conditions, then the frames, as write_set and the
+    renderer write them, so item i is the same in every process and on every machine and is
+    drawing i of the set write_set writes for the same arguments; the labels hold the condition's settings, the seed and
     the frame, in types a DataLoader's default collate stacks (a seed of 2**63 or more as the
     int64 of the same 64 bits: `seed % 2**64` gives it back). `transform`, if given, is applied
     to each picture (a uint8 array), `target_transform` to each item's labels. `key(i)` and
@@ -100,7 +101,7 @@ class GlassPatterns:
     def key(self, index):
         """(condition, seed, frame) of item `index` of this sequence, without drawing it."""
         combination, frame = divmod(self._item(index), self.frames)
-        condition, seed = divmod(combination, len(self.seeds))
+        seed, condition = divmod(combination, len(self.conditions))
         return self.conditions[condition], self.seeds[seed], frame
 
     def labels(self, index):

@@ -146,5 +146,17 @@ def stub_text():
         "    def __getitem__(self, index: int) -> tuple[Any, Any]: ...",
         "    def key(self, index: int) -> tuple[dict[str, Any], int, int]: ...",
         "    def labels(self, index: int) -> dict[str, Any]: ...",
+        "",
+        "class WrittenSet:",
+        "    manifest: str",
+        "    folder: str",
+        "    def __init__(self, path: Any,"
+        " transform: Optional[Callable[[numpy.ndarray], Any]] = None,"
+        " target_transform: Optional[Callable[[dict[str, Any]], Any]] = None,"
+        " channels_first: bool = False) -> None: ...",
+        "    def __len__(self) -> int: ...",
+        "    def __getitem__(self, index: int) -> tuple[Any, Any]: ...",
+        "    def row(self, index: int) -> dict[str, Any]: ...",
+        "    def labels(self, index: int) -> dict[str, Any]: ...",
         ""]
     return "\n".join(lines)

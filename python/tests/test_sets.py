@@ -16,10 +16,10 @@ import glasspattern
 CONDITIONS = {"coherence": [0, 60], "phi": [0, 90], "width": 64, "height": 48}
 
 
-def test_items_run_over_conditions_seeds_and_frames_and_are_the_renderers_drawings():
+def test_items_run_over_seeds_conditions_and_frames_and_are_the_renderers_drawings():
     patterns = glasspattern.GlassPatterns(CONDITIONS, seeds=[3, 4], frames=2)
     assert len(patterns) == 4 * 2 * 2
-    picture, labels = patterns[13]  # condition 3, seed 4, frame 0... : 13 = (3 * 2 + 0) * 2 + 1
+    picture, labels = patterns[7]  # seed 3, condition 3, frame 1: 7 = (0 * 4 + 3) * 2 + 1
     assert labels == {"coherence": 60, "phi": 90, "width": 64, "height": 48, "seed": 3,
                       "frame": 1}
     assert np.array_equal(picture, glasspattern.render(coherence=60, phi=90, width=64,
@@ -27,6 +27,7 @@ def test_items_run_over_conditions_seeds_and_frames_and_are_the_renderers_drawin
     tail = patterns[-3:]
     assert len(tail) == 3 and tail[2][1] == patterns[15][1]
     assert np.array_equal(tail[0][0], patterns[13][0])
+    assert patterns.key(8) == ({"coherence": 0, "phi": 0, "width": 64, "height": 48}, 4, 0)
     with pytest.raises(IndexError):
         patterns[16]
     listed = glasspattern.GlassPatterns([{"flow": "translational"}, {}], seeds=range(2),
@@ -233,7 +234,7 @@ def test_a_data_set_behaves_as_torchvisions_do():
         patterns[8]
     assert patterns.key(6) == ({"coherence": 50, "width": 32, "height": 24}, 2**64 - 1, 0)
     assert patterns.labels(7)["seed"] % 2**64 == 2**64 - 1
-    picture, target = patterns[5]
+    picture, target = patterns[7]  # the second seed's second condition, frame 1
     assert picture.shape == (4, 32) and target == 50
     loader = torch.utils.data.DataLoader(
         glasspattern.GlassPatterns({"width": 32, "height": 24}, seeds=[2**64 - 1, 3]),
@@ -286,3 +287,45 @@ def test_conditions_that_differ_only_in_their_masks_are_told_apart_in_the_manife
                                   seeds=[1, 2], name="{index}.png")
     with open(same, newline="") as file:
         assert "signal_mask" not in next(csv.reader(file))
+
+
+@pytest.mark.parametrize("name, manifest, depth", [
+    ("{index:06d}.png", "manifest.csv", 8),
+    ("c{coherence}/{seed}_{frame}.bmp", "manifest.jsonl", 8),
+    ("{index}.png", "manifest.csv", 16),
+])
+def test_a_written_set_reads_back_in_its_order_as_glasspatterns_draws_it(tmp_path, name,
+                                                                         manifest, depth):
+    conditions = {"coherence": [0, 60], "width": 48, "height": 32, "geometry": "subpixel",
+                  "depth": depth}
+    glasspattern.write_set(tmp_path, conditions, seeds=[5, 6], frames=2, name=name,
+                           manifest=manifest)
+    written = glasspattern.WrittenSet(tmp_path, channels_first=True)
+    drawn = glasspattern.GlassPatterns(conditions, seeds=[5, 6], frames=2)
+    assert len(written) == len(drawn) == 8
+    for index in range(len(written)):
+        picture, labels = written[index]
+        condition, seed, frame = drawn.key(index)
+        assert (labels["seed"], labels["frame"], labels["coherence"]) == \
+            (seed, frame, condition["coherence"])
+        expected = glasspattern.render(**condition, seed=seed, frame=frame,
+                                       **({"dtype": "float32"} if depth == 16 else {}))
+        if depth == 16:  # the PNG holds round(v * 257)
+            expected = np.round(expected.astype(np.float64) * 257).astype(np.uint16)
+        else:
+            assert np.array_equal(picture[0], drawn[index][0])
+        assert picture.shape == (1, 32, 48) and np.array_equal(picture[0], expected)
+
+
+def test_a_written_set_refuses_a_changed_picture_or_a_folder_of_two_manifests(tmp_path):
+    glasspattern.write_set(tmp_path, {"width": 64, "height": 48}, seeds=[1, 2])
+    written = glasspattern.WrittenSet(tmp_path / "manifest.csv")
+    first = tmp_path / written.row(0)["output"]
+    second = tmp_path / written.row(1)["output"]
+    first.write_bytes(second.read_bytes())
+    with pytest.raises(ValueError, match="changed since the set was written"):
+        written[0]
+    assert written[1][1]["seed"] == 2
+    (tmp_path / "manifest-2.jsonl").write_text("")
+    with pytest.raises(ValueError, match="holds 2 manifests"):
+        glasspattern.WrittenSet(tmp_path)
