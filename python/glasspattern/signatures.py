@@ -157,6 +157,7 @@ def stub_text():
         "    def __len__(self) -> int: ...",
         "    def __getitem__(self, index: int) -> tuple[Any, Any]: ...",
         "    def row(self, index: int) -> dict[str, Any]: ...",
+        "    def metadata(self, index: int) -> Optional[dict[str, Any]]: ...",
         "    def labels(self, index: int) -> dict[str, Any]: ...",
         ""]
     return "\n".join(lines)

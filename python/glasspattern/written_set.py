@@ -101,6 +101,18 @@ class WrittenSet:
             raise IndexError(f"index {index} is out of range for {len(self)} pictures")
         return dict(self._rows[index])
 
+    def metadata(self, index):
+        """The metadata picture `index` carries (every setting, the display, the seeds, the
+        counts), as its PNG holds it; None for a BMP, which holds none."""
+        try:
+            from PIL import Image
+        except ImportError as missing:
+            raise ImportError("WrittenSet reads pictures with Pillow: pip install pillow") \
+                from missing
+        with Image.open(os.path.join(self.folder, str(self.row(index)["output"]))) as image:
+            text = image.info.get("glasspattern")
+        return json.loads(text) if text else None
+
     def labels(self, index):
         """The labels of item `index`, without reading its picture (before target_transform)."""
         return {name: value for name, value in self.row(index).items()

@@ -315,6 +315,14 @@ def test_a_written_set_reads_back_in_its_order_as_glasspatterns_draws_it(tmp_pat
         else:
             assert np.array_equal(picture[0], drawn[index][0])
         assert picture.shape == (1, 32, 48) and np.array_equal(picture[0], expected)
+    # What the manifest leaves out, the display and the fixed settings, each PNG carries.
+    if name.endswith(".png"):
+        condition, seed, frame = drawn.key(3)
+        carried = written.metadata(3)
+        own = glasspattern.metadata(**condition, seed=seed, frame=frame)
+        assert carried["settings"] == own["settings"] and carried["picture"] == own["picture"]
+    else:
+        assert written.metadata(3) is None
 
 
 def test_a_written_set_refuses_a_changed_picture_or_a_folder_of_two_manifests(tmp_path):
