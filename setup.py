@@ -14,6 +14,7 @@ import re
 import shutil
 import subprocess
 import sys
+import sysconfig
 import tempfile
 
 from setuptools import Extension, setup
@@ -30,15 +31,55 @@ def version():
         return re.search(r"project\(GlassPattern VERSION ([0-9.]+)", file.read()).group(1)
 
 
-def missing_tools():
-    """What the build needs and this machine lacks, found before anything is built."""
-    missing = []
-    if shutil.which("cmake") is None:
-        missing.append("cmake (Debian's cmake, or pip's cmake)")
-    if not any(shutil.which(name) for name in ("c++", "g++", "clang++")):
-        missing.append("a C++20 compiler (Debian's g++)")
-    # pybind11 may be pip's or the system's, found by CMake: its absence is CMake's to say.
-    return missing
+# The commands that build the engine, and so need what is checked below.
+BUILDS = ("bdist_wheel", "build", "build_ext", "install", "develop", "editable_wheel")
+
+
+def importable(name):
+    try:
+        __import__(name)
+        return True
+    except ImportError:
+        return False
+
+
+def missing_for_build(importable=importable, which=shutil.which):
+    """What building needs and this Python or machine lacks, found before anything is built:
+    Python packages (installed for this Python with its pip) and tools (from the system)."""
+    packages, tools = [], []
+    if not importable("wheel"):
+        packages.append("wheel")
+    if not importable("setuptools"):
+        packages.append("setuptools")
+    # pybind11 may be pip's or Debian's, whose CMake files CMake finds.
+    debian_pybind11 = any(os.path.isdir(os.path.join(prefix, "pybind11"))
+                          for prefix in ("/usr/lib/cmake", "/usr/share/cmake",
+                                         "/usr/lib/x86_64-linux-gnu/cmake"))
+    if not importable("pybind11") and not debian_pybind11:
+        packages.append("pybind11")
+    if not importable("numpy"):
+        packages.append("numpy")
+    if which("cmake") is None:
+        packages.append("cmake")  # pip's cmake serves as well as the system's
+    if not any(which(name) for name in ("c++", "g++", "clang++")):
+        tools.append("a C++20 compiler (Debian's g++)")
+    include = sysconfig.get_paths().get("include", "")
+    if not os.path.isfile(os.path.join(include, "Python.h")):
+        tools.append(f"this Python's headers (Python.h in {include}; Debian's python3-dev)")
+    return packages, tools
+
+
+def refuse_if_missing():
+    packages, tools = missing_for_build()
+    if not packages and not tools:
+        return
+    said = [f"glasspattern cannot be built with {sys.executable}; missing: " +
+            "; ".join(packages + tools) + "."]
+    if packages:
+        said.append(f"For this Python: {sys.executable} -m pip install {' '.join(packages)}")
+    if tools:
+        said.append(f"From the system, on Debian: {DEBIAN}")
+    sys.exit("\n".join(said))
 
 
 def pybind11_option():
@@ -52,10 +93,7 @@ def pybind11_option():
 
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
-        missing = missing_tools()
-        if missing:
-            sys.exit("glasspattern cannot be built here; missing: " + "; ".join(missing) +
-                     f". On Debian: {DEBIAN}")
+        refuse_if_missing()
         with tempfile.TemporaryDirectory() as build:
             print("glasspattern: configuring the engine with CMake", file=sys.stderr, flush=True)
             configured = subprocess.run(
@@ -77,13 +115,9 @@ class CMakeBuild(build_ext):
             shutil.copyfile(os.path.join(built, engine), target)
 
 
-if "bdist_wheel" in sys.argv:
-    try:
-        import wheel  # noqa: F401
-    except ImportError:
-        sys.exit("glasspattern: pip builds a wheel, which needs the package wheel in this "
-                 "Python: pip install wheel (or Debian's python3-wheel), or pip install . "
-                 "without --no-build-isolation where PyPI is reachable")
-
-setup(version=version(), ext_modules=[Extension("glasspattern._engine", sources=[])],
-      cmdclass={"build_ext": CMakeBuild})
+if __name__ == "__main__":
+    # Said before setuptools reads the command, which it may not know without wheel.
+    if any(command in sys.argv for command in BUILDS):
+        refuse_if_missing()
+    setup(version=version(), ext_modules=[Extension("glasspattern._engine", sources=[])],
+          cmdclass={"build_ext": CMakeBuild})

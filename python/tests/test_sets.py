@@ -257,16 +257,23 @@ def test_a_set_in_degrees_is_named_as_given_as_the_renderers_is(tmp_path):
                                                         "manifest.csv"]
 
 
-def test_a_build_without_its_tools_says_what_is_missing_before_building(tmp_path):
+@pytest.mark.parametrize("command", ["build_ext", "bdist_wheel"])
+def test_a_build_without_its_tools_says_what_is_missing_before_building(tmp_path, command):
+    # A Python without wheel or NumPy (modules that cannot be imported stand in for them), on a
+    # machine without cmake or a compiler on the path.
     source = os.environ["GLASS_SOURCE"]
-    built = subprocess.run([sys.executable, os.path.join(source, "setup.py"), "-q", "build_ext",
-                            "--build-temp", str(tmp_path), "--build-lib", str(tmp_path)],
-                           cwd=source, env={"PATH": str(tmp_path)}, capture_output=True,
-                           text=True)
+    for name in ("wheel", "numpy"):
+        (tmp_path / f"{name}.py").write_text("raise ImportError('not here')\n")
+    built = subprocess.run([sys.executable, os.path.join(source, "setup.py"), "-q", command],
+                           cwd=source, env={"PATH": str(tmp_path), "PYTHONPATH": str(tmp_path)},
+                           capture_output=True, text=True)
     assert built.returncode != 0
-    assert "glasspattern cannot be built here; missing: cmake" in built.stderr
-    assert "a C++20 compiler" in built.stderr and "On Debian: apt-get install cmake g++" in \
-        built.stderr
+    said = built.stderr
+    assert f"glasspattern cannot be built with {sys.executable}; missing: wheel; numpy; cmake;" \
+        in said, said
+    assert f"For this Python: {sys.executable} -m pip install wheel numpy cmake" in said
+    assert "a C++20 compiler" in said and "on Debian: apt-get install cmake g++" in said
+    assert "invalid command" not in said
 
 
 def test_conditions_that_differ_only_in_their_masks_are_told_apart_in_the_manifest(tmp_path):
