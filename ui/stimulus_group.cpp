@@ -5,6 +5,7 @@
 #include "pattern/random/random_source.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
+#include "ui/window_texts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,30 +35,6 @@ QString inputName(const Setting &setting)
     return name + (setting.kind == SettingKind::Choice ? "Box" : "Edit");
 }
 
-// Names as the window's rows label them, the display as its row says it, options where a
-// setting has no row.
-std::string rowName(std::string_view name)
-{
-    const Setting *setting = findSetting(name);
-    if (setting && setting->label)
-        return setting->label;
-    constexpr std::pair<std::string_view, const char *> DisplayRow[] = {
-        {"ppd", "pixels per degree"},
-        {"viewing_distance_cm", "the eye's distance"},
-        {"screen_width_cm", "the screen's width in cm"},
-        {"screen_width_px", "the screen's width in pixels"}};
-    for (const auto &[figure, said] : DisplayRow)
-        if (name == figure)
-            return said;
-    return OptionNames.name(name);
-}
-
-std::string rowNameWithValue(std::string_view name, std::string_view value)
-{
-    return rowName(name) + " " + std::string(value);
-}
-
-const NameStyle RowNames{rowName, rowNameWithValue};
 
 int windowRows()
 {
@@ -80,7 +57,7 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
     // column further right), the unit after it.
     int rowIndex = 0;
     auto row = [&](const QString &name, const char *label, QWidget *input, int width,
-                   const char *unit) {
+                   const char *unit) -> QLabel * {
         const int column = rowIndex / perColumn;
         const int top = FirstTop - Top + rowIndex++ % perColumn * RowStep;
         const int left = InputLeft - Left + column * Width;
@@ -90,12 +67,14 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         const int columnLeft = column * Width;
         text->setGeometry(columnLeft + 8, top, left - columnLeft - Gap - 8, RowHeight);
+        QLabel *after = nullptr;
         if (unit[0] != '\0') {
-            auto *after = new QLabel(QString::fromUtf8(unit), this);
+            after = new QLabel(QString::fromUtf8(unit), this);
             after->setGeometry(left + width + Gap, top, columnLeft + Width - left - width - Gap - 4,
                                RowHeight);
         }
         m_order << input;
+        return after;
     };
 
     row(QStringLiteral("seedEdit"), "seed", seedEdit = new QLineEdit(this), BoxWidth, "");
@@ -124,9 +103,18 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
             input = edit;
         }
         // Optional fields are as wide as the boxes, so what stands in for them shows whole.
-        row(inputName(setting), setting.label, input,
-            setting.kind == SettingKind::Choice || setting.isOptional() ? BoxWidth : EditWidth,
-            setting.labelUnit);
+        QLabel *unit =
+            row(inputName(setting), setting.label, input,
+                setting.kind == SettingKind::Choice || setting.isOptional() ? BoxWidth : EditWidth,
+                setting.labelUnit);
+        // A length's unit says what was typed: deg or arcmin where degrees are given.
+        if (unit && setting.isLength())
+            connect(static_cast<QLineEdit *>(input), &QLineEdit::textChanged, unit,
+                    [unit, &setting](const QString &text) {
+                        const LengthUnit *typed = lengthUnitOf(text.trimmed().toStdString());
+                        unit->setText(QString::fromUtf8(
+                            typed && typed->perDegree != 0 ? typed->suffix : setting.labelUnit));
+                    });
         m_inputs[setting.name] = input;
     }
 }
@@ -154,7 +142,7 @@ Stimulus StimulusGroup::stimulus(const std::optional<Display> &display) const
         try {
             setting.access.set(settings, parse(setting, text, context).value);
         } catch (const InputError &error) { // a row's own mistake, named as the window labels it
-            throw UserError(spelled(error.marked(), RowNames));
+            throw UserError(spelled(error.marked(), WindowNames));
         }
     }
     return settings.stimulus;

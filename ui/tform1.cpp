@@ -224,7 +224,8 @@ WindowFields TForm1::fields() const
         .set(Field::DotSize, Edit6->text().toStdString())
         .set(Field::CanvasWidth, Edit7->text().toStdString())
         .set(Field::CanvasHeight, Edit8->text().toStdString())
-        .setTypeIndex(m_type->checkedId());
+        .setTypeIndex(m_type->checkedId())
+        .setDisplay(display());
     return fields;
 }
 
@@ -253,18 +254,41 @@ void TForm1::clearPicture(const Stimulus &stimulus)
     picture.clear(picture.width(), picture.height());
 }
 
+// Runs a drawing the fields have asked for; where the engine refuses a subpixel drawing, the
+// picture drawn before the action comes back. On the pixel grid the window's own steps stay as
+// they always were: "draw spiral" clears first of all and "draw RD" after the dot size, so a
+// field that does not read, a block size of 0 or a canvas out of range leaves the picture
+// cleared (or resized).
+void TForm1::keepingThePictureOnFailure(const Raster &before, const Stimulus &stimulus,
+                                        const std::function<void()> &draw)
+{
+    try {
+        draw();
+    } catch (const ZeroBlockSize &) {
+        throw;
+    } catch (...) {
+        if (stimulus.geometry == Geometry::Subpixel)
+            m_drawing.picture() = before;
+        throw;
+    }
+}
+
 void TForm1::Button2Click()
 {
     const std::uint64_t seed = stimulusGroup->seed().value_or(RandomSource::clockSeed());
     const Stimulus stimulus = checkedStimulus();
-    m_drawing.layField(fields().forField(stimulus, [&] { clearPicture(stimulus); }), seed);
+    const Raster before = m_drawing.picture();
+    const Settings settings = fields().forField(stimulus, [&] { clearPicture(stimulus); });
+    keepingThePictureOnFailure(before, stimulus, [&] { m_drawing.layField(settings, seed); });
     fieldSeedLabel->setText(QStringLiteral("field seed %1").arg(seed));
 }
 
 void TForm1::Button1Click()
 {
     const Stimulus stimulus = checkedStimulus();
-    m_drawing.drawPairs(fields().forPairs(stimulus, [&] { clearPicture(stimulus); }));
+    const Raster before = m_drawing.picture();
+    const Settings settings = fields().forPairs(stimulus, [&] { clearPicture(stimulus); });
+    keepingThePictureOnFailure(before, stimulus, [&] { m_drawing.drawPairs(settings); });
 }
 
 // Where a name is saved: as it is, but a Windows drive path (the default c:\quellor1.bmp), which

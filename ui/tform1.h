@@ -115,6 +115,8 @@ private:
     WindowFields fields() const;
     Stimulus checkedStimulus() const;
     void clearPicture(const Stimulus &stimulus);
+    void keepingThePictureOnFailure(const Raster &before, const Stimulus &stimulus,
+                                    const std::function<void()> &draw);
     void run(void (TForm1::*handler)());
     void showError(const QString &message);
     void fitOuterSize();

@@ -2,6 +2,8 @@
 
 #include "base/user_error.h"
 #include "pattern/geometry/grid_size.h"
+#include "pattern/settings/setting_input.h"
+#include "pattern/settings/setting_table.h"
 #include "ui/window_texts.h"
 
 #include <cmath>
@@ -47,18 +49,49 @@ WindowFields &WindowFields::setTypeIndex(int index)
     return *this;
 }
 
+WindowFields &WindowFields::setDisplay(const std::optional<Display> &display)
+{
+    m_display = display;
+    return *this;
+}
+
+std::optional<double> WindowFields::withUnit(Field field, bool whole) const
+{
+    const char *name = field == Field::BlockSizeX   ? "block_x"
+                       : field == Field::BlockSizeY ? "block_y"
+                       : field == Field::Distance   ? "distance"
+                       : field == Field::DotSize    ? "dot_size"
+                       : field == Field::CanvasWidth ? "width"
+                       : field == Field::CanvasHeight ? "height"
+                                                      : nullptr;
+    const Setting *setting = name ? findSetting(name) : nullptr;
+    if (!setting || !setting->isLength() || !lengthUnitOf(text(field)))
+        return std::nullopt;
+    try {
+        return parse(*setting, text(field), InputContext{m_display, whole}).value;
+    } catch (const UserError &error) { // named as the window names its fields
+        throw UserError(spelled(error.marked(), WindowNames));
+    }
+}
+
 std::int32_t WindowFields::whole(Field field) const
 {
     if (const std::optional<std::int32_t> number = toWholeNumber(text(field)))
         return *number;
+    if (const std::optional<double> length = withUnit(field, true))
+        return std::int32_t(*length);
     throw UserError(notAWholeNumberText(QString::fromStdString(text(field))).toStdString());
 }
 
-// A whole number, or in subpixel geometry a decimal within the whole numbers' range.
+// A whole number, or in subpixel geometry a decimal within the whole numbers' range; either
+// given with a unit as the renderer takes it.
 double WindowFields::number(Field field, const Stimulus &stimulus) const
 {
     if (const std::optional<std::int32_t> number = toWholeNumber(text(field)))
         return double(*number);
+    if (const std::optional<double> length =
+            withUnit(field, stimulus.geometry != Geometry::Subpixel))
+        return *length;
     if (stimulus.geometry == Geometry::Subpixel)
         if (const std::optional<double> number = toDecimalNumber(text(field)))
             if (std::abs(*number) <= double(std::numeric_limits<std::int32_t>::max()))

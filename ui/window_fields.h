@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pattern/settings/display.h"
 #include "pattern/settings/settings.h"
 
 #include <array>
@@ -32,6 +33,8 @@ public:
     const std::string &text(Field field) const { return m_texts[std::size_t(field)]; }
     WindowFields &set(Field field, std::string text);
     WindowFields &setTypeIndex(int index);
+    // The display a length given in degrees or minutes of arc is taken at.
+    WindowFields &setDisplay(const std::optional<Display> &display);
 
     // "draw RD": the block sizes and the dot size, then `clear`, then the canvas size.
     Settings forField(const Stimulus &stimulus, const std::function<void()> &clear) const;
@@ -43,8 +46,13 @@ private:
     std::int32_t whole(Field field) const;
     double number(Field field, const Stimulus &stimulus) const;
 
+    // A length with its unit ("15arcmin", "0.5deg", "12px"), read as the renderer reads it, or
+    // nothing for a text without one.
+    std::optional<double> withUnit(Field field, bool whole) const;
+
     std::array<std::string, 8> m_texts;
     int m_typeIndex = 0;
+    std::optional<Display> m_display;
 };
 
 } // namespace glass

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/user_error.h"
+
 #include <QString>
 
 class QApplication;
@@ -14,6 +16,10 @@ QString writeErrorText();
 QString divisionByZeroText();
 QString notAWholeNumberText(const QString &text);
 QString cannotCreateText(const QString &fileName);
+
+// Names as the window's rows label them ("coherence", "dot size"), the display as its row says it
+// ("pixels per degree"), options where a setting has no row.
+extern const NameStyle WindowNames;
 
 // Whether the window speaks English: asked for with "en" (GLASS_LANGUAGE or --language), or, when
 // nothing is asked, under any locale but a Japanese one and C or POSIX, where its texts stay as

@@ -889,6 +889,86 @@ private slots:
                      render.text(QStringLiteral("glasspattern")));
         }
     }
+
+    // The first fields take lengths with their units as the renderer does, at the display row's
+    // pixels per degree; whole pixels where pixel geometry needs them.
+    void theFirstFieldsTakeUnits()
+    {
+        TForm1 form;
+        form.show();
+        form.ppdEdit->setText(QStringLiteral("40"));
+        form.Edit3->setText(QStringLiteral("15arcmin"));
+        form.Edit6->setText(QStringLiteral("3arcmin"));
+        form.Edit7->setText(QStringLiteral("8deg"));
+        form.Edit8->setText(QStringLiteral("300px"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        const Settings &drawn = form.store().LastDrawing.settings;
+        QCOMPARE(drawn.distance, 10.0);
+        QCOMPARE(drawn.dotSize, 2.0);
+        QCOMPARE(drawn.width, 320);
+        QCOMPARE(drawn.height, 300);
+        // Not whole pixels on the pixel grid; in subpixel geometry a decimal.
+        form.Edit3->setText(QStringLiteral("14arcmin"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY(takeError(form).contains(QStringLiteral("9.33333 pixels")));
+        form.stimulusGroup->box("geometry")->setCurrentIndex(int(Geometry::Subpixel));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        QCOMPARE(form.store().LastDrawing.settings.distance, 14.0 * 40 / 60);
+        // Degrees without a display say what to give.
+        form.ppdEdit->setText(QString());
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        const QString error = takeError(form);
+        QVERIFY2(error.contains(QStringLiteral("pixels per degree")), qPrintable(error));
+    }
+
+    // A stimulus length's unit shows what was typed.
+    void aLengthsUnitFollowsWhatWasTyped()
+    {
+        TForm1 form;
+        QLineEdit *aperture = form.stimulusGroup->edit("aperture");
+        const auto unitBeside = [&] {
+            for (QLabel *label : form.stimulusGroup->findChildren<QLabel *>())
+                if (label->geometry().top() == aperture->geometry().top() &&
+                    label->geometry().left() > aperture->geometry().left())
+                    return label->text();
+            return QStringLiteral("no label");
+        };
+        QCOMPARE(unitBeside(), QStringLiteral("pixel"));
+        aperture->setText(QStringLiteral("5deg"));
+        QCOMPARE(unitBeside(), QStringLiteral("deg"));
+        aperture->setText(QStringLiteral("30arcmin"));
+        QCOMPARE(unitBeside(), QStringLiteral("arcmin"));
+        aperture->setText(QStringLiteral("120"));
+        QCOMPARE(unitBeside(), QStringLiteral("pixel"));
+    }
+
+    // What the engine refuses leaves the last good picture; a first field that does not read
+    // after the clear leaves the picture cleared, as the window always has.
+    void theLastGoodPictureStaysAfterTheEngineRefuses()
+    {
+        TForm1 form;
+        form.show();
+        form.stimulusGroup->seedEdit->setText(QStringLiteral("9"));
+        form.stimulusGroup->box("geometry")->setCurrentIndex(int(Geometry::Subpixel));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        const Raster good = form.picture();
+        QVERIFY(!blackPixels(good).isEmpty());
+        form.Edit3->setText(QStringLiteral("100000"));
+        form.Edit7->setText(QStringLiteral("48"));
+        form.Edit8->setText(QStringLiteral("48"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY(takeError(form).contains(QStringLiteral("dipoles")));
+        QCOMPARE(form.picture().width(), good.width());
+        QCOMPARE(blackPixels(form.picture()), blackPixels(good));
+        form.Edit3->setText(QStringLiteral("ten"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        takeError(form);
+        QVERIFY(blackPixels(form.picture()).isEmpty());
+    }
 };
 
 QTEST_MAIN(TForm1Test)
