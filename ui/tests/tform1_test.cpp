@@ -901,6 +901,9 @@ private slots:
         form.Edit6->setText(QStringLiteral("3arcmin"));
         form.Edit7->setText(QStringLiteral("8deg"));
         form.Edit8->setText(QStringLiteral("300px"));
+        QCOMPARE(form.Label4->text(), QStringLiteral("arcmin")); // the unit typed, beside it
+        QCOMPARE(form.Label13->text(), QStringLiteral("deg"));
+        QCOMPARE(form.Label14->text(), QStringLiteral("pixel"));
         QTest::mouseClick(form.Button2, Qt::LeftButton);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
