@@ -168,14 +168,18 @@ CueAudit auditCues(const Settings &settings, const AuditRequest &request, const 
     if (settings.randomDotsOnly)
         throw UserError("the audit compares pairs: draw the pairs, not the field alone");
     const auto started = std::chrono::steady_clock::now();
+    if (request.against < 0 || request.against > 100)
+        throw UserError(named("audit_against") + " " + std::to_string(request.against) +
+                        " is out of range: a coherence from 0 to 100");
     Settings noise = settings;
-    noise.stimulus.coherence = 0;
+    noise.stimulus.coherence = request.against;
     Drawing::check(settings);
     Drawing::check(noise);
     const CueStatistics statistics(settings);
     const std::size_t count = statistics.names().size();
     const auto seeds = std::size_t(request.seeds);
-    // Drawing 2n is seed firstSeed + 2n at coherence 0, 2n + 1 the next at the coherence asked.
+    // Drawing 2n is seed firstSeed + 2n at the coherence set against, 2n + 1 the next at the
+    // settings' own.
     std::vector<std::vector<double>> values(2 * seeds);
     splitAmongCores(int(2 * seeds), std::size_t(1) << 40, [&](int first, int last) {
         Drawing drawing;
@@ -223,6 +227,7 @@ CueAudit auditCues(const Settings &settings, const AuditRequest &request, const 
     audit.seeds = request.seeds;
     audit.frames = statistics.frames();
     audit.coherence = settings.stimulus.coherence;
+    audit.against = request.against;
     audit.threshold = request.threshold;
     audit.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -235,6 +240,7 @@ std::string auditJson(const CueAudit &audit, const NameStyle &style)
     json["seeds"] = audit.seeds;
     json["frames"] = audit.frames;
     json["coherence"] = audit.coherence;
+    json["against"] = audit.against;
     json["threshold"] = audit.threshold;
     json["null_bound"] = std::round(audit.nullBound * 1e4) / 1e4;
     json["statistics"] = nlohmann::ordered_json::array();
@@ -255,7 +261,8 @@ std::string auditJson(const CueAudit &audit, const NameStyle &style)
 
 std::string auditTable(const CueAudit &audit, const NameStyle &style)
 {
-    std::string text = "coherence " + std::to_string(audit.coherence) + " against 0, " +
+    std::string text = "coherence " + std::to_string(audit.coherence) + " against " +
+                       std::to_string(audit.against) + ", " +
                        std::to_string(audit.seeds) + " seeds a side" +
                        (audit.frames > 1 ? ", " + std::to_string(audit.frames) + " frames each"
                                          : std::string()) +

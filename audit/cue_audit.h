@@ -14,6 +14,7 @@ struct AuditRequest {
     int seeds = 100;             // a side
     std::uint64_t firstSeed = 1; // coherence 0 draws the even ones from it, the other the odd
     double threshold = 0.6;      // an area under the curve beyond it, or below 1 - it, is a cue
+    std::int32_t against = 0;    // the coherence the settings' own is set against
 };
 
 struct CueResult {
@@ -33,6 +34,7 @@ struct CueAudit {
     int seeds = 0;
     int frames = 1;
     std::int32_t coherence = 100;
+    std::int32_t against = 0;
     double threshold = 0.6;
     // The largest distance from 0.5 any statistic reaches by chance (99 % of random splits of
     // the same drawings stay within it): what is flagged lies beyond it and the threshold.
@@ -44,7 +46,7 @@ struct CueAudit {
     std::vector<std::string> flaggedByTheDrawing() const;
 };
 
-// Draws request.seeds seeds of `settings` at coherence 0 and at their coherence, every frame
+// Draws request.seeds seeds of `settings` at coherence `against` (0) and at their coherence, every frame
 // of each seed where dipoles live several, and compares each statistic's values between the
 // two. Refuses what drawing refuses, and a request out of range.
 CueAudit auditCues(const Settings &settings, const AuditRequest &request,

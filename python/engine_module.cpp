@@ -179,6 +179,7 @@ PYBIND11_MODULE(_engine, module)
         [](const char *function, std::span<const py::object> keywords, const py::object &seed,
            py::dict extras) {
             const std::optional<py::object> seeds = take(extras, "seeds");
+            const std::optional<py::object> against = take(extras, "against");
             if (extras.contains("frame"))
                 throw py::type_error("audit_cues() takes no frame: it draws the frames it "
                                      "compares itself");
@@ -194,6 +195,13 @@ PYBIND11_MODULE(_engine, module)
                                           pyText(number));
                 request.seeds = number.cast<int>();
             }
+            if (against) {
+                const py::int_ number = wholeNumber("against", *against);
+                if (below(number, 0) || py::int_(100) < number)
+                    throw py::value_error("against must be from 0 to 100, not " +
+                                          pyText(number));
+                request.against = number.cast<int>();
+            }
             CueAudit audit;
             StopFlag stop;
             std::exception_ptr failure;
@@ -204,12 +212,13 @@ PYBIND11_MODULE(_engine, module)
                 raiseFor(failure);
             return py::module_::import("json").attr("loads")(auditJson(audit, KeywordNames));
         },
-        "A cue audit of the settings: `seeds` seeds (default 100) drawn at coherence 0 and as "
-        "many at the coherence given, from `seed` (default 1) on, every frame of each where "
+        "A cue audit of the settings: `seeds` seeds (default 100) drawn at coherence `against` "
+        "(default 0) and as many at the coherence given, from `seed` (default 1) on, every frame of each where "
         "dipoles live several, and for each simple statistic the area under the ROC curve that "
         "tells them apart. Returns a dict: statistics (each with name, auc, flagged and, where "
-        "flagged, a hint of its cause and what avoids it), flagged (their names), seeds, frames, "
-        "coherence, threshold and null_bound (how far from 0.5 chance reaches).",
+        "flagged, a hint of its cause and what avoids it), flagged (their names), "
+        "flagged_by_the_drawing, seeds, frames, coherence, against, threshold and null_bound "
+        "(how far from 0.5 chance reaches).",
         settings);
     defineDrawing(
         module, "methods",

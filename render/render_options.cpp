@@ -313,6 +313,16 @@ const std::vector<Option> &allOptions()
                                       std::to_string(value));
                  line.auditSeeds = value;
              }},
+            {"--audit-against", "C",
+             "the coherence --audit-cues sets against the settings' own, from 0 to 100 "
+             "(default 0); the settings' own coherence against itself is a null comparison",
+             [](CommandLine &line, Reading &, const std::string &text) {
+                 const std::int32_t value = wholeNumber("--audit-against", text);
+                 if (value < 0 || value > 100)
+                     throw UsageError("--audit-against must be from 0 to 100, not " +
+                                      std::to_string(value));
+                 line.auditAgainst = value;
+             }},
             {"--help", nullptr, "this text (also -h)",
              [](CommandLine &line, Reading &, const std::string &) { line.help = true; }},
             {"--version", nullptr, "the program's name and version (also -V)",
@@ -544,8 +554,9 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
     if (plan.skipExisting && plan.manifest.empty())
         throw UsageError("--skip-existing needs --manifest: the manifest of the earlier run says "
                          "which drawings are complete");
-    if (isSet("--audit-seeds") && line.audit.empty())
-        throw UsageError("--audit-seeds needs --audit-cues: the file the audit is written to");
+    if ((isSet("--audit-seeds") || isSet("--audit-against")) && line.audit.empty())
+        throw UsageError(std::string(isSet("--audit-seeds") ? "--audit-seeds" : "--audit-against") +
+                         " needs --audit-cues: the file the audit is written to");
     if (isSet("--progress") && isSet("--quiet"))
         throw UsageError("--progress and --quiet ask for opposite things: give one");
     plan.settings = plan.settingsOf(0);

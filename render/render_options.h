@@ -16,6 +16,7 @@ struct CommandLine {
     bool methods = false;        // print the methods paragraph of the settings instead
     std::string audit;           // the audit's JSON; none: a run
     std::int32_t auditSeeds = 100; // a side
+    std::int32_t auditAgainst = 0; // the coherence set against the settings' own
 };
 
 // Seeds a side of a cue audit.

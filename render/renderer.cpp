@@ -50,6 +50,7 @@ void runAudit(const CommandLine &line, std::ostream &out)
         throw UsageError("--audit-cues takes one --seed, the first of the seeds it draws");
     AuditRequest request;
     request.seeds = line.auditSeeds;
+    request.against = line.auditAgainst;
     request.firstSeed = plan.seeds ? plan.seeds->front() : 1;
     const CueAudit audit = auditCues(plan.settings, request);
     const std::string json = auditJson(audit, OptionNames);

@@ -324,6 +324,7 @@ def audit_cues(
     screen_width_px: Optional[float] = None,
     signal_mask: Optional[object] = None,
     seeds: int = 100,
+    against: int = 0,
 ) -> dict[str, Any]: ...
 
 def methods(

@@ -32,9 +32,12 @@ def test_the_module_gives_the_renderers_audit(tmp_path):
     assert all("--" not in s.get("hint", "") for s in from_module["statistics"])
 
 
-def test_coherence_0_against_itself_flags_nothing():
-    # Both sides draw coherence 0, with seeds of their own: what differs is chance alone.
-    found = glasspattern.audit_cues(seeds=100, coherence=0, **ANNULUS)
+@pytest.mark.parametrize("coherence", [0, 60, 100])
+def test_a_coherence_against_itself_flags_nothing(coherence):
+    # Both sides draw the same coherence, with seeds of their own: what differs is chance alone.
+    found = glasspattern.audit_cues(seeds=100, coherence=coherence, against=coherence,
+                                    **ANNULUS)
+    assert (found["coherence"], found["against"]) == (coherence, coherence)
     assert found["flagged"] == []
     assert max(abs(s["auc"] - 0.5) for s in found["statistics"]) <= found["null_bound"]
 
