@@ -181,7 +181,11 @@ CueAudit auditCues(const Settings &settings, const AuditRequest &request, const 
     // Drawing 2n is seed firstSeed + 2n at the coherence set against, 2n + 1 the next at the
     // settings' own.
     std::vector<std::vector<double>> values(2 * seeds);
-    splitAmongCores(int(2 * seeds), std::size_t(1) << 40, [&](int first, int last) {
+    // A thread holds a drawing and the statistics' copies of its levels, about 64 bytes a pixel:
+    // as many threads as fit in 2 GiB, so a large canvas does not run the machine out of memory.
+    const double perThread = 64.0 * settings.width * settings.height + (64 << 20);
+    const auto threads = std::size_t(std::clamp(double(1U << 31) / perThread, 1.0, 1024.0));
+    splitAmongCores(int(2 * seeds), threads << 16, [&](int first, int last) {
         Drawing drawing;
         for (int n = first; n < last && !stop.requested(); ++n)
             values[std::size_t(n)] =
