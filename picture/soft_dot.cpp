@@ -40,17 +40,46 @@ double discBelow(double r, double x, double y)
 
 // The standard normal distribution's share below t, by straight lines between its values every
 // 1/1024 over [-6, 6] (within 3e-8 of it), 0 and 1 beyond: a Gaussian's pixels take a difference
-// of two, an error function's cost without calling it for each pixel edge.
-constexpr double NormalSteps = 1024, NormalFar = 6;
-const std::vector<double> normalTable = [] {
+// of two, an error function's cost without calling one for each pixel edge.
+constexpr int NormalSteps = 1024, NormalFar = 6;
+
+// The table, in plain double arithmetic that rounds alike on every machine, without the C
+// library: at t = j / 1024, erf(x) for x = |t| / sqrt 2 is 2 / sqrt(pi) e^(-x^2) times the sum of
+// 2^n x^(2n+1) / (1 3 5 ... (2n+1)), whose terms are all positive; x^2 = j^2 / 2^21 exactly, and
+// e^(-x^2) = e^(-1)^i e^(-f) for its whole part i and the rest f, e^(-f) from its series.
+std::vector<double> normalTable()
+{
+    constexpr double TwoOverRootPi = 1.1283791670955126, OverE = 0.36787944117144233;
+    const auto exponentialOfMinus = [](double y) {
+        const double whole = std::floor(y), rest = y - whole;
+        double result = 0, term = 1;
+        for (int n = 1; n < 30; ++n) {
+            result += term;
+            term *= -rest / n;
+        }
+        for (int i = 0; i < int(whole); ++i)
+            result *= OverE;
+        return result;
+    };
     std::vector<double> table(std::size_t(2 * NormalFar * NormalSteps) + 2);
-    for (std::size_t k = 0; k < table.size(); ++k)
-        table[k] = 0.5 * std::erfc(-(double(k) / NormalSteps - NormalFar) / std::numbers::sqrt2);
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const auto j = std::int64_t(k) - NormalFar * NormalSteps;
+        const double x2 = std::ldexp(double(j * j), -21), x = std::sqrt(x2);
+        double sum = 0;
+        double part = x;
+        for (int n = 0; part > sum * 1e-18 || n == 0; ++n) {
+            sum += part;
+            part *= 2 * x2 / (2 * n + 3);
+        }
+        const double erf = std::min(1.0, TwoOverRootPi * exponentialOfMinus(x2) * sum);
+        table[k] = j >= 0 ? 0.5 + 0.5 * erf : 0.5 - 0.5 * erf;
+    }
     return table;
-}();
+}
 
 double normalBelow(double t)
 {
+    static const std::vector<double> table = normalTable();
     const double at = (t + NormalFar) * NormalSteps;
     if (!(at > 0))
         return 0;
@@ -58,10 +87,15 @@ double normalBelow(double t)
         return 1;
     const auto k = std::size_t(at);
     const double f = at - double(k);
-    return normalTable[k] + f * (normalTable[k + 1] - normalTable[k]);
+    return table[k] + f * (table[k + 1] - table[k]);
 }
 
 } // namespace
+
+double SoftDot::normalShareBelow(double t)
+{
+    return normalBelow(t);
+}
 
 double discAreaInBox(double r, double left, double top, double right, double bottom)
 {

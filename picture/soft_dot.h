@@ -16,8 +16,12 @@ namespace glass {
 inline constexpr const char *GaussianDotRule =
     "each pixel takes sigma sqrt(2 pi) (P(b) - P(a)) along each axis, the integral of "
     "exp(-r^2 / 2 sigma^2) over its area, with a and b its edges less the centre over sigma and P "
-    "the normal distribution function, tabulated every 1/1024 over [-6, 6] (0.5 erfc(-t / "
-    "sqrt 2)) and read by straight lines, 0 and 1 beyond; 0 for pixels wholly beyond 4 sigma";
+    "the normal distribution function, tabulated every 1/1024 over [-6, 6] and read by straight "
+    "lines, 0 and 1 beyond; 0 for pixels wholly beyond 4 sigma. The table is worked out in plain "
+    "double arithmetic: at t = j / 1024, erf(x) for x = |t| / sqrt 2 is 2 / sqrt(pi) e^(-x^2) "
+    "times the sum of 2^n x^(2n+1) / (1 3 5 ... (2n+1)), e^(-x^2) = e^(-1)^i e^(-f) for the "
+    "whole part i of x^2 and the rest f, e^(-f) from 29 terms of its series; P(t) = (1 + erf) / 2 "
+    "for t >= 0, (1 - erf) / 2 below";
 
 class SoftDot
 {
@@ -68,6 +72,9 @@ public:
     Factors factorsFor(int columns, int rows) const;
     // Only where isSeparable, into factors from factorsFor with the box's size or more.
     void separate(double x, double y, Box box, Factors &factors) const;
+
+    // The standard normal distribution's share below t, as Gaussian dots read it.
+    static double normalShareBelow(double t);
 
 private:
     // The pixels [first, last] a dot centred at `at` touches along an axis: those its box

@@ -89,6 +89,29 @@ TEST(SoftDot, AGaussiansLightDoesNotDependOnWhereItFallsInAPixel)
     }
 }
 
+// Worked out without the C library, the normal distribution Gaussian dots read agrees with it.
+TEST(SoftDot, TheNormalDistributionIsTheLibrarys)
+{
+    double worst = 0;
+    for (int k = -700000; k <= 700000; ++k) {
+        const double t = k * 1e-5 + 0.3e-5;
+        worst = std::max(worst, std::abs(SoftDot::normalShareBelow(t) -
+                                         0.5 * std::erfc(-t / std::numbers::sqrt2)));
+    }
+    EXPECT_LT(worst, 3.1e-8);
+    // At the table's own points, to the last few bits.
+    double atPoints = 0;
+    for (int j = -6 * 1024 + 1; j < 6 * 1024; ++j) {
+        const double t = j / 1024.0;
+        atPoints = std::max(atPoints, std::abs(SoftDot::normalShareBelow(t) -
+                                               0.5 * std::erfc(-t / std::numbers::sqrt2)));
+    }
+    EXPECT_LT(atPoints, 1e-14);
+    EXPECT_EQ(SoftDot::normalShareBelow(-6.5), 0);
+    EXPECT_EQ(SoftDot::normalShareBelow(6.5), 1);
+    EXPECT_EQ(SoftDot::normalShareBelow(0), 0.5);
+}
+
 TEST(SoftDot, APixelTakesTheShareOfTheDiscInsideIt)
 {
     SoftDot::Patch patch;
