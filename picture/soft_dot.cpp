@@ -105,12 +105,61 @@ double discAreaInBox(double r, double left, double top, double right, double bot
            discBelow(r, left, top);
 }
 
+// Rows of a Gaussian's table of weights: the first pixel's share of the reach in 1/1024ths.
+constexpr int WeightRows = 1024;
+// Tables for dots up to this many pixels across; wider dots take each weight from the
+// distribution itself (they are few on any canvas).
+constexpr int MostTabledSpan = 128;
+
 SoftDot::SoftDot(DotShape shape, double size, double sigma)
     : m_shape(shape), m_half(size / 2), m_sigma(sigma),
       m_reach(shape == DotShape::Gaussian ? 4 * sigma
               : shape == DotShape::Round  ? size / 2
                                           : size / 2 * std::numbers::sqrt2)
-{}
+{
+    if (shape != DotShape::Gaussian || !(sigma > 0) || 8 * sigma + 2 > MostTabledSpan)
+        return;
+    m_span = int(std::ceil(8 * sigma)) + 2;
+    auto weights = std::make_shared<std::vector<double>>(std::size_t(WeightRows + 1) *
+                                                         std::size_t(m_span));
+    const double scale = sigma * std::sqrt(2 * std::numbers::pi), inverse = 1 / sigma;
+    for (int row = 0; row <= WeightRows; ++row) {
+        // Pixel k of the dot spans [k - 4 sigma - u, k + 1 - 4 sigma - u) about its centre.
+        const double u = double(row) / WeightRows;
+        double below = normalBelow((-4 * sigma - u) * inverse);
+        for (int k = 0; k < m_span; ++k) {
+            const double above = normalBelow((k + 1 - 4 * sigma - u) * inverse);
+            (*weights)[std::size_t(row) * std::size_t(m_span) + std::size_t(k)] =
+                scale * (above - below);
+            below = above;
+        }
+    }
+    m_weights = std::move(weights);
+}
+
+void SoftDot::gaussianAlong(double at, int first, int skip, int count, float *out) const
+{
+    if (m_weights) {
+        const double u = std::clamp((at - 4 * m_sigma) - first, 0.0, 1.0) * WeightRows;
+        const int row = std::min(int(u), WeightRows - 1);
+        const double f = u - row;
+        const double *low = m_weights->data() + std::size_t(row) * std::size_t(m_span) +
+                            std::size_t(skip);
+        const double *high = low + m_span;
+        for (int i = 0; i < count; ++i)
+            out[i] = float(low[i] + f * (high[i] - low[i]));
+        return;
+    }
+    // Each pixel's integral along the axis: sigma sqrt(2 pi) times the normal distribution's
+    // share between its edges, so the weights sum to the Gaussian's whole integral.
+    const double scale = m_sigma * std::sqrt(2 * std::numbers::pi), inverse = 1 / m_sigma;
+    double below = normalBelow((first + skip - at) * inverse);
+    for (int i = 0; i < count; ++i) {
+        const double above = normalBelow((first + skip + i + 1 - at) * inverse);
+        out[i] = float(scale * (above - below));
+        below = above;
+    }
+}
 
 SoftDot::Factors SoftDot::factorsFor(int columns, int rows) const
 {
@@ -166,21 +215,8 @@ void SoftDot::separate(double x, double y, Box box, Factors &factors) const
     }
     if (columns == 0 || rows == 0)
         return;
-    // Each pixel's integral along an axis: sigma sqrt(2 pi) times the normal distribution's
-    // share between its edges, so a row's weights sum to the Gaussian's whole integral.
-    const double scale = m_sigma * std::sqrt(2 * std::numbers::pi), inverse = 1 / m_sigma;
-    double below = normalBelow((factors.left - x) * inverse);
-    for (int i = 0; i < columns; ++i) {
-        const double above = normalBelow((factors.left + i + 1 - x) * inverse);
-        across[i] = float(scale * (above - below));
-        below = above;
-    }
-    below = normalBelow((factors.top - y) * inverse);
-    for (int j = 0; j < rows; ++j) {
-        const double above = normalBelow((factors.top + j + 1 - y) * inverse);
-        down[j] = float(scale * (above - below));
-        below = above;
-    }
+    gaussianAlong(x, firstX, factors.left - firstX, columns, across);
+    gaussianAlong(y, firstY, factors.top - firstY, rows, down);
     // Within 4 sigma of the centre, by each pixel's nearest point. Non-negative floats order as
     // their bits do, so the test is an integer comparison, which vectorises without a branch (a
     // float comparison could trap, so the compiler keeps it a branch).

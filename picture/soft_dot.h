@@ -4,6 +4,7 @@
 #include "picture/dot_stamp.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace glass {
@@ -16,12 +17,15 @@ namespace glass {
 inline constexpr const char *GaussianDotRule =
     "each pixel takes sigma sqrt(2 pi) (P(b) - P(a)) along each axis, the integral of "
     "exp(-r^2 / 2 sigma^2) over its area, with a and b its edges less the centre over sigma and P "
-    "the normal distribution function, tabulated every 1/1024 over [-6, 6] and read by straight "
-    "lines, 0 and 1 beyond; 0 for pixels wholly beyond 4 sigma. The table is worked out in plain "
-    "double arithmetic: at t = j / 1024, erf(x) for x = |t| / sqrt 2 is 2 / sqrt(pi) e^(-x^2) "
-    "times the sum of 2^n x^(2n+1) / (1 3 5 ... (2n+1)), e^(-x^2) = e^(-1)^i e^(-f) for the "
-    "whole part i of x^2 and the rest f, e^(-f) from 29 terms of its series; P(t) = (1 + erf) / 2 "
-    "for t >= 0, (1 - erf) / 2 below";
+    "the normal distribution function; 0 for pixels wholly beyond 4 sigma of the centre. Up to "
+    "8 sigma + 2 = 128 pixels across, the weights along an axis come from a table of the pixels "
+    "from the first, floor(c - 4 sigma), for u = (c - 4 sigma) - floor(c - 4 sigma) at every "
+    "1/1024, read by a straight line in u; wider dots read P itself. P is tabulated every 1/1024 "
+    "over [-6, 6] and read by straight lines, 0 and 1 beyond, worked out in plain double "
+    "arithmetic: at t = j / 1024, erf(x) for x = |t| / sqrt 2 is 2 / sqrt(pi) e^(-x^2) times the "
+    "sum of 2^n x^(2n+1) / (1 3 5 ... (2n+1)), e^(-x^2) = e^(-1)^i e^(-f) for the whole part i "
+    "of x^2 and the rest f, e^(-f) from 29 terms of its series; P(t) = (1 + erf) / 2 for t >= 0, "
+    "(1 - erf) / 2 below";
 
 class SoftDot
 {
@@ -100,10 +104,19 @@ private:
         return whole + (value > whole ? 1 : 0);
     }
 
+    // A Gaussian's weights along an axis for the pixels [first + skip, first + skip + count), by
+    // where its reach begins in its first pixel: from the table where there is one.
+    void gaussianAlong(double at, int first, int skip, int count, float *weights) const;
+
     DotShape m_shape;
     double m_half;  // half the size
     double m_sigma; // Gaussian dots
     double m_reach;
+    // Gaussian dots: the weights of the pixels from the first, for each 1/1024 of a pixel where
+    // the reach may begin in it (rows 0 to 1024, m_span weights a row), so a dot's weights are a
+    // straight line between two rows; none for dots too wide for a table.
+    std::shared_ptr<const std::vector<double>> m_weights;
+    int m_span = 0;
 };
 
 // The area of the disc of radius r about the origin inside the box [left, right) x [top, bottom).

@@ -75,7 +75,7 @@ TEST(SoftDot, InkIsTheDotsAreaAndItsCentroidIsItsCentre)
 TEST(SoftDot, AGaussiansLightDoesNotDependOnWhereItFallsInAPixel)
 {
     const double pi = std::numbers::pi;
-    for (const double sigma : {0.3, 0.5, 0.8, 1.3}) {
+    for (const double sigma : {0.3, 0.5, 0.8, 1.3, 20.0}) { // the last without a table
         const SoftDot dot(DotShape::Gaussian, 0, sigma);
         double least = 1e9, most = 0;
         for (int a = 0; a < 20; ++a)
@@ -87,6 +87,34 @@ TEST(SoftDot, AGaussiansLightDoesNotDependOnWhereItFallsInAPixel)
         EXPECT_LT(most / least - 1, 0.005) << sigma;
         EXPECT_NEAR(most, 2 * pi * sigma * sigma, 0.005 * 2 * pi * sigma * sigma) << sigma;
     }
+}
+
+// Each pixel of a Gaussian dot weighs the integral of exp(-r^2 / 2 sigma^2) over its area, as
+// the error function gives it independently; pixels wholly beyond 4 sigma weigh nothing.
+TEST(SoftDot, AGaussianPixelWeighsItsIntegral)
+{
+    const auto share = [](double t) { return 0.5 * std::erfc(-t / std::numbers::sqrt2); };
+    for (const double sigma : {0.5, 1.3, 20.0})
+        for (const auto &at : {std::pair{40.0, 70.0}, std::pair{40.37, 70.91}, {12.999, 5.5}}) {
+            const SoftDot dot(DotShape::Gaussian, 0, sigma);
+            SoftDot::Patch patch;
+            dot.cover(at.first, at.second, patch);
+            double worst = 0, dropped = 0;
+            for (int j = 0; j < patch.rows; ++j)
+                for (int i = 0; i < patch.columns; ++i) {
+                    const double x = patch.left + i - at.first, y = patch.top + j - at.second;
+                    const double integral = 2 * std::numbers::pi * sigma * sigma *
+                                            (share((x + 1) / sigma) - share(x / sigma)) *
+                                            (share((y + 1) / sigma) - share(y / sigma));
+                    const double w = patch.weights[std::size_t(j * patch.columns + i)];
+                    if (w > 0)
+                        worst = std::max(worst, std::abs(w - integral));
+                    else
+                        dropped = std::max(dropped, integral);
+                }
+            EXPECT_LT(worst, 2e-6) << sigma; // weights are at most 1
+            EXPECT_LT(dropped, 3.5e-4) << sigma; // e^-8 of the peak, the tail beyond 4 sigma
+        }
 }
 
 // Worked out without the C library, the normal distribution Gaussian dots read agrees with it.
