@@ -1,9 +1,9 @@
 #include "audit/cue_audit.h"
 
 #include "audit/cue_statistics.h"
-#include "pattern/settings/setting_table.h"
 #include "base/split_among_cores.h"
 #include "pattern/drawing/drawing.h"
+#include "pattern/settings/setting_table.h"
 
 #include <nlohmann/json.hpp>
 
@@ -73,15 +73,16 @@ std::string hintFor(const CueStatisticName &statistic, const Settings &settings)
         if (stimulus.blend == Blend::Over && stimulus.geometry == Geometry::Subpixel)
             return "overlapping dots paint over one another under " + named("blend", "over") +
                    ", and dipoles along the flow overlap their neighbours otherwise than random "
-                   "ones: the pattern's own; " + named("blend", "add") +
-                   " with levels that do not clip avoids it";
+                   "ones: the pattern's own; " +
+                   named("blend", "add") + " with levels that do not clip avoids it";
         if (stimulus.blend == Blend::Add)
             return "added dots that clip at 0 or 255 lose light by how they overlap: use a "
-                   "background between " + named("dark") + " and " + named("light") +
+                   "background between " +
+                   named("dark") + " and " + named("light") +
                    " far enough from both, or fewer dipoles";
         return "dots drawn over one another on the pixel grid overlap by their direction: "
-               "the pattern's own on the pixel grid; " + named("geometry", "subpixel") + " with " +
-               named("blend", "add") + " avoids it";
+               "the pattern's own on the pixel grid; " +
+               named("geometry", "subpixel") + " with " + named("blend", "add") + " avoids it";
     case CueFamily::CanvasEdge:
     case CueFamily::ApertureEdge:
         if (stimulus.geometry == Geometry::Pixel || stimulus.edge == Edge::WholeDipoles)
@@ -92,12 +93,13 @@ std::string hintFor(const CueStatisticName &statistic, const Settings &settings)
         return "the signal region's edge shows: dots and contrast on its two sides differ";
     case CueFamily::Centre:
         return "the flow's centre: dipoles along the flow leave it emptier or fuller than random "
-               "ones, the pattern's own; give " + named("inner") + " at least " + d + " px";
+               "ones, the pattern's own; give " +
+               named("inner") + " at least " + d + " px";
     case CueFamily::Partnerless:
         return "a sharp edge hides the other dot of a dipole that crosses it, which depends on "
                "the dipoles' direction against the edge: the pattern's own wherever an edge cuts "
-               "it; a soft " + named("aperture_edge") + " of a few " + named("distance") +
-               " fades those dots";
+               "it; a soft " +
+               named("aperture_edge") + " of a few " + named("distance") + " fades those dots";
     case CueFamily::Neighbours:
         if (stimulus.minSeparation > 0)
             return "dipoles kept apart by " + named("min_separation") +
@@ -108,7 +110,6 @@ std::string hintFor(const CueStatisticName &statistic, const Settings &settings)
     }
     return {};
 }
-
 
 // Whether a cue in the statistic belongs to the pattern under these settings.
 bool isPatternOwn(const CueStatisticName &statistic, const Settings &settings)
@@ -146,7 +147,6 @@ std::vector<std::string> CueAudit::flaggedByTheDrawing() const
             names.push_back(result.name);
     return names;
 }
-
 
 std::vector<std::string> CueAudit::flagged() const
 {
@@ -188,9 +188,8 @@ CueAudit auditCues(const Settings &settings, const AuditRequest &request, const 
     splitAmongCores(int(2 * seeds), threads << 16, [&](int first, int last) {
         Drawing drawing;
         for (int n = first; n < last && !stop.requested(); ++n)
-            values[std::size_t(n)] =
-                statistics.measure(n % 2 ? settings : noise, request.firstSeed + std::uint64_t(n),
-                                   drawing);
+            values[std::size_t(n)] = statistics.measure(
+                n % 2 ? settings : noise, request.firstSeed + std::uint64_t(n), drawing);
     });
     throwIfStopped(stop);
 
@@ -265,15 +264,13 @@ std::string auditJson(const CueAudit &audit, const NameStyle &style)
 
 std::string auditTable(const CueAudit &audit, const NameStyle &style)
 {
-    std::string text = "coherence " + std::to_string(audit.coherence) + " against " +
-                       std::to_string(audit.against) + ", " +
-                       std::to_string(audit.seeds) + " seeds a side" +
-                       (audit.frames > 1 ? ", " + std::to_string(audit.frames) + " frames each"
-                                         : std::string()) +
-                       "; flagged beyond " + numberText(audit.threshold) + " or " +
-                       numberText(std::round((1 - audit.threshold) * 1e4) / 1e4) +
-                       " (chance reaches " +
-                       numberText(std::round((0.5 + audit.nullBound) * 1e3) / 1e3) + ")\n";
+    std::string text =
+        "coherence " + std::to_string(audit.coherence) + " against " +
+        std::to_string(audit.against) + ", " + std::to_string(audit.seeds) + " seeds a side" +
+        (audit.frames > 1 ? ", " + std::to_string(audit.frames) + " frames each" : std::string()) +
+        "; flagged beyond " + numberText(audit.threshold) + " or " +
+        numberText(std::round((1 - audit.threshold) * 1e4) / 1e4) + " (chance reaches " +
+        numberText(std::round((0.5 + audit.nullBound) * 1e3) / 1e3) + ")\n";
     std::size_t wide = 0;
     for (const CueResult &result : audit.statistics)
         wide = std::max(wide, result.name.size());
@@ -291,8 +288,8 @@ std::string auditTable(const CueAudit &audit, const NameStyle &style)
         return text;
     }
     const std::size_t ours = audit.flaggedByTheDrawing().size();
-    text += std::to_string(flagged.size()) + " flagged, " + std::to_string(ours) +
-            " of them" + " by how the pattern is drawn:\n";
+    text += std::to_string(flagged.size()) + " flagged, " + std::to_string(ours) + " of them" +
+            " by how the pattern is drawn:\n";
     for (const CueResult &result : audit.statistics)
         if (result.flagged)
             text += "  " + result.name + ": " + spelled(result.hint, style) + "\n";

@@ -46,8 +46,8 @@ struct CueAudit {
     std::vector<std::string> flaggedByTheDrawing() const;
 };
 
-// Draws request.seeds seeds of `settings` at coherence `against` (0) and at their coherence, every frame
-// of each seed where dipoles live several, and compares each statistic's values between the
+// Draws request.seeds seeds of `settings` at coherence `against` (0) and at their coherence, every
+// frame of each seed where dipoles live several, and compares each statistic's values between the
 // two. Refuses what drawing refuses, and a request out of range.
 CueAudit auditCues(const Settings &settings, const AuditRequest &request,
                    const StopFlag &stop = StopFlag::never());

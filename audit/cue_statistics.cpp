@@ -1,9 +1,9 @@
 #include "audit/cue_statistics.h"
 
-#include "pattern/settings/setting_table.h"
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/geometry/signal_region.h"
 #include "pattern/records/pair_record.h"
+#include "pattern/settings/setting_table.h"
 
 #include <algorithm>
 #include <array>
@@ -77,7 +77,8 @@ std::vector<double> squaredDistances(const std::vector<bool> &from, int width, i
             d[std::size_t(y) * std::size_t(width) + std::size_t(x)] = line[std::size_t(y)];
     }
     for (int y = 0; y < height; ++y) {
-        line.assign(d.begin() + std::ptrdiff_t(y) * width, d.begin() + std::ptrdiff_t(y + 1) * width);
+        line.assign(d.begin() + std::ptrdiff_t(y) * width,
+                    d.begin() + std::ptrdiff_t(y + 1) * width);
         pass(line, width);
         std::copy(line.begin(), line.end(), d.begin() + std::ptrdiff_t(y) * width);
     }
@@ -102,9 +103,9 @@ void blurInto(const std::vector<double> &from, int width, int height, std::vecto
         for (int x = 0; x < width; ++x) {
             double sum = 0;
             for (int t = -2; t <= 2; ++t)
-                sum += Taps[t + 2] * across[std::size_t(std::clamp(y + t, 0, height - 1)) *
-                                                std::size_t(width) +
-                                            std::size_t(x)];
+                sum += Taps[t + 2] *
+                       across[std::size_t(std::clamp(y + t, 0, height - 1)) * std::size_t(width) +
+                              std::size_t(x)];
             to[std::size_t(y) * std::size_t(width) + std::size_t(x)] = sum;
         }
 }
@@ -122,8 +123,7 @@ void CueStatistics::addZone(CueFamily family, std::vector<std::string> bands,
 }
 
 CueStatistics::CueStatistics(const Settings &settings)
-    : m_width(settings.width), m_height(settings.height),
-      m_background(settings.stimulus.background)
+    : m_width(settings.width), m_height(settings.height), m_background(settings.stimulus.background)
 {
     const Stimulus &stimulus = settings.stimulus;
     const double d = settings.distance * (stimulus.groupDots - 1);
@@ -141,7 +141,7 @@ CueStatistics::CueStatistics(const Settings &settings)
     };
     const auto bandOfDepth = [&](double depth) {
         return depth >= 0 && depth < BandsByAnEdge * bandWidth ? std::int8_t(depth / bandWidth)
-                                                                : std::int8_t(-1);
+                                                               : std::int8_t(-1);
     };
     const auto radiusAt = [&](int x, int y) {
         return std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y);
@@ -150,8 +150,8 @@ CueStatistics::CueStatistics(const Settings &settings)
     std::vector<std::int8_t> of(pixels);
     for (int y = 0; y < m_height; ++y)
         for (int x = 0; x < m_width; ++x)
-            of[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = bandOfDepth(
-                std::min({x + 0.5, m_width - x - 0.5, y + 0.5, m_height - y - 0.5}));
+            of[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] =
+                bandOfDepth(std::min({x + 0.5, m_width - x - 0.5, y + 0.5, m_height - y - 0.5}));
     addZone(CueFamily::CanvasEdge, edgeBands("canvas edge", "inside"), of);
 
     if (stimulus.aperture > 0) {
@@ -206,8 +206,9 @@ CueStatistics::CueStatistics(const Settings &settings)
             of[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = band;
         }
     addZone(CueFamily::Centre,
-            {"centre 0-" + lengthText(d / 2) + " px", "centre " + lengthText(d / 2) + "-" +
-             lengthText(d) + " px", "centre " + lengthText(d) + "-" + lengthText(2 * d) + " px"},
+            {"centre 0-" + lengthText(d / 2) + " px",
+             "centre " + lengthText(d / 2) + "-" + lengthText(d) + " px",
+             "centre " + lengthText(d) + "-" + lengthText(2 * d) + " px"},
             of);
 
     m_names.push_back({"mean grey", CueFamily::Light});
@@ -331,11 +332,13 @@ std::vector<double> CueStatistics::measure(const Settings &settings, std::uint64
             std::vector<double> count(zone.bands.size()), energy(zone.bands.size());
             for (std::size_t n = 0; n < pixels; ++n)
                 if (const int band = zone.bandOf[n]; band >= 0)
-                    energy[std::size_t(band)] += (level[n] - m_background) * (level[n] - m_background);
+                    energy[std::size_t(band)] +=
+                        (level[n] - m_background) * (level[n] - m_background);
             for (const Dot &dot : dots) {
                 if (!(dot.x >= 0 && dot.x < m_width && dot.y >= 0 && dot.y < m_height))
                     continue;
-                const std::size_t n = std::size_t(dot.y) * std::size_t(m_width) + std::size_t(dot.x);
+                const std::size_t n =
+                    std::size_t(dot.y) * std::size_t(m_width) + std::size_t(dot.x);
                 if (const int band = zone.bandOf[n]; band >= 0)
                     count[std::size_t(band)] += 1;
             }

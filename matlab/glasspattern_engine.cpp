@@ -77,15 +77,16 @@ std::uint64_t wholeNumber(const std::string &name, const mxArray *value, std::ui
 {
     if (mxIsChar(value)) {
         try {
-            return name == "seed" ? seedFrom(textOf(value)) : std::uint64_t(frameFrom(textOf(value)));
+            return name == "seed" ? seedFrom(textOf(value))
+                                  : std::uint64_t(frameFrom(textOf(value)));
         } catch (const UserError &error) {
             fail("setting", error.in(MatlabNames));
         }
     }
     if (!isScalarNumber(value) || mxIsLogical(value))
         fail("type", quotedName(name) + " takes one whole number, not a " +
-                         std::to_string(mxGetM(value)) + "x" + std::to_string(mxGetN(value)) +
-                         " " + classOf(value));
+                         std::to_string(mxGetM(value)) + "x" + std::to_string(mxGetN(value)) + " " +
+                         classOf(value));
     if (mxGetClassID(value) == mxUINT64_CLASS) {
         const std::uint64_t whole = *static_cast<const std::uint64_t *>(mxGetData(value));
         if (whole > most)
@@ -94,8 +95,7 @@ std::uint64_t wholeNumber(const std::string &name, const mxArray *value, std::ui
     }
     const double number = mxGetScalar(value);
     // Doubles hold whole numbers exactly up to 2^53; beyond, give a uint64 or a text.
-    if (!(number >= 0) || number != std::floor(number) || number > 0x1p53 ||
-        number > double(most))
+    if (!(number >= 0) || number != std::floor(number) || number > 0x1p53 || number > double(most))
         fail("setting", quotedName(name) + " must be a whole number from 0 to " +
                             std::to_string(std::min<std::uint64_t>(most, std::uint64_t(1) << 53)) +
                             " (a uint64 or a text for more), not " + numberText(number));
@@ -172,8 +172,8 @@ Call callOf(int count, const mxArray *const *values, bool takesDtype)
                 call.seed = wholeNumber(name, value, ~std::uint64_t{0});
                 break;
             case ContextKind::Frame:
-                call.frame = std::int64_t(
-                    wholeNumber(name, value, std::uint64_t(std::numeric_limits<std::int64_t>::max())));
+                call.frame = std::int64_t(wholeNumber(
+                    name, value, std::uint64_t(std::numeric_limits<std::int64_t>::max())));
                 break;
             case ContextKind::DisplayFigure:
                 if (!isScalarNumber(value) || mxIsLogical(value))
@@ -266,8 +266,8 @@ mxArray *pictureOf(const Drawing &drawing, const std::string &dtype)
     const GreyField *levels = drawing.levels();
     for (std::size_t y = 0; y < height; ++y)
         for (std::size_t x = 0; x < width; ++x)
-            data[x * height + y] = levels ? double(levels->row(int(y))[x])
-                                          : double(picture.row(int(y))[x]);
+            data[x * height + y] =
+                levels ? double(levels->row(int(y))[x]) : double(picture.row(int(y))[x]);
     return array;
 }
 

@@ -120,8 +120,8 @@ SoftDot::SoftDot(DotShape shape, double size, double sigma)
     if (shape != DotShape::Gaussian || !(sigma > 0) || 8 * sigma + 2 > MostTabledSpan)
         return;
     m_span = int(std::ceil(8 * sigma)) + 2;
-    auto weights = std::make_shared<std::vector<double>>(std::size_t(WeightRows + 1) *
-                                                         std::size_t(m_span));
+    auto weights =
+        std::make_shared<std::vector<double>>(std::size_t(WeightRows + 1) * std::size_t(m_span));
     const double scale = sigma * std::sqrt(2 * std::numbers::pi), inverse = 1 / sigma;
     for (int row = 0; row <= WeightRows; ++row) {
         // Pixel k of the dot spans [k - 4 sigma - u, k + 1 - 4 sigma - u) about its centre.
@@ -143,8 +143,8 @@ void SoftDot::gaussianAlong(double at, int first, int skip, int count, float *ou
         const double u = std::clamp((at - 4 * m_sigma) - first, 0.0, 1.0) * WeightRows;
         const int row = std::min(int(u), WeightRows - 1);
         const double f = u - row;
-        const double *low = m_weights->data() + std::size_t(row) * std::size_t(m_span) +
-                            std::size_t(skip);
+        const double *low =
+            m_weights->data() + std::size_t(row) * std::size_t(m_span) + std::size_t(skip);
         const double *high = low + m_span;
         for (int i = 0; i < count; ++i)
             out[i] = float(low[i] + f * (high[i] - low[i]));

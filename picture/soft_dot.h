@@ -48,10 +48,10 @@ public:
     void cover(double x, double y, Patch &patch) const;
 
     // Squares and Gaussians as a factor across times one down: pixel (left + i, top + j) weighs
-    // across[i] * down[j], or 0 where squares[i] > reach[j] (a Gaussian's pixels wholly beyond 4 sigma,
-    // squared distances as float bits). cover's weights, without writing a patch, and only those
-    // of the pixels in a box: a drawing's band, so a large dot costs no more than the pixels it
-    // sets. Sized once for the box (factorsFor), so a dot allocates nothing.
+    // across[i] * down[j], or 0 where squares[i] > reach[j] (a Gaussian's pixels wholly beyond 4
+    // sigma, squared distances as float bits). cover's weights, without writing a patch, and only
+    // those of the pixels in a box: a drawing's band, so a large dot costs no more than the pixels
+    // it sets. Sized once for the box (factorsFor), so a dot allocates nothing.
     struct Box {
         int left, top, right, bottom; // [left, right) x [top, bottom)
     };

@@ -191,15 +191,13 @@ PYBIND11_MODULE(_engine, module)
             if (seeds) {
                 const py::int_ number = wholeNumber("seeds", *seeds);
                 if (below(number, 10) || py::int_(100000) < number)
-                    throw py::value_error("seeds must be from 10 to 100000, not " +
-                                          pyText(number));
+                    throw py::value_error("seeds must be from 10 to 100000, not " + pyText(number));
                 request.seeds = number.cast<int>();
             }
             if (against) {
                 const py::int_ number = wholeNumber("against", *against);
                 if (below(number, 0) || py::int_(100) < number)
-                    throw py::value_error("against must be from 0 to 100, not " +
-                                          pyText(number));
+                    throw py::value_error("against must be from 0 to 100, not " + pyText(number));
                 request.against = number.cast<int>();
             }
             CueAudit audit;
@@ -213,7 +211,8 @@ PYBIND11_MODULE(_engine, module)
             return py::module_::import("json").attr("loads")(auditJson(audit, KeywordNames));
         },
         "A cue audit of the settings: `seeds` seeds (default 100) drawn at coherence `against` "
-        "(default 0) and as many at the coherence given, from `seed` (default 1) on, every frame of each where "
+        "(default 0) and as many at the coherence given, from `seed` (default 1) on, every frame "
+        "of each where "
         "dipoles live several, and for each simple statistic the area under the ROC curve that "
         "tells them apart. Returns a dict: statistics (each with name, auc, flagged and, where "
         "flagged, a hint of its cause and what avoids it), flagged (their names), "

@@ -302,8 +302,8 @@ const std::vector<Option> &allOptions()
                  line.audit = text;
              }},
             {"--audit-seeds", "N",
-             "seeds a side of --audit-cues, from " + std::to_string(AuditSeedsRange.min) +
-                 " to " + std::to_string(AuditSeedsRange.max) + " (default 100)",
+             "seeds a side of --audit-cues, from " + std::to_string(AuditSeedsRange.min) + " to " +
+                 std::to_string(AuditSeedsRange.max) + " (default 100)",
              [](CommandLine &line, Reading &, const std::string &text) {
                  const std::int32_t value = wholeNumber("--audit-seeds", text);
                  if (value < AuditSeedsRange.min || value > AuditSeedsRange.max)

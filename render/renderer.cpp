@@ -1,20 +1,20 @@
 #include "render/renderer.h"
 
+#include "audit/cue_audit.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/geometry/grid_size.h"
 #include "pattern/random/random_source.h"
+#include "pattern/records/methods_text.h"
 #include "picture/file_error.h"
 #include "picture/picture_file.h"
+#include "picture/safe_file.h"
 #include "plan/batch.h"
 #include "plan/batch_plan.h"
 #include "plan/output_names.h"
 #include "plan/usage_error.h"
 #include "plan/video_writer.h"
 #include "render/render_options.h"
-#include "audit/cue_audit.h"
-#include "pattern/records/methods_text.h"
-#include "picture/safe_file.h"
 
 #include <algorithm>
 

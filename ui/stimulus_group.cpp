@@ -35,7 +35,6 @@ QString inputName(const Setting &setting)
     return name + (setting.kind == SettingKind::Choice ? "Box" : "Edit");
 }
 
-
 int windowRows()
 {
     int rows = 1; // the seed

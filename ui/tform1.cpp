@@ -37,8 +37,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace glass {
 
@@ -105,16 +105,18 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     Label13 = windowLabel(this, "Label13", "pixel", 796, 204, 24, 12);
     Label14 = windowLabel(this, "Label14", "pixel", 796, 228, 24, 12);
     // A first field's unit shows what was typed: deg or arcmin where degrees are given.
-    for (const auto &[field, unit] : {std::pair{Edit1, Label8}, std::pair{Edit2, Label7},
-                                      std::pair{Edit3, Label4}, std::pair{Edit7, Label13},
-                                      std::pair{Edit8, Label14}})
-        connect(field, &QLineEdit::textChanged, unit, [unit, width = unit->width()](const QString &text) {
-            const LengthUnit *typed = lengthUnitOf(text.trimmed().toStdString());
-            const bool degrees = typed && typed->perDegree != 0;
-            unit->setText(degrees ? QString::fromUtf8(typed->suffix) : QStringLiteral("pixel"));
-            unit->resize(degrees ? std::max(width, unit->sizeHint().width()) : width,
-                         unit->height());
-        });
+    for (const auto &[field, unit] :
+         {std::pair{Edit1, Label8}, std::pair{Edit2, Label7}, std::pair{Edit3, Label4},
+          std::pair{Edit7, Label13}, std::pair{Edit8, Label14}})
+        connect(field, &QLineEdit::textChanged, unit,
+                [unit, width = unit->width()](const QString &text) {
+                    const LengthUnit *typed = lengthUnitOf(text.trimmed().toStdString());
+                    const bool degrees = typed && typed->perDegree != 0;
+                    unit->setText(degrees ? QString::fromUtf8(typed->suffix)
+                                          : QStringLiteral("pixel"));
+                    unit->resize(degrees ? std::max(width, unit->sizeHint().width()) : width,
+                                 unit->height());
+                });
 
     RadioGroup1 = new QGroupBox(QStringLiteral("type"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));

@@ -134,7 +134,7 @@ private:
     QList<QPair<QWidget *, QRect>> m_baseGeometry;
     Playback *m_playback = nullptr;
     std::optional<DisplayRow> m_displayRow; // made where the layout places it
-    std::uint64_t m_sequenceSeed = 0; // the field's seed when playing began
+    std::uint64_t m_sequenceSeed = 0;       // the field's seed when playing began
     std::int64_t m_frame = 0;
 };
 

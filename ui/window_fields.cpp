@@ -57,11 +57,11 @@ WindowFields &WindowFields::setDisplay(const std::optional<Display> &display)
 
 std::optional<double> WindowFields::withUnit(Field field, bool whole) const
 {
-    const char *name = field == Field::BlockSizeX   ? "block_x"
-                       : field == Field::BlockSizeY ? "block_y"
-                       : field == Field::Distance   ? "distance"
-                       : field == Field::DotSize    ? "dot_size"
-                       : field == Field::CanvasWidth ? "width"
+    const char *name = field == Field::BlockSizeX     ? "block_x"
+                       : field == Field::BlockSizeY   ? "block_y"
+                       : field == Field::Distance     ? "distance"
+                       : field == Field::DotSize      ? "dot_size"
+                       : field == Field::CanvasWidth  ? "width"
                        : field == Field::CanvasHeight ? "height"
                                                       : nullptr;
     const Setting *setting = name ? findSetting(name) : nullptr;

@@ -108,7 +108,8 @@ Request requestOf(const val &settings)
     if (!prototype.isNull() && !prototype.strictlyEquals(val::global("Object")["prototype"]))
         raise("TypeError",
               "render takes a plain object of settings, not " +
-                  (settings.instanceof(val::global("Map"))
+                  (settings.instanceof
+                   (val::global("Map"))
                        ? std::string("a Map: give Object.fromEntries(map)")
                        : std::string("one that inherits its settings: give {...settings}")));
     Request request;
@@ -189,7 +190,8 @@ Request requestOf(const val &settings)
         request.display = displayFrom(figures);
         request.settings = settingsOf(given, request.display);
         if (request.settings.stimulus.depth == 16)
-            throw UserError(named("depth") + " 16 is for PNG files: the browser's engine hands "
+            throw UserError(named("depth") +
+                            " 16 is for PNG files: the browser's engine hands "
                             "back pixels of 8 bits, so draw depth 16 with the renderer or the "
                             "module");
     } catch (const UserError &error) {

@@ -1,5 +1,6 @@
 #include "pattern/drawing/dipole_laying.h"
 
+#include "base/bit_cast.h"
 #include "base/user_error.h"
 #include "pattern/drawing/coherence.h"
 #include "pattern/drawing/dipole_ends.h"
@@ -10,7 +11,6 @@
 #include "pattern/geometry/uniform_points.h"
 #include "pattern/random/life_generator.h"
 #include "pattern/random/random_source.h"
-#include "base/bit_cast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,11 +176,10 @@ void checkSeparation(const Settings &settings, std::size_t dipoles, const Dipole
     const double separation = settings.stimulus.minSeparation;
     if (!(separation > 0) || dipoles == 0)
         return;
-    const double most =
-        mostSeparation(std::size_t(settings.stimulus.groupDots) * dipoles, region);
+    const double most = mostSeparation(std::size_t(settings.stimulus.groupDots) * dipoles, region);
     if (separation > most)
-        throw UserError(named("min_separation") + " " + numberText(separation) +
-                        " leaves these " + std::to_string(dipoles) +
+        throw UserError(named("min_separation") + " " + numberText(separation) + " leaves these " +
+                        std::to_string(dipoles) +
                         " dipoles too little room: the largest separation that fits is " +
                         numberText(std::floor(most * 100) / 100) + " pixels");
 }
@@ -252,8 +251,8 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
     } else if (cutDots) { // every cell whose points may lie in the region
         const double firstColumn = std::floor((region.left() - layout.left) / settings.blockX);
         const double firstRow = std::floor((region.top() - layout.top) / settings.blockY);
-        const double columns = std::ceil((region.right() - layout.left) / settings.blockX) -
-                               firstColumn;
+        const double columns =
+            std::ceil((region.right() - layout.left) / settings.blockX) - firstColumn;
         const double rows = std::ceil((region.bottom() - layout.top) / settings.blockY) - firstRow;
         refuseTooMany(columns * rows);
         layout.firstColumn = int(firstColumn);

@@ -97,7 +97,6 @@ private:
 // (1, 0), hyperbolic (m - centre) mirrored in the horizontal axis; (1, 0) where m is the centre.
 Position flowDirection(Flow flow, Position m, Position centre);
 
-
 // A direction turned by phi as the pairs are, counter-clockwise on screen:
 // (x cos phi + y sin phi, -x sin phi + y cos phi).
 inline Position turned(Position u, double cosPhi, double sinPhi)

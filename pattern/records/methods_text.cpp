@@ -22,8 +22,8 @@ std::string lengthText(double pixels, const std::optional<Display> &display)
     if (!display)
         return text;
     const double degrees = pixels / display->pixelsPerDegree;
-    return text + " (" + (degrees < 1 ? rounded(degrees * 60) + " arcmin" : rounded(degrees) + "°") +
-           ")";
+    return text + " (" +
+           (degrees < 1 ? rounded(degrees * 60) + " arcmin" : rounded(degrees) + "°") + ")";
 }
 
 // A setting's value as the list of changed settings gives it: the choice's name, yes or no, or
@@ -43,10 +43,10 @@ std::string valueText(const Setting &setting, double value, const std::optional<
         return lengthText(value, display);
     if (setting.isDensity())
         return rounded(value, 1e-6) + " per px²" +
-               (display ? " (" + rounded(value * display->pixelsPerDegree *
-                                         display->pixelsPerDegree) +
-                              " per deg²)"
-                        : std::string());
+               (display
+                    ? " (" + rounded(value * display->pixelsPerDegree * display->pixelsPerDegree) +
+                          " per deg²)"
+                    : std::string());
     const std::string_view unit = setting.unit;
     if (unit == "percent")
         return rounded(value) + " %";
@@ -85,31 +85,31 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
         area = std::min(area, std::numbers::pi * (stimulus.aperture * stimulus.aperture -
                                                   stimulus.inner * stimulus.inner));
     const int dots = stimulus.groupDots;
-    text += std::string(dots == 2 ? "Dipoles (pairs of dots " : "Groups of ") +
-            (dots == 2 ? "" : std::to_string(dots) + " dots on a line, neighbours ") +
-            lengthText(settings.distance, display) + " apart) were laid " +
-            (placementOf(stimulus) == Placement::Uniform ? "at uniform random points"
-                                                         : "on a jittered grid") +
-            " at " + rounded(density, 1e-6) + " per px²" +
-            (display ? " (" + rounded(density * display->pixelsPerDegree *
-                                      display->pixelsPerDegree) +
-                           " per deg²)"
-                     : std::string()) +
-            ", about " + numberText(std::round(density * area)) + " in all";
+    text +=
+        std::string(dots == 2 ? "Dipoles (pairs of dots " : "Groups of ") +
+        (dots == 2 ? "" : std::to_string(dots) + " dots on a line, neighbours ") +
+        lengthText(settings.distance, display) + " apart) were laid " +
+        (placementOf(stimulus) == Placement::Uniform ? "at uniform random points"
+                                                     : "on a jittered grid") +
+        " at " + rounded(density, 1e-6) + " per px²" +
+        (display ? " (" + rounded(density * display->pixelsPerDegree * display->pixelsPerDegree) +
+                       " per deg²)"
+                 : std::string()) +
+        ", about " + numberText(std::round(density * area)) + " in all";
     if (stimulus.aperture > 0)
         text += ", within an annulus from " + lengthText(stimulus.inner, display) + " to " +
                 lengthText(stimulus.aperture, display) + " in radius" +
-                (stimulus.apertureEdge > 0
-                     ? " whose contrast faded by a raised cosine over " +
-                           lengthText(stimulus.apertureEdge, display)
-                     : std::string());
+                (stimulus.apertureEdge > 0 ? " whose contrast faded by a raised cosine over " +
+                                                 lengthText(stimulus.apertureEdge, display)
+                                           : std::string());
     text += ". " + std::to_string(stimulus.coherence) + " % of them (the signal) followed a " +
             FlowNames[int(stimulus.flow)] + " flow turned by " + rounded(settings.phi) +
             "° (0° radial, 90° circular for the spiral flow)";
     if (stimulus.jitter > 0)
-        text += " with " + std::string(stimulus.jitterShape == JitterShape::Gaussian
-                                           ? "normal orientation noise of SD "
-                                           : "uniform orientation noise up to ") +
+        text += " with " +
+                std::string(stimulus.jitterShape == JitterShape::Gaussian
+                                ? "normal orientation noise of SD "
+                                : "uniform orientation noise up to ") +
                 rounded(stimulus.jitter) + "°";
     text += "; the rest were " +
             std::string(stimulus.noise == Noise::Pairs ? "pairs in random directions"
@@ -120,22 +120,21 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
                  : "size " + lengthText(settings.dotSize, display)) +
             ", " + PolarityNames[int(stimulus.polarity)] + " (dark " +
             std::to_string(stimulus.dark) + ", light " + std::to_string(stimulus.light) +
-            ") on a background of " + std::to_string(stimulus.background) +
-            " (grey levels of 255" +
+            ") on a background of " + std::to_string(stimulus.background) + " (grey levels of 255" +
             (stimulus.gamma != 1 ? ", drawn in luminance for a gamma of " + rounded(stimulus.gamma)
                                  : std::string()) +
             ")";
     if (subpixel)
-        text += std::string(", ") +
-                (stimulus.blend == Blend::Add ? "their contrasts added" : "painted over one another");
+        text += std::string(", ") + (stimulus.blend == Blend::Add ? "their contrasts added"
+                                                                  : "painted over one another");
     text += ".";
     if (stimulus.lifetime > 1 || frames > 1) {
         text += " Each sequence had " + std::to_string(frames) + " frame" +
                 (frames == 1 ? "" : "s") +
                 (fps > 0 ? " at " + std::to_string(fps) + " frames per second" : std::string());
         if (stimulus.lifetime > 1)
-            text += ", each dipole living " + std::to_string(stimulus.lifetime) +
-                    " frames, staggered";
+            text +=
+                ", each dipole living " + std::to_string(stimulus.lifetime) + " frames, staggered";
         text += ".";
     }
     std::string changed;

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-#include <string>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace glass;
@@ -619,7 +619,8 @@ TEST(SubpixelPattern, DotsAreAsDenseJustInsideTheSignalRegionAsJustOutside)
         }
         // Per square pixel of each band.
         const double ratio = (inside / (100 * 100 - 95 * 95)) / (outside / (105 * 105 - 100 * 100));
-        EXPECT_NEAR(ratio, 1, 0.05) << phi << ": " << inside << " inside, " << outside << " outside";
+        EXPECT_NEAR(ratio, 1, 0.05)
+            << phi << ": " << inside << " inside, " << outside << " outside";
     }
 }
 

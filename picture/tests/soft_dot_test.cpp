@@ -112,7 +112,7 @@ TEST(SoftDot, AGaussianPixelWeighsItsIntegral)
                     else
                         dropped = std::max(dropped, integral);
                 }
-            EXPECT_LT(worst, 2e-6) << sigma; // weights are at most 1
+            EXPECT_LT(worst, 2e-6) << sigma;     // weights are at most 1
             EXPECT_LT(dropped, 3.5e-4) << sigma; // e^-8 of the peak, the tail beyond 4 sigma
         }
 }
