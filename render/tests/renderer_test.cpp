@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -232,8 +233,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--phi", "1e-3", "--output", out},
          "--phi 0.001: decimals need --geometry subpixel; pixel geometry takes whole numbers"},
         {{"--phi", "x", "--output", out}, "--phi: 'x' is not a number"},
-        {{"--block-x", "2.5", "--output", out},
-         "--block-x takes a whole number, not 2.5"},
+        {{"--block-x", "2.5", "--output", out}, "--block-x takes a whole number, not 2.5"},
         // Placeholders: none in the manifest's name, no unknown ones, widths for numbers only.
         {{"--seed", "5,6", "--output", path("o_{seed}.png"), "--manifest", path("m_{seed}.csv")},
          "--manifest: '" + path("m_{seed}.csv") +
@@ -297,8 +297,8 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--metadata", "-", "--seed", "1"},
          "--metadata -: standard output takes only the picture (--output -); give a file name"},
         // Settings that could draw nothing but the background are refused, not drawn.
-        {{"--geometry", "subpixel", "--edge", "whole-dipoles", "--distance", "47", "--width",
-          "48", "--height", "48", "--seed", "1", "--output", out},
+        {{"--geometry", "subpixel", "--edge", "whole-dipoles", "--distance", "47", "--width", "48",
+          "--height", "48", "--seed", "1", "--output", out},
          "no dipole fits whole here with --edge whole-dipoles, --distance 47 and --dot-size 2: "
          "use a shorter distance, a smaller dot, a larger canvas or aperture, or --edge dots"},
         {{"--geometry", "subpixel", "--aperture", "50", "--centre-x", "5000", "--seed", "1",
@@ -352,8 +352,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
          "--gamma must be above 0, not 0"},
         {{"--min-separation", "2", "--output", out}, "--min-separation needs --geometry subpixel"},
         {{"--geometry", "subpixel", "--signal-mask", path("none.png"), "--output", out},
-         "--signal-mask: cannot read '" + path("none.png") +
-             "' as a PNG: there is no such file"},
+         "--signal-mask: cannot read '" + path("none.png") + "' as a PNG: there is no such file"},
         {{"--edge", "whole-dipoles", "--output", out},
          "--edge whole-dipoles needs --geometry subpixel"},
         {{"--geometry", "subpixel", "--degrees", "flat", "--output", out},
@@ -507,8 +506,8 @@ TEST_F(Renderer, LengthsInDegreesDrawWhatTheirPixelsDrawAndAreRecordedInBoth)
 
     // A flat screen's model of degrees, and the eye's distance in pixels, are recorded.
     const auto [flat, fromFlat] =
-        draw("flat", {"--geometry", "subpixel", "--degrees", "flat", "--viewing-distance-cm",
-                      "57", "--screen-width-cm", "53", "--screen-width-px", "1920"});
+        draw("flat", {"--geometry", "subpixel", "--degrees", "flat", "--viewing-distance-cm", "57",
+                      "--screen-width-cm", "53", "--screen-width-px", "1920"});
     EXPECT_NE(flat, screen);
     EXPECT_EQ(fromFlat["settings"]["degrees"]["value"].toString(), "flat");
     EXPECT_NEAR(fromFlat["display"]["viewing_distance_px"].toDouble(), 57 * 1920 / 53.0, 1e-6);
@@ -529,11 +528,10 @@ TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
          {"--flow KINDS", "spiral, translational or hyperbolic (default spiral)",
           "--coherence LIST", "from 0 to 100 (default 100)", "--noise KINDS",
           "pairs or dots (default pairs)", "--placement KINDS",
-          "grid or uniform (default by the geometry)",
-          "--aperture LIST", "--inner LIST", "--background LIST", "from 0 to 255 (default 255)",
-          "--dark LIST", "(default 0)", "--light LIST", "--polarity KINDS",
-          "dark, light, mixed or opposite (default dark)", "--dot-shape KINDS",
-          "square, round or gaussian (default square)"})
+          "grid or uniform (default by the geometry)", "--aperture LIST", "--inner LIST",
+          "--background LIST", "from 0 to 255 (default 255)", "--dark LIST", "(default 0)",
+          "--light LIST", "--polarity KINDS", "dark, light, mixed or opposite (default dark)",
+          "--dot-shape KINDS", "square, round or gaussian (default square)"})
         EXPECT_NE(words.find(line), std::string::npos) << line;
 }
 
@@ -620,9 +618,9 @@ TEST_F(Renderer, AMaskIsGreyLevelsNonZeroInsideAndAnythingElseIsRefused)
         }
     ASSERT_TRUE(grey.save(QString::fromStdString(path("grey.png"))));
     ASSERT_TRUE(deep.save(QString::fromStdString(path("deep.png"))));
-    const std::vector<std::string> drawing = {"--geometry", "subpixel", "--width", "60",
-                                              "--height", "40", "--coherence", "100", "--seed",
-                                              "4"};
+    const std::vector<std::string> drawing = {"--geometry", "subpixel", "--width",     "60",
+                                              "--height",   "40",       "--coherence", "100",
+                                              "--seed",     "4"};
     auto masked = [&](const std::string &mask, const std::string &output) {
         std::vector<std::string> arguments = drawing;
         arguments.insert(arguments.end(), {"--signal-mask", path(mask), "--output", path(output)});
@@ -652,8 +650,8 @@ TEST_F(Renderer, AMaskIsGreyLevelsNonZeroInsideAndAnythingElseIsRefused)
     for (const auto &[mask, reason] : refused) {
         const Result result = masked(mask, "out.bmp");
         EXPECT_EQ(result.status, 2) << mask;
-        EXPECT_EQ(result.err, "render: --signal-mask: cannot read '" + path(mask) + "' " +
-                                  reason + "\nTry 'render --help' for the options.\n");
+        EXPECT_EQ(result.err, "render: --signal-mask: cannot read '" + path(mask) + "' " + reason +
+                                  "\nTry 'render --help' for the options.\n");
     }
 }
 
@@ -684,3 +682,47 @@ TEST_F(Renderer, DrawingsThatShowNoPairAreSaid)
 
 } // namespace
 
+// The cue audit from the command line: a table on standard output, the JSON in the file, every
+// statistic of the settings' edges and centre; whole dipoles on a grid in an annulus flagged by
+// the drawing, the same settings' coherence against itself flagged nowhere.
+TEST_F(Renderer, TheCueAuditFlagsWholeDipolesOnAGridAndNothingAgainstItself)
+{
+    const std::vector<std::string> annulus = {
+        "--geometry", "subpixel", "--width", "240", "--height",       "180", "--aperture",    "80",
+        "--inner",    "20",       "--phi",   "90",  "--signal-outer", "60",  "--audit-seeds", "30"};
+    std::vector<std::string> oldRule = annulus;
+    oldRule.insert(oldRule.end(), {"--edge", "whole-dipoles", "--placement", "grid", "--audit-cues",
+                                   path("old.json")});
+    const Result old = render(oldRule);
+    ASSERT_EQ(old.status, 0) << old.err;
+    EXPECT_NE(old.out.find("by how the pattern is drawn"), std::string::npos) << old.out;
+    const QJsonObject found = QJsonDocument::fromJson(contents("old.json")).object();
+    EXPECT_EQ(found["seeds"].toInt(), 30);
+    QStringList names;
+    for (const auto statistic : found["statistics"].toArray())
+        names << statistic.toObject()["name"].toString();
+    for (const char *expected :
+         {"aperture edge inside 0-5 px dots", "inner edge outside 0-5 px energy",
+          "signal edge outside 15-20 px dots", "centre 0-5 px dots", "partnerless dots",
+          "power 0.25-0.5 c/px"})
+        EXPECT_TRUE(names.contains(expected)) << expected;
+    bool edgeFlagged = false;
+    for (const auto name : found["flagged_by_the_drawing"].toArray())
+        edgeFlagged = edgeFlagged || name.toString().contains("edge");
+    EXPECT_TRUE(edgeFlagged) << contents("old.json").toStdString();
+
+    std::vector<std::string> null = annulus;
+    null.insert(null.end(), {"--coherence", "70", "--audit-against", "70", "--lifetime", "3",
+                             "--audit-cues", "-"});
+    const Result same = render(null);
+    ASSERT_EQ(same.status, 0) << same.err;
+    const QJsonObject itself =
+        QJsonDocument::fromJson(QByteArray::fromStdString(same.out)).object();
+    EXPECT_EQ(itself["frames"].toInt(), 12);
+    EXPECT_TRUE(itself["flagged"].toArray().isEmpty()) << same.out;
+
+    EXPECT_EQ(render({"--audit-seeds", "30"}).status, 2); // no audit to take them
+    EXPECT_EQ(render({"--audit-cues", path("a.json"), "--audit-seeds", "5"}).status, 2);
+    EXPECT_EQ(render({"--audit-cues", path("a.json"), "--output", path("a.png")}).status, 2);
+    EXPECT_EQ(render({"--audit-cues", path("a.json"), "--coherence", "0,50"}).status, 2);
+}
