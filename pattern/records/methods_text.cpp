@@ -1,5 +1,6 @@
 #include "pattern/records/methods_text.h"
 
+#include "pattern/geometry/signal_region.h"
 #include "pattern/settings/setting_table.h"
 
 #include <cmath>
@@ -57,6 +58,38 @@ std::string valueText(const Setting &setting, double value, const std::optional<
     return rounded(value) + " " + std::string(unit) + (value == 1 ? "" : "s");
 }
 
+// "squares of side 2 px", "discs of diameter 3 px", "Gaussian blobs of σ 1 px".
+std::string dotsText(const Settings &settings, const std::optional<Display> &display)
+{
+    switch (settings.stimulus.dotShape) {
+    case DotShape::Square:
+        return "squares of side " + lengthText(settings.dotSize, display);
+    case DotShape::Round:
+        return "discs of diameter " + lengthText(settings.dotSize, display);
+    case DotShape::Gaussian:
+        break;
+    }
+    return "Gaussian blobs of σ " +
+           lengthText(settings.stimulus.dotSigma.value_or(settings.dotSize / 2), display);
+}
+
+std::string polarityText(const Stimulus &stimulus)
+{
+    const std::string dark = std::to_string(stimulus.dark), light = std::to_string(stimulus.light);
+    switch (stimulus.polarity) {
+    case Polarity::Dark:
+        return "dark (grey level " + dark + ")";
+    case Polarity::Light:
+        return "light (grey level " + light + ")";
+    case Polarity::Mixed:
+        return "dark (" + dark + ") or light (" + light +
+               "), half the dipoles light, chosen at random";
+    case Polarity::Opposite:
+        break;
+    }
+    return "one dark (" + dark + ") and one light (" + light + ") in each dipole";
+}
+
 } // namespace
 
 std::string methodsParagraph(const Settings &settings, const std::optional<Display> &display,
@@ -102,9 +135,11 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
                 (stimulus.apertureEdge > 0 ? " whose contrast faded by a raised cosine over " +
                                                  lengthText(stimulus.apertureEdge, display)
                                            : std::string());
-    text += ". " + std::to_string(stimulus.coherence) + " % of them (the signal) followed a " +
-            FlowNames[int(stimulus.flow)] + " flow turned by " + rounded(settings.phi) +
-            "° (0° radial, 90° circular for the spiral flow)";
+    text += ". " + std::to_string(stimulus.coherence) +
+            (hasSignalRegion(stimulus) ? " % of those whose midpoint lay in the signal region"
+                                       : " % of them") +
+            " (the signal) followed a " + FlowNames[int(stimulus.flow)] + " flow turned by " +
+            rounded(settings.phi) + "° (0° radial, 90° circular for the spiral flow)";
     if (stimulus.jitter > 0)
         text += " with " +
                 std::string(stimulus.jitterShape == JitterShape::Gaussian
@@ -114,19 +149,15 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
     text += "; the rest were " +
             std::string(stimulus.noise == Noise::Pairs ? "pairs in random directions"
                                                        : "unpaired random dots") +
-            ". Dots were " + DotShapeNames[int(stimulus.dotShape)] + " of " +
-            (stimulus.dotShape == DotShape::Gaussian
-                 ? "σ " + lengthText(stimulus.dotSigma.value_or(settings.dotSize / 2), display)
-                 : "size " + lengthText(settings.dotSize, display)) +
-            ", " + PolarityNames[int(stimulus.polarity)] + " (dark " +
-            std::to_string(stimulus.dark) + ", light " + std::to_string(stimulus.light) +
-            ") on a background of " + std::to_string(stimulus.background) + " (grey levels of 255" +
+            ". The dots were " + dotsText(settings, display) + ", " + polarityText(stimulus) +
+            ", on a background of " + std::to_string(stimulus.background) + " (grey levels of 255" +
             (stimulus.gamma != 1 ? ", drawn in luminance for a gamma of " + rounded(stimulus.gamma)
                                  : std::string()) +
             ")";
     if (subpixel)
-        text += std::string(", ") + (stimulus.blend == Blend::Add ? "their contrasts added"
-                                                                  : "painted over one another");
+        text += std::string(", ") + (stimulus.blend == Blend::Add
+                                         ? "their contrasts added"
+                                         : "each painted over those before it");
     text += ".";
     if (stimulus.lifetime > 1 || frames > 1) {
         text += " Each sequence had " + std::to_string(frames) + " frame" +
