@@ -112,6 +112,7 @@ void blurInto(const std::vector<double> &from, int width, int height, std::vecto
 
 struct Dot {
     double x, y;
+    std::int64_t group; // the pair or group it belongs to
 };
 
 } // namespace
@@ -233,18 +234,22 @@ CueStatistics::CueStatistics(const Settings &settings)
     // Nearest neighbours in eighths of 2d; pair distances in 1-pixel bins or twentieths of the
     // reach, up to 2.5d and at most 40 pixels, where packing shows.
     const double reach = std::min(std::max(2.5 * d, 4.0), 40.0);
-    m_neighbourBins = 8;
-    m_neighbourStep = std::max(2 * d, 2.0) / m_neighbourBins;
-    m_pairStep = std::max(1.0, reach / 20);
-    m_pairBins = int(std::ceil(reach / m_pairStep));
+    // Bins centred on whole multiples of a step that divides the distance, so a partner exactly
+    // the distance away lies inside a bin, not on an edge where rounding picks the side.
+    m_neighbourStep = std::max(d, 1.0) / 4;
+    m_neighbourBins = 9; // up to 2.125 d
+    m_pairStep =
+        std::max(d, 1.0) / std::max(1.0, std::round(std::max(d, 1.0) / std::max(1.0, reach / 20)));
+    m_pairBins = int(std::ceil(reach / m_pairStep + 0.5));
+    const auto binName = [](const char *what, int k, double step) {
+        return std::string(what) + " " + lengthText(std::max(0.0, (k - 0.5) * step)) + "-" +
+               lengthText((k + 0.5) * step) + " px";
+    };
     for (int k = 0; k < m_neighbourBins; ++k)
-        m_names.push_back({"nearest neighbour " + lengthText(k * m_neighbourStep) + "-" +
-                               lengthText((k + 1) * m_neighbourStep) + " px",
-                           CueFamily::Neighbours});
+        m_names.push_back(
+            {binName("nearest neighbour", k, m_neighbourStep), CueFamily::Neighbours});
     for (int k = 0; k < m_pairBins; ++k)
-        m_names.push_back({"pair distance " + lengthText(k * m_pairStep) + "-" +
-                               lengthText((k + 1) * m_pairStep) + " px",
-                           CueFamily::Neighbours});
+        m_names.push_back({binName("pair distance", k, m_pairStep), CueFamily::Neighbours});
     if (stimulus.lifetime > 1) {
         m_frames = std::clamp(4 * stimulus.lifetime, 8, 40);
         m_names.push_back({"frames: dots shown sd", CueFamily::Frames});
@@ -267,17 +272,19 @@ std::vector<double> CueStatistics::measure(const Settings &settings, std::uint64
         std::int64_t partnerless = 0;
         const PairRecord record = drawing.pairs();
         const bool dipoles = !record.wholePositions();
+        std::int64_t group = 0;
         record.forEach([&](const PairRow &row) {
-            int shown = 0;
+            const std::size_t first = dots.size();
             for (int j = 0; j < groupDots; ++j) {
                 if (dipoles ? !(row.shownEnds >> j & 1) : !row.shown)
                     continue;
                 // Dot j of the group, from end 1 to end 2.
                 const double t = double(j) / (groupDots - 1);
                 dots.push_back({row.end1.x + t * (row.end2.x - row.end1.x),
-                                row.end1.y + t * (row.end2.y - row.end1.y)});
-                ++shown;
+                                row.end1.y + t * (row.end2.y - row.end1.y), group});
             }
+            ++group;
+            const auto shown = std::int64_t(dots.size() - first);
             if (shown < groupDots)
                 partnerless += shown;
         });
@@ -350,8 +357,12 @@ std::vector<double> CueStatistics::measure(const Settings &settings, std::uint64
         found.push_back(double(dots.size()));
         found.push_back(double(partnerless));
 
-        // Neighbours, by a grid of cells as wide as the farthest distance counted.
-        const double reach = std::max(m_neighbourStep * m_neighbourBins, m_pairStep * m_pairBins);
+        // Neighbours from other groups, a share of the dots: how dipoles pack, apart from their own
+        // partners, whose count the partnerless dots give. By a grid of cells as wide as the
+        // farthest distance counted.
+        const double nearestReach = (m_neighbourBins - 0.5) * m_neighbourStep;
+        const double pairReach = (m_pairBins - 0.5) * m_pairStep;
+        const double reach = std::max(nearestReach, pairReach);
         const int columns = int(std::ceil((m_width + 2 * reach) / reach)) + 1;
         const int rows = int(std::ceil((m_height + 2 * reach) / reach)) + 1;
         const auto cellOf = [&](double at, int cells) {
@@ -371,19 +382,22 @@ std::vector<double> CueStatistics::measure(const Settings &settings, std::uint64
                 for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, columns - 1); ++x)
                     for (const std::int32_t other :
                          cells[std::size_t(y) * std::size_t(columns) + std::size_t(x)]) {
-                        if (std::size_t(other) == n)
+                        if (dots[std::size_t(other)].group == dots[n].group)
                             continue;
                         const double r = std::hypot(dots[std::size_t(other)].x - dots[n].x,
                                                     dots[std::size_t(other)].y - dots[n].y);
                         closest = std::min(closest, r);
-                        if (std::size_t(other) > n && r < m_pairStep * m_pairBins)
-                            pairs[std::size_t(r / m_pairStep)] += 1;
+                        if (std::size_t(other) > n && r < pairReach)
+                            pairs[std::size_t(r / m_pairStep + 0.5)] += 1;
                     }
-            if (closest < m_neighbourStep * m_neighbourBins)
-                nearest[std::size_t(closest / m_neighbourStep)] += 1;
+            if (closest < nearestReach)
+                nearest[std::size_t(closest / m_neighbourStep + 0.5)] += 1;
         }
-        found.insert(found.end(), nearest.begin(), nearest.end());
-        found.insert(found.end(), pairs.begin(), pairs.end());
+        const double counted = std::max<double>(double(dots.size()), 1);
+        for (const double n : nearest)
+            found.push_back(n / counted);
+        for (const double n : pairs)
+            found.push_back(n / counted);
     }
     if (m_frames > 1) {
         std::reverse(shownByFrame.begin(), shownByFrame.end());

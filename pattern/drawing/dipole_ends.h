@@ -59,7 +59,7 @@ public:
         const Position m = dipole.middle;
         Position u;
         if (!dipole.noise) {
-            u = turned(flowDirection(m_stimulus.flow, m, m_centre), m_cosPhi, m_sinPhi);
+            u = turned(flowDirection(m_stimulus, m, m_centre), m_cosPhi, m_sinPhi);
             if (m_stimulus.jitter > 0) {
                 double sine = 0, cosine = 1;
                 plainSinCos(jitterOffset(m_stimulus, random), sine, cosine);

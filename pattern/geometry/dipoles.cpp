@@ -53,12 +53,18 @@ double DipoleRegion::area() const
     return (m_outer ? inBox(m_outerRadius) : box) - (m_innerRadius > 0 ? inBox(m_innerRadius) : 0);
 }
 
-Position flowDirection(Flow flow, Position m, Position centre)
+Position flowDirection(const Stimulus &stimulus, Position m, Position centre)
 {
+    const Flow flow = stimulus.flow;
     if (flow == Flow::Translational)
         return {1, 0};
-    const double dx = m.x - centre.x;
-    const double dy = flow == Flow::Hyperbolic ? centre.y - m.y : m.y - centre.y;
+    double dx = m.x - centre.x;
+    double dy = flow == Flow::Hyperbolic ? centre.y - m.y : m.y - centre.y;
+    if (flow == Flow::Linear) {
+        const double x = dx, y = dy;
+        dx = stimulus.flowXX * x + stimulus.flowXY * y;
+        dy = stimulus.flowYX * x + stimulus.flowYY * y;
+    }
     // Offsets stay far below where squares overflow; sqrt costs a tenth of hypot.
     const double length = std::sqrt(dx * dx + dy * dy);
     if (length == 0)

@@ -94,8 +94,9 @@ private:
 };
 
 // The flow's unit direction at m, before the turn: spiral from the centre to m, translational
-// (1, 0), hyperbolic (m - centre) mirrored in the horizontal axis; (1, 0) where m is the centre.
-Position flowDirection(Flow flow, Position m, Position centre);
+// (1, 0), hyperbolic (m - centre) mirrored in the horizontal axis, linear M (m - centre); (1, 0)
+// where that is no direction (m the centre).
+Position flowDirection(const Stimulus &stimulus, Position m, Position centre);
 
 // A direction turned by phi as the pairs are, counter-clockwise on screen:
 // (x cos phi + y sin phi, -x sin phi + y cos phi).

@@ -26,6 +26,8 @@ Candidate flowPartner(Flow flow, Point dot, Point centre, double distance)
         return {std::int64_t{dot.x} + static_cast<std::int64_t>(distance), dot.y};
     case Flow::Hyperbolic:
         return hyperbolicPartner(dot, centre, distance);
+    case Flow::Linear: // subpixel geometry's alone: refused on the pixel grid before drawing
+        break;
     }
     return findPartner(dot, centre, distance);
 }

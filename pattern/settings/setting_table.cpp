@@ -278,6 +278,20 @@ void checkGroupDots(const Settings &settings)
                         " pairs: noise dots pair a dot with a point, which makes no group");
 }
 
+void checkFlowMatrix(const Settings &settings)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    const bool identity = stimulus.flowXX == 1 && stimulus.flowXY == 0 && stimulus.flowYX == 0 &&
+                          stimulus.flowYY == 1;
+    if (!identity && stimulus.flow != Flow::Linear)
+        throw UserError("the matrix " + named("flow_xx") + " .. " + named("flow_yy") + " needs " +
+                        named("flow", "linear") + ": the other flows take none");
+    if (stimulus.flow == Flow::Linear && stimulus.flowXX == 0 && stimulus.flowXY == 0 &&
+        stimulus.flowYX == 0 && stimulus.flowYY == 0)
+        throw UserError("the matrix " + named("flow_xx") + " .. " + named("flow_yy") +
+                        " is all 0: the linear flow has no direction anywhere");
+}
+
 void checkPolarity(const Settings &settings)
 {
     if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)

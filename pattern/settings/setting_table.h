@@ -119,6 +119,7 @@ void checkGamma(const Settings &settings);
 void checkSignalRegion(const Settings &settings);
 void checkLifetime(const Settings &settings);
 void checkGroupDots(const Settings &settings);
+void checkFlowMatrix(const Settings &settings);
 
 inline SettingValue placementStandIn(const Settings &settings)
 {
@@ -200,10 +201,12 @@ inline constexpr std::array SettingTable{
     Setting{.name = "flow",
             .kind = SettingKind::Choice,
             .help = "the partner before the turn by phi: on the ray from the centre, d to the "
-                    "right, or on the ray mirrored in the horizontal axis",
+                    "right, on the ray mirrored in the horizontal axis, or (subpixel geometry) "
+                    "along M (m - c), the matrix `flow_xx` .. `flow_yy`",
             .access = detail::stimulusMember<&Stimulus::flow>(),
             .unit = "kind",
             .choices = FlowNames,
+            .subpixelChoice = "linear",
             .label = "flow",
             .recorded = Recorded::WithPairs,
             .recordedAt = 11},
@@ -599,6 +602,54 @@ inline constexpr std::array SettingTable{
             .recordedAt = 42,
             .addedToHash = true,
             .check = detail::checkGroupDots},
+    Setting{.name = "flow_xx",
+            .kind = SettingKind::Real,
+            .help = "the linear flow's matrix M, row 1, column 1 (`flow` linear): a signal dipole "
+                    "at midpoint m points along M (m - c), c the flow's centre, x to the right "
+                    "and y down; node, saddle or focus by M",
+            .access = detail::stimulusMember<&Stimulus::flowXX>(),
+            .needsSubpixel = true,
+            .label = "flow xx",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 43,
+            .addedToHash = true,
+            .check = detail::checkFlowMatrix},
+    Setting{.name = "flow_xy",
+            .kind = SettingKind::Real,
+            .help = "the linear flow's matrix M, row 1, column 2 (`flow` linear): a signal dipole "
+                    "at midpoint m points along M (m - c), c the flow's centre, x to the right "
+                    "and y down; node, saddle or focus by M",
+            .access = detail::stimulusMember<&Stimulus::flowXY>(),
+            .needsSubpixel = true,
+            .label = "flow xy",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 44,
+            .addedToHash = true,
+            .check = detail::checkFlowMatrix},
+    Setting{.name = "flow_yx",
+            .kind = SettingKind::Real,
+            .help = "the linear flow's matrix M, row 2, column 1 (`flow` linear): a signal dipole "
+                    "at midpoint m points along M (m - c), c the flow's centre, x to the right "
+                    "and y down; node, saddle or focus by M",
+            .access = detail::stimulusMember<&Stimulus::flowYX>(),
+            .needsSubpixel = true,
+            .label = "flow yx",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 45,
+            .addedToHash = true,
+            .check = detail::checkFlowMatrix},
+    Setting{.name = "flow_yy",
+            .kind = SettingKind::Real,
+            .help = "the linear flow's matrix M, row 2, column 2 (`flow` linear): a signal dipole "
+                    "at midpoint m points along M (m - c), c the flow's centre, x to the right "
+                    "and y down; node, saddle or focus by M",
+            .access = detail::stimulusMember<&Stimulus::flowYY>(),
+            .needsSubpixel = true,
+            .label = "flow yy",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 46,
+            .addedToHash = true,
+            .check = detail::checkFlowMatrix},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",

@@ -9,7 +9,7 @@
 
 namespace glass {
 
-enum class Flow { Spiral, Translational, Hyperbolic };
+enum class Flow { Spiral, Translational, Hyperbolic, Linear };
 enum class Noise { Pairs, Dots };
 enum class Placement { JitteredGrid, Uniform };
 enum class Polarity { Dark, Light, Mixed, Opposite };
@@ -19,7 +19,7 @@ enum class Edge { Dots, WholeDipoles };
 enum class Degrees { Constant, FlatPositions, Flat };
 enum class JitterShape { Gaussian, Uniform };
 
-inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbolic"};
+inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbolic", "linear"};
 inline constexpr const char *NoiseNames[] = {"pairs", "dots"};
 inline constexpr const char *PlacementNames[] = {"grid", "uniform"};
 inline constexpr const char *PolarityNames[] = {"dark", "light", "mixed", "opposite"};
@@ -88,6 +88,8 @@ struct Stimulus {
     std::int32_t lifetime = 1;
     // Dots of a group on one line, neighbours the distance apart; 2: pairs.
     std::int32_t groupDots = 2;
+    // The linear flow's matrix M, row by row: a signal dipole at m points along M (m - centre).
+    double flowXX = 1, flowXY = 0, flowYX = 0, flowYY = 1;
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

@@ -132,11 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"block_x", 2.5, Plain, false, "--block-x takes a whole number, not 2.5",
                     "block_x takes a whole number, not 2.5"},
         RefusedCase{"flow", std::string("swirl"), Plain, false,
-                    "--flow is spiral, translational or hyperbolic, not 'swirl'",
-                    "flow is spiral, translational or hyperbolic, not 'swirl'"},
+                    "--flow is spiral, translational, hyperbolic or linear, not 'swirl'",
+                    "flow is spiral, translational, hyperbolic or linear, not 'swirl'"},
         RefusedCase{"flow", 1.0, Plain, false,
-                    "--flow takes a name: spiral, translational or hyperbolic, not a number",
-                    "flow takes a name: spiral, translational or hyperbolic, not a number"},
+                    "--flow takes a name: spiral, translational, hyperbolic or linear, not a number",
+                    "flow takes a name: spiral, translational, hyperbolic or linear, not a number"},
         RefusedCase{"phi", true, Plain, false, "--phi takes a number, not yes or no",
                     "phi takes a number, not yes or no"},
         RefusedCase{"dot_sigma", std::string("nan"), Plain, false,
@@ -167,7 +167,7 @@ TEST(NamesInMessages, AUsersTextCannotPassForAName)
         FAIL();
     } catch (const UserError &error) {
         EXPECT_EQ(error.in(OptionNames),
-                  "--flow is spiral, translational or hyperbolic, not '\\x01phi\\x02'");
+                  "--flow is spiral, translational, hyperbolic or linear, not '\\x01phi\\x02'");
     }
     EXPECT_EQ(spelled(named("geometry", "subpixel") + " and " + named("dot_size"), OptionNames),
               "--geometry subpixel and --dot-size");

@@ -624,6 +624,53 @@ TEST(SubpixelPattern, DotsAreAsDenseJustInsideTheSignalRegionAsJustOutside)
     }
 }
 
+// A linear flow's signal dipoles lie along M (m - c) turned by phi: a node, a saddle, a focus
+// and a shear, about an off-centre point; the identity is the spiral's radial flow, bit for bit.
+TEST(SubpixelPattern, ALinearFlowsDipolesLieAlongItsMatrix)
+{
+    struct Matrix {
+        double xx, xy, yx, yy;
+    };
+    for (const Matrix m :
+         {Matrix{1, 0, 0, 2}, Matrix{1, 0, 0, -1}, Matrix{0.2, 1, -1, 0.2}, Matrix{0, 1, 0, 0}})
+        for (const double phi : {0.0, 30.0, 90.0}) {
+            Settings settings = subpixel(phi, 10);
+            Stimulus &stimulus = settings.stimulus;
+            stimulus.flow = Flow::Linear;
+            stimulus.flowXX = m.xx;
+            stimulus.flowXY = m.xy;
+            stimulus.flowYX = m.yx;
+            stimulus.flowYY = m.yy;
+            stimulus.centreX = 250.5;
+            stimulus.centreY = 321;
+            stimulus.coherence = 80;
+            const Drawn drawn = draw(settings, 11);
+            int signal = 0;
+            for (const Dipole &d : drawn.store.Dipoles) {
+                if (d.noise)
+                    continue;
+                const double dx = d.middle.x - 250.5, dy = d.middle.y - 321;
+                const double vx = m.xx * dx + m.xy * dy, vy = m.yx * dx + m.yy * dy;
+                if (std::hypot(vx, vy) < 1e-6)
+                    continue; // no direction of its own
+                // Turned counter-clockwise on the screen, y down: the angle drops by phi.
+                const double expected = std::atan2(vy, vx) - phi * Pi / 180;
+                const double along = std::atan2(d.end1.y - d.end2.y, d.end1.x - d.end2.x);
+                ASSERT_NEAR(degreesBetween(expected, along), 0, 1e-9) << m.xx << " " << phi;
+                ++signal;
+            }
+            EXPECT_GT(signal, 2000);
+        }
+    Settings radial = subpixel(0, 10);
+    Settings identity = radial;
+    identity.stimulus.flow = Flow::Linear;
+    const Drawn a = draw(radial, 3), b = draw(identity, 3);
+    ASSERT_EQ(a.store.Dipoles.size(), b.store.Dipoles.size());
+    for (std::size_t n = 0; n < a.store.Dipoles.size(); ++n)
+        ASSERT_TRUE(a.store.Dipoles[n].end1 == b.store.Dipoles[n].end1 &&
+                    a.store.Dipoles[n].end2 == b.store.Dipoles[n].end2);
+}
+
 TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
 {
     Settings settings = subpixel(90, 10);

@@ -121,7 +121,7 @@ def test_drawings_without_a_seed_never_repeat_a_field():
 
 @pytest.mark.parametrize("settings, error, message", [
     ({"coherence": 150}, ValueError, "coherence must be from 0 to 100, not 150"),
-    ({"flow": "radial"}, ValueError, "flow is spiral, translational or hyperbolic, not 'radial'"),
+    ({"flow": "radial"}, ValueError, "flow is spiral, translational, hyperbolic or linear, not 'radial'"),
     ({"width": 0}, ValueError, "width must be from 1 to 16384, not 0"),
     ({"block_x": 0}, ValueError, "block_x must not be 0"),
     ({"distance": 2**40}, ValueError,
@@ -143,7 +143,7 @@ def test_drawings_without_a_seed_never_repeat_a_field():
     ({"phi": "0,90"}, TypeError, "phi takes a whole number, not str"),
     ({"coherence": True}, TypeError, "coherence takes a whole number, not bool"),
     ({"coherence": np.bool_(True)}, TypeError, "coherence takes a whole number, not bool_"),
-    ({"flow": 1}, TypeError, "flow takes a name: spiral, translational or hyperbolic, not int"),
+    ({"flow": 1}, TypeError, "flow takes a name: spiral, translational, hyperbolic or linear, not int"),
     ({"random_dots_only": 1}, TypeError, "random_dots_only takes True or False, not int"),
     ({"colour": "red"}, TypeError, "render() got an unexpected keyword argument 'colour'"),
     # Refused while drawing, in the keywords' spelling too.

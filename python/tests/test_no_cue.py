@@ -21,6 +21,9 @@ OPPOSITE = {"geometry": "subpixel", "polarity": "opposite", "background": 128,
 REGION = {"geometry": "subpixel", "width": 420, "height": 300, "signal_outer": 100,
           "signal_centre_x": 180, "aperture": 300, "inner": 20, "dot_shape": "gaussian", "dot_sigma": 1.3,
           "blend": "add", "background": 128, "polarity": "mixed"}
+# A saddle of the linear flows about an off-centre point, the flow's centre kept out.
+SADDLE = {"geometry": "subpixel", "flow": "linear", "flow_xx": 1, "flow_xy": 0.5, "flow_yx": 0,
+          "flow_yy": -1, "centre_x": 320, "aperture": 280, "inner": 12}
 OLD_RULE = {"edge": "whole-dipoles", "placement": "grid"}
 
 
@@ -28,8 +31,8 @@ def flagged(found):
     return {s["name"]: s["auc"] for s in found["statistics"] if s["flagged"]}
 
 
-@pytest.mark.parametrize("settings", [DEFAULT, ANNULUS, OPPOSITE, REGION],
-                         ids=["default", "annulus", "opposite", "signal region"])
+@pytest.mark.parametrize("settings", [DEFAULT, ANNULUS, OPPOSITE, REGION, SADDLE],
+                         ids=["default", "annulus", "opposite", "signal region", "saddle"])
 @pytest.mark.parametrize("phi", [0, 90])
 def test_no_statistic_tells_coherence_0_from_100(settings, phi):
     found = glasspattern.audit_cues(seeds=SEEDS, phi=phi, **settings)

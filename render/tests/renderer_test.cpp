@@ -212,6 +212,12 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--type", std::string(100, 'z')},
          "--type is dots or lines, not '" + std::string(60, 'z') + "...'"},
         {{"--output"}, "Missing value after '--output'."},
+        {{"--flow", "linear", "--output", out}, "--flow linear needs --geometry subpixel"},
+        {{"--geometry", "subpixel", "--flow-xy", "2", "--output", out},
+         "the matrix --flow-xx .. --flow-yy needs --flow linear: the other flows take none"},
+        {{"--geometry", "subpixel", "--flow", "linear", "--flow-xx", "0", "--flow-yy", "0",
+          "--output", out},
+         "the matrix --flow-xx .. --flow-yy is all 0: the linear flow has no direction anywhere"},
         {{"--quiet=yes", "--output", out}, "Unexpected value after '--quiet'."},
         {{"-hx", "--output", out}, "unknown option '-x'"},
         {{"--seed", "1", "--", out},
@@ -387,7 +393,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--phi", "0,90", "--random-dots-only", "--seed", "1", "--output", path("{phi}.bmp")},
          "--phi lists more than one angle, but --random-dots-only draws no pairs"},
         {{"--flow", "radial", "--output", out},
-         "--flow is spiral, translational or hyperbolic, not 'radial'"},
+         "--flow is spiral, translational, hyperbolic or linear, not 'radial'"},
         {{"--coherence=101", "--output", out}, "--coherence must be from 0 to 100, not 101"},
         {{"--coherence", "x", "--output", out},
          "--coherence: 'x' is not a whole number from -2147483648 to 2147483647"},
@@ -525,7 +531,7 @@ TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
     // Help lines are wrapped and aligned: compare the words with every run of blanks as one.
     const std::string words = QString::fromStdString(result.out).simplified().toStdString();
     for (const char *line :
-         {"--flow KINDS", "spiral, translational or hyperbolic (default spiral)",
+         {"--flow KINDS", "spiral, translational, hyperbolic or linear (default spiral)",
           "--coherence LIST", "from 0 to 100 (default 100)", "--noise KINDS",
           "pairs or dots (default pairs)", "--placement KINDS",
           "grid or uniform (default by the geometry)", "--aperture LIST", "--inner LIST",
