@@ -172,7 +172,15 @@ CueAudit auditCues(const Settings &settings, const AuditRequest &request, const 
         throw UserError(named("audit_against") + " " + std::to_string(request.against) +
                         " is out of range: a coherence from 0 to 100");
     Settings noise = settings;
-    noise.stimulus.coherence = request.against;
+    if (request.againstControl) {
+        if (settings.stimulus.control != Control::None)
+            throw UserError("the audit sets a pattern against its control: give the pattern, "
+                            "with " +
+                            named("control", "none"));
+        noise.stimulus.control = Control::Orientation;
+    } else {
+        noise.stimulus.coherence = request.against;
+    }
     Drawing::check(settings);
     Drawing::check(noise);
     const CueStatistics statistics(settings);
@@ -231,6 +239,7 @@ CueAudit auditCues(const Settings &settings, const AuditRequest &request, const 
     audit.frames = statistics.frames();
     audit.coherence = settings.stimulus.coherence;
     audit.against = request.against;
+    audit.againstControl = request.againstControl;
     audit.threshold = request.threshold;
     audit.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -243,7 +252,10 @@ std::string auditJson(const CueAudit &audit, const NameStyle &style)
     json["seeds"] = audit.seeds;
     json["frames"] = audit.frames;
     json["coherence"] = audit.coherence;
-    json["against"] = audit.against;
+    if (audit.againstControl)
+        json["against"] = "control";
+    else
+        json["against"] = audit.against;
     json["threshold"] = audit.threshold;
     json["null_bound"] = std::round(audit.nullBound * 1e4) / 1e4;
     json["statistics"] = nlohmann::ordered_json::array();
@@ -266,7 +278,8 @@ std::string auditTable(const CueAudit &audit, const NameStyle &style)
 {
     std::string text =
         "coherence " + std::to_string(audit.coherence) + " against " +
-        std::to_string(audit.against) + ", " + std::to_string(audit.seeds) + " seeds a side" +
+        (audit.againstControl ? std::string("its control") : std::to_string(audit.against)) + ", " +
+        std::to_string(audit.seeds) + " seeds a side" +
         (audit.frames > 1 ? ", " + std::to_string(audit.frames) + " frames each" : std::string()) +
         "; flagged beyond " + numberText(audit.threshold) + " or " +
         numberText(std::round((1 - audit.threshold) * 1e4) / 1e4) + " (chance reaches " +

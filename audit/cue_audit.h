@@ -15,6 +15,7 @@ struct AuditRequest {
     std::uint64_t firstSeed = 1; // coherence 0 draws the even ones from it, the other the odd
     double threshold = 0.6;      // an area under the curve beyond it, or below 1 - it, is a cue
     std::int32_t against = 0;    // the coherence the settings' own is set against
+    bool againstControl = false; // or their matched control, at their own coherence
 };
 
 struct CueResult {
@@ -35,6 +36,7 @@ struct CueAudit {
     int frames = 1;
     std::int32_t coherence = 100;
     std::int32_t against = 0;
+    bool againstControl = false;
     double threshold = 0.6;
     // The largest distance from 0.5 any statistic reaches by chance (99 % of random splits of
     // the same drawings stay within it): what is flagged lies beyond it and the threshold.

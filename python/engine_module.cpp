@@ -194,7 +194,13 @@ PYBIND11_MODULE(_engine, module)
                     throw py::value_error("seeds must be from 10 to 100000, not " + pyText(number));
                 request.seeds = number.cast<int>();
             }
-            if (against) {
+            if (against && py::isinstance<py::str>(*against)) {
+                if (against->cast<std::string>() != "control")
+                    throw py::value_error("against takes a coherence from 0 to 100 or "
+                                          "'control', not " +
+                                          pyText(*against));
+                request.againstControl = true;
+            } else if (against) {
                 const py::int_ number = wholeNumber("against", *against);
                 if (below(number, 0) || py::int_(100) < number)
                     throw py::value_error("against must be from 0 to 100, not " + pyText(number));
@@ -211,7 +217,8 @@ PYBIND11_MODULE(_engine, module)
             return py::module_::import("json").attr("loads")(auditJson(audit, KeywordNames));
         },
         "A cue audit of the settings: `seeds` seeds (default 100) drawn at coherence `against` "
-        "(default 0) and as many at the coherence given, from `seed` (default 1) on, every frame "
+        "(default 0; 'control' for their matched control at their own coherence) and as many at "
+        "the coherence given, from `seed` (default 1) on, every frame "
         "of each where "
         "dipoles live several, and for each simple statistic the area under the ROC curve that "
         "tells them apart. Returns a dict: statistics (each with name, auc, flagged and, where "

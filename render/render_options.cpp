@@ -315,8 +315,13 @@ const std::vector<Option> &allOptions()
              }},
             {"--audit-against", "C",
              "the coherence --audit-cues sets against the settings' own, from 0 to 100 "
-             "(default 0); the settings' own coherence against itself is a null comparison",
+             "(default 0), or control: their matched control (--control orientation) at their "
+             "own coherence; the settings' own coherence against itself is a null comparison",
              [](CommandLine &line, Reading &, const std::string &text) {
+                 if (text == "control") {
+                     line.auditAgainstControl = true;
+                     return;
+                 }
                  const std::int32_t value = wholeNumber("--audit-against", text);
                  if (value < 0 || value > 100)
                      throw UsageError("--audit-against must be from 0 to 100, not " +

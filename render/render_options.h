@@ -13,10 +13,11 @@ struct CommandLine {
     RunPlan plan;
     bool help = false;
     bool version = false;
-    bool methods = false;          // print the methods paragraph of the settings instead
-    std::string audit;             // the audit's JSON; none: a run
-    std::int32_t auditSeeds = 100; // a side
-    std::int32_t auditAgainst = 0; // the coherence set against the settings' own
+    bool methods = false;             // print the methods paragraph of the settings instead
+    std::string audit;                // the audit's JSON; none: a run
+    std::int32_t auditSeeds = 100;    // a side
+    std::int32_t auditAgainst = 0;    // the coherence set against the settings' own
+    bool auditAgainstControl = false; // or their matched control
 };
 
 // Seeds a side of a cue audit.

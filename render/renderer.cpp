@@ -51,6 +51,7 @@ void runAudit(const CommandLine &line, std::ostream &out)
     AuditRequest request;
     request.seeds = line.auditSeeds;
     request.against = line.auditAgainst;
+    request.againstControl = line.auditAgainstControl;
     request.firstSeed = plan.seeds ? plan.seeds->front() : 1;
     const CueAudit audit = auditCues(plan.settings, request);
     const std::string json = auditJson(audit, OptionNames);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "base/bit_cast.h"
 #include "base/plain_math.h"
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/signal_region.h"
 #include "pattern/geometry/uniform_points.h"
+#include "pattern/random/life_generator.h"
 #include "pattern/settings/settings.h"
 
 #include <cmath>
@@ -72,6 +74,19 @@ public:
         } else {
             u = uniformDirection(random);
         }
+        dipole.end1 = {m.x + m_half * u.x, m.y + m_half * u.y};
+        dipole.end2 = {m.x - m_half * u.x, m.y - m_half * u.y};
+    }
+
+    // A matched control's turn of a signal dipole: a uniform direction from a generator of its
+    // midpoint (and whether it is a twin), so the dipole keeps it through its life.
+    void turnForTheControl(Dipole &dipole, std::uint64_t seed, bool twin) const
+    {
+        LifeGenerator random(seed ^ (twin ? 0x636f6e7472776eULL : 0x636f6e74ULL),
+                             bitCast<std::uint64_t>(dipole.middle.x),
+                             bitCast<std::uint64_t>(dipole.middle.y));
+        const Position u = uniformDirection(random);
+        const Position m = dipole.middle;
         dipole.end1 = {m.x + m_half * u.x, m.y + m_half * u.y};
         dipole.end2 = {m.x - m_half * u.x, m.y - m_half * u.y};
     }

@@ -163,6 +163,8 @@ void cutAtTheSignalEdge(const Settings &settings, const DipoleRegion &region, Po
         // The inside's share of signal, the outside's noise.
         twin.noise = inside || random.fraction() * 100 >= stimulus.coherence;
         ends.place(twin, random);
+        if (stimulus.control == Control::Orientation && !twin.noise)
+            ends.turnForTheControl(twin, seed, true);
         twin.acrossSignalEdge = dotsAcross(twin, dots, signal, !inside);
         if (twin.acrossSignalEdge != all)
             dipoles.push_back(twin);
@@ -276,6 +278,14 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
         chooseNoise(dipoles, stimulus.coherence, signal, choices);
         placeEnds(dipoles, settings, layout, centre, region, signal, choices);
         assignLevels(dipoles, stimulus, choices);
+    }
+    // The matched control: the same dipoles, the signal turned to directions of its own.
+    if (stimulus.control == Control::Orientation) {
+        const UniformPoints points(region);
+        const DipoleEnds ends(settings, centre, points);
+        for (Dipole &dipole : dipoles)
+            if (!dipole.noise)
+                ends.turnForTheControl(dipole, seed, false);
     }
     // Unpaired noise throws no dots by a direction: its points fall anywhere already.
     if (stimulus.edge == Edge::Dots && stimulus.noise == Noise::Pairs && !signal.isEverywhere())

@@ -650,6 +650,20 @@ inline constexpr std::array SettingTable{
             .recordedAt = 46,
             .addedToHash = true,
             .check = detail::checkFlowMatrix},
+    Setting{.name = "control",
+            .kind = SettingKind::Choice,
+            .help = "a matched control (subpixel geometry): orientation draws the same field, "
+                    "midpoints, roles, levels and dots, each signal dipole turned to a uniform "
+                    "direction of its own, the random pattern designs alternate with the Glass "
+                    "pattern",
+            .access = detail::stimulusMember<&Stimulus::control>(),
+            .unit = "kind",
+            .choices = ControlNames,
+            .needsSubpixel = true,
+            .label = "control",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 47,
+            .addedToHash = true},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",

@@ -18,6 +18,7 @@ enum class Blend { Over, Add };
 enum class Edge { Dots, WholeDipoles };
 enum class Degrees { Constant, FlatPositions, Flat };
 enum class JitterShape { Gaussian, Uniform };
+enum class Control { None, Orientation };
 
 inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbolic", "linear"};
 inline constexpr const char *NoiseNames[] = {"pairs", "dots"};
@@ -29,6 +30,7 @@ inline constexpr const char *BlendNames[] = {"over", "add"};
 inline constexpr const char *EdgeNames[] = {"dots", "whole-dipoles"};
 inline constexpr const char *DegreesNames[] = {"constant", "flat-positions", "flat"};
 inline constexpr const char *JitterShapeNames[] = {"gaussian", "uniform"};
+inline constexpr const char *ControlNames[] = {"none", "orientation"};
 
 // The settings experiments add to the window's: which pairs carry the pattern, where the dots
 // lie, which cells take part, and the grey levels and shape they are drawn in. Each default
@@ -58,7 +60,7 @@ struct Stimulus {
     double apertureEdge = 0; // pixels over which the contrast fades at the aperture's edges
     // Uniform points per square pixel of the region where dipoles fit; none: one per block.
     std::optional<double> density;
-    std::int32_t depth = 8;  // bits of a PNG's grey levels
+    std::int32_t depth = 8; // bits of a PNG's grey levels
     // Subpixel geometry: how the canvas's and the aperture's edges cut the dipoles.
     Edge edge = Edge::Dots;
     double minSeparation = 0; // pixels between dots of different dipoles, centre to centre
@@ -90,6 +92,8 @@ struct Stimulus {
     std::int32_t groupDots = 2;
     // The linear flow's matrix M, row by row: a signal dipole at m points along M (m - centre).
     double flowXX = 1, flowXY = 0, flowYX = 0, flowYY = 1;
+    // A matched control: the same dipoles, every signal dipole turned to a direction of its own.
+    Control control = Control::None;
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

@@ -671,6 +671,56 @@ TEST(SubpixelPattern, ALinearFlowsDipolesLieAlongItsMatrix)
                     a.store.Dipoles[n].end2 == b.store.Dipoles[n].end2);
 }
 
+// A matched control keeps every dipole's midpoint, role and levels to the last bit, and the noise
+// as it was; its signal dipoles point every way: against the flow's direction their doubled
+// angles pass a Rayleigh test, where the pattern's own are all 0.
+TEST(SubpixelPattern, AControlKeepsTheDipolesAndTurnsTheSignalEveryWay)
+{
+    struct Case {
+        std::int64_t frame;
+        std::int32_t lifetime;
+        double jitter, signalOuter;
+    };
+    double sumCos = 0, sumSin = 0;
+    int turned = 0;
+    for (const Case c : {Case{0, 1, 0, 0}, Case{5, 4, 0, 0}, Case{0, 1, 8, 150}})
+        for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+            Settings pattern = subpixel(90, 10);
+            pattern.stimulus.coherence = 70;
+            pattern.stimulus.lifetime = c.lifetime;
+            pattern.stimulus.jitter = c.jitter;
+            pattern.stimulus.signalOuter = c.signalOuter;
+            Settings control = pattern;
+            control.stimulus.control = Control::Orientation;
+            PatternStore a, b;
+            GreyField fa, fb;
+            drawSubpixelPattern(pattern, a, fa, seed, StopFlag::never(), nullptr, c.frame);
+            drawSubpixelPattern(control, b, fb, seed, StopFlag::never(), nullptr, c.frame);
+            const std::vector<Dipole> laidA = laid(a.Dipoles), laidB = laid(b.Dipoles);
+            ASSERT_EQ(laidA.size(), laidB.size());
+            for (std::size_t n = 0; n < laidA.size(); ++n) {
+                const Dipole &p = laidA[n], &q = laidB[n];
+                ASSERT_TRUE(p.middle == q.middle && p.noise == q.noise && p.level1 == q.level1 &&
+                            p.level2 == q.level2);
+                if (p.noise) {
+                    ASSERT_TRUE(p.end1 == q.end1 && p.end2 == q.end2);
+                    continue;
+                }
+                ASSERT_NEAR(std::hypot(q.end1.x - q.end2.x, q.end1.y - q.end2.y), 10, 1e-9);
+                // Against the pattern's own direction there, doubled: a dipole has no head.
+                const double own = std::atan2(p.end1.y - p.end2.y, p.end1.x - p.end2.x);
+                const double now = std::atan2(q.end1.y - q.end2.y, q.end1.x - q.end2.x);
+                sumCos += std::cos(2 * (now - own));
+                sumSin += std::sin(2 * (now - own));
+                ++turned;
+            }
+        }
+    ASSERT_GT(turned, 20000);
+    // Rayleigh: Z = n R^2 has P(Z > z) = e^-z for uniform angles; the pattern's own give Z = n.
+    const double z = (sumCos * sumCos + sumSin * sumSin) / turned;
+    EXPECT_LT(z, 9.2) << turned; // e^-9.2 = 1e-4
+}
+
 TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
 {
     Settings settings = subpixel(90, 10);

@@ -50,7 +50,7 @@ _EXTRA = {
     "pairs": [_keyword("frame", 0, int)],
     "metadata": [_keyword("frame", 0, int)],
     "check": [_keyword("frame", 0, int)],
-    "audit_cues": [_keyword("seeds", 100, int), _keyword("against", 0, int)],
+    "audit_cues": [_keyword("seeds", 100, int), _keyword("against", 0, Union[int, str])],
     "methods": [_keyword("frames", None, Optional[int]), _keyword("fps", None, Optional[int])],
     "save": [_keyword("path", inspect.Parameter.empty, object), _keyword("frame", 0, int),
              _keyword("frames", None, Optional[int])],

@@ -39,6 +39,13 @@ def test_no_statistic_tells_coherence_0_from_100(settings, phi):
     assert not found["flagged_by_the_drawing"], flagged(found)
 
 
+@pytest.mark.parametrize("settings", [DEFAULT, SADDLE], ids=["default", "saddle"])
+def test_a_matched_control_tells_nothing_against_its_pattern(settings):
+    found = glasspattern.audit_cues(seeds=SEEDS, phi=90, against="control", **settings)
+    assert found["against"] == "control"
+    assert not found["flagged_by_the_drawing"], flagged(found)
+
+
 @pytest.mark.parametrize("settings", [DEFAULT, ANNULUS], ids=["default", "annulus"])
 def test_the_same_statistics_catch_whole_dipoles_on_a_grid(settings):
     found = glasspattern.audit_cues(seeds=40, phi=90, **settings, **OLD_RULE)
