@@ -161,7 +161,10 @@ void cutAtTheSignalEdge(const Settings &settings, const DipoleRegion &region, Po
         LifeGenerator random(seed ^ 0x7477696e, bitCast<std::uint64_t>(twin.middle.x),
                              bitCast<std::uint64_t>(twin.middle.y));
         // The inside's share of signal, the outside's noise.
-        twin.noise = inside || random.fraction() * 100 >= stimulus.coherence;
+        const double f = inside ? 0 : random.fraction();
+        twin.noise = inside || (stimulus.modulation == Modulation::None
+                                    ? f * 100 >= stimulus.coherence
+                                    : f >= signalProbability(stimulus, centre, twin.middle));
         ends.place(twin, random);
         if (stimulus.control == Control::Orientation && !twin.noise)
             ends.turnForTheControl(twin, seed, true);
@@ -186,15 +189,36 @@ void checkSeparation(const Settings &settings, std::size_t dipoles, const Dipole
                         numberText(std::floor(most * 100) / 100) + " pixels");
 }
 
+double signalProbability(const Stimulus &stimulus, Position centre, Position m)
+{
+    const double radians = stimulus.modulationAngle * std::numbers::pi / 180;
+    // Along the angle, counter-clockwise on the screen: y grows downwards.
+    const double along =
+        (m.x - centre.x) * std::cos(radians) - (m.y - centre.y) * std::sin(radians);
+    const double wave = 2 * std::numbers::pi * along / stimulus.modulationPeriod +
+                        stimulus.modulationPhase * std::numbers::pi / 180;
+    double w = std::cos(wave);
+    if (stimulus.modulation == Modulation::Square)
+        w = w > 0 ? 1 : w < 0 ? -1 : 0;
+    return std::clamp((stimulus.coherence + stimulus.modulationAmplitude * w) / 100, 0.0, 1.0);
+}
+
 // Coherence is the share of signal among the dipoles whose midpoint lies in the signal region;
 // every other dipole is noise.
-void chooseNoise(DipoleList &dipoles, std::int32_t coherence, const SignalRegion &region,
-                 RandomSource &choices)
+void chooseNoise(DipoleList &dipoles, const Stimulus &stimulus, Position centre,
+                 const SignalRegion &region, RandomSource &choices)
 {
+    if (stimulus.modulation != Modulation::None) {
+        for (Dipole &dipole : dipoles)
+            dipole.noise =
+                !region.includes(dipole.middle) ||
+                !(choices.fraction() < signalProbability(stimulus, centre, dipole.middle));
+        return;
+    }
     std::int64_t inside = 0;
     for (const Dipole &dipole : dipoles)
         inside += region.includes(dipole.middle) ? 1 : 0;
-    Selection noise(choices, inside - signalCount(inside, coherence), inside);
+    Selection noise(choices, inside - signalCount(inside, stimulus.coherence), inside);
     for (Dipole &dipole : dipoles)
         dipole.noise = region.includes(dipole.middle) ? noise.next() : true;
 }
@@ -275,7 +299,7 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
     } else {
         layMidpoints(settings, layout, region, seed, dipoles);
         RandomSource choices = RandomSource::forChoices(seed);
-        chooseNoise(dipoles, stimulus.coherence, signal, choices);
+        chooseNoise(dipoles, stimulus, centre, signal, choices);
         placeEnds(dipoles, settings, layout, centre, region, signal, choices);
         assignLevels(dipoles, stimulus, choices);
     }

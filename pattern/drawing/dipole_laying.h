@@ -36,9 +36,13 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
                 Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles);
 
 // The roles: coherence is the share of signal among the dipoles whose midpoint lies in the
-// signal region; every other dipole is noise.
-void chooseNoise(DipoleList &dipoles, std::int32_t coherence, const SignalRegion &region,
-                 RandomSource &choices);
+// signal region; every other dipole is noise. With a modulation, each of those is signal with
+// the probability the modulation gives at its midpoint.
+void chooseNoise(DipoleList &dipoles, const Stimulus &stimulus, Position centre,
+                 const SignalRegion &region, RandomSource &choices);
+
+// The probability that a dipole with midpoint m is signal under the coherence's modulation.
+double signalProbability(const Stimulus &stimulus, Position centre, Position m);
 // The levels of the dipoles' ends, by the polarity.
 void assignLevels(DipoleList &dipoles, const Stimulus &stimulus, RandomSource &choices);
 

@@ -46,7 +46,7 @@ void layLivingDipoles(const Settings &settings, const Layout &layout, const Dipo
         });
     });
     RandomSource choices = RandomSource::forChoices(seed);
-    chooseNoise(dipoles, stimulus.coherence, signal, choices);
+    chooseNoise(dipoles, stimulus, centre, signal, choices);
     assignLevels(dipoles, stimulus, choices);
     const DipoleEnds ends(settings, centre, points);
     splitAmongCores(blocks, work, [&](int first, int last) {

@@ -292,6 +292,22 @@ void checkFlowMatrix(const Settings &settings)
                         " is all 0: the linear flow has no direction anywhere");
 }
 
+void checkModulation(const Settings &settings)
+{
+    const Stimulus &stimulus = settings.stimulus, plain;
+    const bool shaped = stimulus.modulationPeriod != plain.modulationPeriod ||
+                        stimulus.modulationAngle != plain.modulationAngle ||
+                        stimulus.modulationPhase != plain.modulationPhase ||
+                        stimulus.modulationAmplitude != plain.modulationAmplitude;
+    if (stimulus.modulation == Modulation::None && shaped)
+        throw UserError(named("modulation_period") + ", " + named("modulation_angle") + ", " +
+                        named("modulation_phase") + " and " + named("modulation_amplitude") +
+                        " shape a modulation: give " + named("coherence_modulation") +
+                        " sine or square");
+    if (stimulus.modulation != Modulation::None && !(stimulus.modulationPeriod > 0))
+        throw UserError(named("modulation_period") + " must be above 0 for a modulation");
+}
+
 void checkPolarity(const Settings &settings)
 {
     if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)

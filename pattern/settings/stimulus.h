@@ -19,6 +19,7 @@ enum class Edge { Dots, WholeDipoles };
 enum class Degrees { Constant, FlatPositions, Flat };
 enum class JitterShape { Gaussian, Uniform };
 enum class Control { None, Orientation };
+enum class Modulation { None, Sine, Square };
 
 inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbolic", "linear"};
 inline constexpr const char *NoiseNames[] = {"pairs", "dots"};
@@ -31,6 +32,7 @@ inline constexpr const char *EdgeNames[] = {"dots", "whole-dipoles"};
 inline constexpr const char *DegreesNames[] = {"constant", "flat-positions", "flat"};
 inline constexpr const char *JitterShapeNames[] = {"gaussian", "uniform"};
 inline constexpr const char *ControlNames[] = {"none", "orientation"};
+inline constexpr const char *ModulationNames[] = {"none", "sine", "square"};
 
 // The settings experiments add to the window's: which pairs carry the pattern, where the dots
 // lie, which cells take part, and the grey levels and shape they are drawn in. Each default
@@ -94,6 +96,13 @@ struct Stimulus {
     double flowXX = 1, flowXY = 0, flowYX = 0, flowYY = 1;
     // A matched control: the same dipoles, every signal dipole turned to a direction of its own.
     Control control = Control::None;
+    // Coherence that varies across space: at midpoint m, coherence + amplitude w(2 pi s / period +
+    // phase), s the distance from the flow's centre along the angle, w cos or its sign.
+    Modulation modulation = Modulation::None;
+    double modulationPeriod = 100;   // pixels
+    double modulationAngle = 0;      // degrees, counter-clockwise on the screen
+    double modulationPhase = 0;      // degrees
+    double modulationAmplitude = 50; // coherence points
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

@@ -721,6 +721,83 @@ TEST(SubpixelPattern, AControlKeepsTheDipolesAndTurnsTheSignalEveryWay)
     EXPECT_LT(z, 9.2) << turned; // e^-9.2 = 1e-4
 }
 
+// Coherence modulated across space: a sine fitted to which dipoles are signal recovers the mean,
+// the amplitude and the phase; a square wave is signal at coherence + and - amplitude on its two
+// halves; with added dots the mean grey is the same where the coherence is high and low.
+TEST(SubpixelPattern, ModulatedCoherenceFollowsItsWaveAndLeavesTheGreyFlat)
+{
+    Settings settings = subpixel(90, 10);
+    Stimulus &stimulus = settings.stimulus;
+    stimulus.modulation = Modulation::Sine;
+    stimulus.coherence = 50;
+    stimulus.modulationAmplitude = 40;
+    stimulus.modulationPeriod = 120;
+    stimulus.modulationAngle = 20;
+    stimulus.modulationPhase = 30;
+    stimulus.blend = Blend::Add;
+    stimulus.background = 128;
+    stimulus.dark = 108;
+    const double a = 20 * Pi / 180;
+    const auto waveAt = [&](Position m) {
+        const double along = (m.x - 300) * std::cos(a) - (m.y - 300) * std::sin(a);
+        return 2 * Pi * along / 120 + 30 * Pi / 180;
+    };
+    // Least squares of signal = b0 + b1 cos(wave) + b2 sin(wave), by the normal equations.
+    double m[3][4] = {};
+    std::vector<double> highMinusLow;
+    for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+        const Drawn drawn = draw(settings, seed);
+        for (const Dipole &d : drawn.store.Dipoles) {
+            const double wave = waveAt(d.middle);
+            const double x[3] = {1, std::cos(wave), std::sin(wave)}, y = d.noise ? 0 : 1;
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c)
+                    m[r][c] += x[r] * x[c];
+                m[r][3] += x[r] * y;
+            }
+        }
+        double high = 0, low = 0;
+        int highs = 0, lows = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x) {
+                const double w = std::cos(waveAt({x + 0.5, y + 0.5}));
+                (w > 0 ? high : low) += drawn.field.row(y)[x];
+                ++(w > 0 ? highs : lows);
+            }
+        highMinusLow.push_back(high / highs - low / lows);
+    }
+    for (int r = 0; r < 3; ++r) // Gauss-Jordan on the 3 x 3 system
+        for (int k = 0; k < 3; ++k)
+            if (k != r) {
+                const double f = m[k][r] / m[r][r];
+                for (int c = 0; c < 4; ++c)
+                    m[k][c] -= f * m[r][c];
+            }
+    const double b0 = m[0][3] / m[0][0], b1 = m[1][3] / m[1][1], b2 = m[2][3] / m[2][2];
+    EXPECT_NEAR(b0, 0.5, 0.01);
+    EXPECT_NEAR(std::hypot(b1, b2), 0.4, 0.015);
+    EXPECT_NEAR(std::atan2(-b2, b1), 0, 3 * Pi / 180); // the phase is in the wave already
+    double mean = 0, squares = 0;
+    for (const double d : highMinusLow)
+        mean += d / double(highMinusLow.size());
+    for (const double d : highMinusLow)
+        squares += (d - mean) * (d - mean);
+    const double error =
+        std::sqrt(squares / double(highMinusLow.size() - 1) / double(highMinusLow.size()));
+    EXPECT_LT(std::abs(mean), 4 * error + 1e-9) << mean << " +- " << error;
+
+    stimulus.modulation = Modulation::Square;
+    double signal[2] = {}, count[2] = {};
+    for (std::uint64_t seed = 1; seed <= 10; ++seed)
+        for (const Dipole &d : draw(settings, seed).store.Dipoles) {
+            const int half = std::cos(waveAt(d.middle)) > 0 ? 1 : 0;
+            signal[half] += d.noise ? 0 : 1;
+            count[half] += 1;
+        }
+    EXPECT_NEAR(signal[1] / count[1], 0.9, 0.015);
+    EXPECT_NEAR(signal[0] / count[0], 0.1, 0.015);
+}
+
 TEST(SubpixelPattern, DipolesLiveTheirLifetimeWithStaggeredAges)
 {
     Settings settings = subpixel(90, 10);

@@ -24,6 +24,10 @@ REGION = {"geometry": "subpixel", "width": 420, "height": 300, "signal_outer": 1
 # A saddle of the linear flows about an off-centre point, the flow's centre kept out.
 SADDLE = {"geometry": "subpixel", "flow": "linear", "flow_xx": 1, "flow_xy": 0.5, "flow_yx": 0,
           "flow_yy": -1, "centre_x": 320, "aperture": 280, "inner": 12}
+# Coherence as a sine across the canvas, on grey with added dots.
+MODULATED = {"geometry": "subpixel", "coherence": 50, "coherence_modulation": "sine",
+             "modulation_period": 150, "modulation_angle": 30, "modulation_amplitude": 50,
+             "blend": "add", "background": 128, "dark": 100, "inner": 10, "aperture": 400}
 OLD_RULE = {"edge": "whole-dipoles", "placement": "grid"}
 
 
@@ -31,8 +35,9 @@ def flagged(found):
     return {s["name"]: s["auc"] for s in found["statistics"] if s["flagged"]}
 
 
-@pytest.mark.parametrize("settings", [DEFAULT, ANNULUS, OPPOSITE, REGION, SADDLE],
-                         ids=["default", "annulus", "opposite", "signal region", "saddle"])
+@pytest.mark.parametrize("settings", [DEFAULT, ANNULUS, OPPOSITE, REGION, SADDLE, MODULATED],
+                         ids=["default", "annulus", "opposite", "signal region", "saddle",
+                              "modulated"])
 @pytest.mark.parametrize("phi", [0, 90])
 def test_no_statistic_tells_coherence_0_from_100(settings, phi):
     found = glasspattern.audit_cues(seeds=SEEDS, phi=phi, **settings)

@@ -213,6 +213,13 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
          "--type is dots or lines, not '" + std::string(60, 'z') + "...'"},
         {{"--output"}, "Missing value after '--output'."},
         {{"--flow", "linear", "--output", out}, "--flow linear needs --geometry subpixel"},
+        {{"--geometry", "subpixel", "--modulation-period", "20", "--output", out},
+         "--modulation-period, --modulation-angle, --modulation-phase and "
+         "--modulation-amplitude shape a modulation: give --coherence-modulation sine or "
+         "square"},
+        {{"--geometry", "subpixel", "--coherence-modulation", "sine", "--modulation-period", "0",
+          "--output", out},
+         "--modulation-period must be above 0 for a modulation"},
         {{"--geometry", "subpixel", "--flow-xy", "2", "--output", out},
          "the matrix --flow-xx .. --flow-yy needs --flow linear: the other flows take none"},
         {{"--geometry", "subpixel", "--flow", "linear", "--flow-xx", "0", "--flow-yy", "0",
