@@ -153,6 +153,7 @@ void cutAtTheSignalEdge(const Settings &settings, const DipoleRegion &region, Po
     const auto all = std::uint8_t((1U << dots) - 1);
     const UniformPoints points(region);
     const DipoleEnds ends(settings, centre, points);
+    const CoherenceWave wave(stimulus, centre);
     const std::size_t laid = dipoles.size();
     for (std::size_t n = 0; n < laid; ++n) {
         const bool inside = signal.includes(dipoles[n].middle);
@@ -164,7 +165,7 @@ void cutAtTheSignalEdge(const Settings &settings, const DipoleRegion &region, Po
         const double f = inside ? 0 : random.fraction();
         twin.noise = inside || (stimulus.modulation == Modulation::None
                                     ? f * 100 >= stimulus.coherence
-                                    : f >= signalProbability(stimulus, centre, twin.middle));
+                                    : f >= wave.signalProbability(twin.middle));
         ends.place(twin, random);
         if (stimulus.control == Control::Orientation && !twin.noise)
             ends.turnForTheControl(twin, seed, true);
@@ -189,18 +190,22 @@ void checkSeparation(const Settings &settings, std::size_t dipoles, const Dipole
                         numberText(std::floor(most * 100) / 100) + " pixels");
 }
 
-double signalProbability(const Stimulus &stimulus, Position centre, Position m)
+CoherenceWave::CoherenceWave(const Stimulus &stimulus, Position centre)
+    : m_stimulus(stimulus), m_centre(centre),
+      m_cos(std::cos(stimulus.modulationAngle * std::numbers::pi / 180)),
+      m_sin(std::sin(stimulus.modulationAngle * std::numbers::pi / 180)),
+      m_phase(stimulus.modulationPhase * std::numbers::pi / 180)
+{}
+
+double CoherenceWave::signalProbability(Position m) const
 {
-    const double radians = stimulus.modulationAngle * std::numbers::pi / 180;
     // Along the angle, counter-clockwise on the screen: y grows downwards.
-    const double along =
-        (m.x - centre.x) * std::cos(radians) - (m.y - centre.y) * std::sin(radians);
-    const double wave = 2 * std::numbers::pi * along / stimulus.modulationPeriod +
-                        stimulus.modulationPhase * std::numbers::pi / 180;
+    const double along = (m.x - m_centre.x) * m_cos - (m.y - m_centre.y) * m_sin;
+    const double wave = 2 * std::numbers::pi * along / m_stimulus.modulationPeriod + m_phase;
     double w = std::cos(wave);
-    if (stimulus.modulation == Modulation::Square)
+    if (m_stimulus.modulation == Modulation::Square)
         w = w > 0 ? 1 : w < 0 ? -1 : 0;
-    return std::clamp((stimulus.coherence + stimulus.modulationAmplitude * w) / 100, 0.0, 1.0);
+    return std::clamp((m_stimulus.coherence + m_stimulus.modulationAmplitude * w) / 100, 0.0, 1.0);
 }
 
 // Coherence is the share of signal among the dipoles whose midpoint lies in the signal region;
@@ -209,10 +214,10 @@ void chooseNoise(DipoleList &dipoles, const Stimulus &stimulus, Position centre,
                  const SignalRegion &region, RandomSource &choices)
 {
     if (stimulus.modulation != Modulation::None) {
+        const CoherenceWave wave(stimulus, centre);
         for (Dipole &dipole : dipoles)
-            dipole.noise =
-                !region.includes(dipole.middle) ||
-                !(choices.fraction() < signalProbability(stimulus, centre, dipole.middle));
+            dipole.noise = !region.includes(dipole.middle) ||
+                           !(choices.fraction() < wave.signalProbability(dipole.middle));
         return;
     }
     std::int64_t inside = 0;

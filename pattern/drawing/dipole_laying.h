@@ -41,8 +41,19 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
 void chooseNoise(DipoleList &dipoles, const Stimulus &stimulus, Position centre,
                  const SignalRegion &region, RandomSource &choices);
 
-// The probability that a dipole with midpoint m is signal under the coherence's modulation.
-double signalProbability(const Stimulus &stimulus, Position centre, Position m);
+// The coherence's modulation across space: the probability that a dipole with midpoint m is
+// signal, the wave's direction worked out once for all midpoints.
+class CoherenceWave
+{
+public:
+    CoherenceWave(const Stimulus &stimulus, Position centre);
+    double signalProbability(Position m) const;
+
+private:
+    const Stimulus &m_stimulus;
+    Position m_centre;
+    double m_cos, m_sin, m_phase;
+};
 // The levels of the dipoles' ends, by the polarity.
 void assignLevels(DipoleList &dipoles, const Stimulus &stimulus, RandomSource &choices);
 
