@@ -172,8 +172,7 @@ Call callOf(int count, const mxArray *const *values, bool takesDtype)
                 call.seed = wholeNumber(name, value, ~std::uint64_t{0});
                 break;
             case ContextKind::Frame:
-                call.frame = std::int64_t(wholeNumber(
-                    name, value, std::uint64_t(std::numeric_limits<std::int64_t>::max())));
+                call.frame = std::int64_t(wholeNumber(name, value, std::uint64_t(MaxFrame)));
                 break;
             case ContextKind::DisplayFigure:
                 if (!isScalarNumber(value) || mxIsLogical(value))

@@ -202,7 +202,7 @@ private:
     // Feeds the frames to one movie per seed and angle, in drawing order.
     void writeMovies()
     {
-        const auto frames = std::size_t(m_options.frames);
+        const std::size_t frames = m_options.framesDrawn();
         std::unique_ptr<VideoWriter> movie;
         for (std::size_t position = 0; position < m_plan.todo().size(); ++position) {
             const std::size_t drawing = m_plan.todo()[position];

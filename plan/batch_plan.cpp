@@ -18,7 +18,7 @@ namespace glass {
 
 BatchPlan::BatchPlan(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
     : m_options(options), m_seeds(seeds), m_combinations(options.combinations()),
-      m_total(seeds.size() * m_combinations * std::size_t(options.frames))
+      m_total(seeds.size() * m_combinations * options.framesDrawn())
 {
     if (!options.manifest.empty())
         m_manifest.resize(m_total);
@@ -29,14 +29,14 @@ BatchPlan::BatchPlan(const RunPlan &options, const std::vector<std::uint64_t> &s
 
 DrawingKey BatchPlan::keyOf(std::size_t drawing) const
 {
-    const auto frames = std::size_t(m_options.frames);
+    const std::size_t frames = m_options.framesDrawn();
     const std::size_t combination = drawing / frames;
     return {m_seeds[combination / m_combinations],
             m_options.settingsOf(combination % m_combinations),
-            std::int64_t(drawing % frames),
+            m_options.firstFrameDrawn() + std::int64_t(drawing % frames),
             drawing,
             m_total,
-            m_options.frames,
+            m_options.sequenceFrames(),
             combination % m_combinations};
 }
 
@@ -55,7 +55,7 @@ std::vector<std::string> BatchPlan::filesOf(const DrawingKey &key) const
 // lists whole, whose rows are kept.
 void BatchPlan::chooseDrawings()
 {
-    const auto frames = std::size_t(m_options.frames);
+    const std::size_t frames = m_options.framesDrawn();
     const RunPlan::Shard shard = m_options.shard;
     auto inShard = [&](std::size_t drawing) {
         return drawing < m_total && (drawing / frames) % shard.parts == shard.part - 1;
@@ -142,7 +142,7 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
                          printable(options.video));
     // Counted without a product that could wrap.
     const double drawings =
-        double(seeds.size()) * double(options.combinations()) * double(options.frames);
+        double(seeds.size()) * double(options.combinations()) * double(options.framesDrawn());
     // Standard output takes the one picture of a run, a PNG; no other file goes there, and a
     // name "-" is never a file's.
     if (options.output == "-" && drawings != 1)

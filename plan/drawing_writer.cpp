@@ -94,7 +94,7 @@ std::optional<ManifestRow> writeDrawing(const RunPlan &options, const BatchPlan 
         if (withMetadata || !options.manifest.empty()) // once for the metadata and manifest
             sha256 = drawing.sha256();
         if (withMetadata)
-            metadata = drawing.metadata(options.frames, sha256, options.display);
+            metadata = drawing.metadata(key.frames, sha256, options.display);
         if (toStandardOutput)
             encodeDrawingPng(
                 drawing,

@@ -3,6 +3,7 @@
 #include "base/printable_text.h"
 #include "base/system_reason.h"
 #include "base/user_error.h"
+#include "pattern/random/frame_schedule.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/context_table.h"
 #include "picture/file_error.h"
@@ -44,6 +45,14 @@ ManifestLayout layoutOf(const RunPlan &options)
 {
     ManifestLayout layout;
     layout.columns = {"drawing", "seed", "frame"};
+    for (const char *name : {"unique_patterns", "frames_per_pattern", "pattern_order"}) {
+        const Setting &setting = *findSetting(name);
+        layout.pattern = layout.pattern || options.varies(setting) ||
+                         setting.access.get(options.settings) != setting.defaultValue();
+    }
+    if (layout.pattern)
+        layout.columns.push_back("pattern");
+    layout.leading = layout.columns.size();
     for (const Setting &setting : SettingTable)
         if (options.varies(setting)) {
             layout.varying.push_back(&setting);
@@ -70,6 +79,9 @@ std::vector<std::string> fieldsOf(const RunPlan &options, const ManifestLayout &
 {
     std::vector<std::string> fields = {std::to_string(row.drawing), std::to_string(row.key.seed),
                                        std::to_string(row.key.frame)};
+    if (layout.pattern)
+        fields.push_back(
+            std::to_string(patternOf(row.key.settings.schedule, row.key.seed, row.key.frame)));
     for (const Setting *setting : layout.varying)
         fields.push_back(options.shownValue(*setting, row.key.combination));
     if (layout.maskVaries)
@@ -196,7 +208,9 @@ std::string rowText(const RunPlan &options, const ManifestLayout &layout, const 
     for (std::size_t n = 0; n < fields.size(); ++n) {
         const std::string &column = layout.columns[n];
         const Setting *setting =
-            n >= 3 && n < 3 + layout.varying.size() ? layout.varying[n - 3] : nullptr;
+            n >= layout.leading && n < layout.leading + layout.varying.size()
+                ? layout.varying[n - layout.leading]
+                : nullptr;
         const SettingValue given =
             setting && setting->isNumber() && !options.givenWithUnit(*setting, row.key.combination)
                 ? setting->access.get(row.key.settings)
@@ -208,7 +222,7 @@ std::string rowText(const RunPlan &options, const ManifestLayout &layout, const 
             line[column] = std::int64_t(value);
         else if (given) // decimals as the shortest number that reads back the same
             line[column] = value;
-        else if (!setting && (n < 3 || (n >= counts && n + 2 < fields.size())))
+        else if (!setting && (n < layout.leading || (n >= counts && n + 2 < fields.size())))
             line[column] = std::stoll(fields[n]);
         else
             line[column] = fields[n];

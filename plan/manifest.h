@@ -41,6 +41,8 @@ void saveManifest(const std::string &fileName, const RunPlan &options,
 // counts and hashes. Worked out once a run: which settings vary takes a look at every
 // combination.
 struct ManifestLayout {
+    bool pattern = false; // a column of the pattern each frame shows, after the frame's
+    std::size_t leading = 3; // drawing, seed, frame and the pattern where it has one
     std::vector<const Setting *> varying;
     bool maskVaries = false; // a column of the masks' SHA-256 after the settings that vary
     std::vector<std::string> columns; // every column, in order

@@ -159,7 +159,7 @@ void checkOutputNames(const RunPlan &options, const std::vector<std::uint64_t> &
         claim(options.manifest);
     }
     const std::size_t drawings =
-        seeds.size() * options.combinations() * std::size_t(options.frames);
+        seeds.size() * options.combinations() * options.framesDrawn();
     for (const auto &[pattern, option] :
          {std::pair{&options.output, run.output}, std::pair{&options.pairs, run.pairs},
           std::pair{&options.metadata, run.metadata}, std::pair{&options.video, run.video}}) {
@@ -176,7 +176,7 @@ void checkOutputNames(const RunPlan &options, const std::vector<std::uint64_t> &
         requirePlaceholder(*pattern, "seed", seeds.size() > 1, run.seeds,
                            "lists more than one seed");
         if (!movie)
-            requirePlaceholder(*pattern, "frame", options.frames > 1, run.frames,
+            requirePlaceholder(*pattern, "frame", options.framesDrawn() > 1, run.frames,
                                "asks for more than one frame");
         if (movie && (holds(*pattern, "drawing") || holds(*pattern, "index")))
             throw UsageError(run.video + ": " + printable(*pattern) +
@@ -185,11 +185,12 @@ void checkOutputNames(const RunPlan &options, const std::vector<std::uint64_t> &
         for (std::uint64_t seed : seeds)
             for (std::size_t n = 0; n < options.combinations(); ++n) {
                 const Settings settings = options.settingsOf(n);
-                for (std::int64_t frame = 0; frame < options.frames; ++frame, ++drawing)
-                    if (!movie || frame == 0)
-                        claim(outputName(
-                            *pattern, {seed, settings, frame, drawing, drawings, options.frames, n},
-                            options));
+                for (std::size_t k = 0; k < options.framesDrawn(); ++k, ++drawing)
+                    if (!movie || k == 0)
+                        claim(outputName(*pattern,
+                                         {seed, settings, options.firstFrameDrawn() + std::int64_t(k),
+                                          drawing, drawings, options.sequenceFrames(), n},
+                                         options));
             }
     }
 }

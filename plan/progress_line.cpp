@@ -33,7 +33,7 @@ void ProgressLine::drawn(std::size_t done, std::size_t total, const DrawingKey &
         if (m_options.varies(setting))
             line += ", " + std::string(setting.name) + " " +
                     m_options.shownValue(setting, key.combination);
-    if (m_options.frames > 1)
+    if (m_options.sequenceFrames() > 1)
         line += ", frame " + std::to_string(key.frame);
     line += ")";
     if (log) {

@@ -46,6 +46,8 @@ struct RunPlan {
     std::vector<Condition> listed;
     std::optional<std::vector<std::uint64_t>> seeds; // none given: one seed from the clock
     std::int32_t frames = 1;                         // fresh fields per seed and angle
+    // Frame K alone of each seed and angle, as the last of K + 1 frames.
+    std::optional<std::int64_t> frame;
     std::string output;   // picture: PNG for .png, BMP otherwise; {phi}, {seed}, {frame} replaced
     std::string pairs;    // CSV, likewise
     std::string metadata; // JSON, likewise
@@ -80,6 +82,11 @@ struct RunPlan {
 
     // Every setting at its one default value.
     RunPlan();
+
+    // The frames of each sequence, and those drawn of them: all, or the last alone.
+    std::int64_t sequenceFrames() const { return frame ? *frame + 1 : frames; }
+    std::size_t framesDrawn() const { return frame ? 1 : std::size_t(frames); }
+    std::int64_t firstFrameDrawn() const { return frame.value_or(0); }
 
     // How many combinations of the settings' values there are; more than MaxValues counts as
     // MaxValues + 1.

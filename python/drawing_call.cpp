@@ -1,6 +1,7 @@
 #include "python/drawing_call.h"
 
 #include "pattern/geometry/grid_size.h"
+#include "pattern/settings/context_table.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 #include "picture/grey_field.h"
@@ -90,9 +91,9 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
     lastSeed = drawing->seed;
     if (frame) {
         const py::int_ number = wholeNumber("frame", *frame);
-        if (below(number, 0) || py::int_(std::numeric_limits<std::int64_t>::max()) < number)
-            throw py::value_error("frame must be from 0 to 9223372036854775807, not " +
-                                  pyText(number));
+        if (below(number, 0) || py::int_(MaxFrame) < number)
+            throw py::value_error("frame must be from 0 to " + std::to_string(MaxFrame) +
+                                  ", not " + pyText(number));
         drawing->frame = number.cast<std::int64_t>();
     }
     return drawing;

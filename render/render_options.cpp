@@ -195,7 +195,9 @@ Option contextOption(const ContextSetting &row)
                     line.plan.seeds = naming(name, [&] { return parseSeedList(text); });
                 }};
     case ContextKind::Frame:
-        break;
+        return {name, "K", help, [name](CommandLine &line, Reading &, const std::string &text) {
+                    line.plan.frame = naming(name, [&] { return frameFrom(text); });
+                }};
     }
     return {};
 }
@@ -232,7 +234,7 @@ const std::vector<Option> &allOptions()
                 all.push_back(contextOption(*findContextSetting("seed")));
         }
         for (const ContextSetting &row : ContextTable)
-            if (row.onCommandLine && row.kind != ContextKind::Seed)
+            if (row.kind != ContextKind::Seed)
                 all.push_back(contextOption(row));
         const Option runOptions[] = {
             rangeOption("--frames", &RunPlan::frames, FramesRange,
@@ -486,9 +488,10 @@ A LIST is values and ranges separated by commas: 0,45,90 or 0:90:15 (both ends i
 10000 values, the combinations of all lists at most 10000, and a run at most 100000 drawings.
 @LENGTHS@
 Every combination of the settings' values and the seeds is drawn, --frames times each on a
-fresh field; {seed}, {frame} and {name} for any setting ({phi}, {coherence}, {flow},
-{dot_size}, ...) in the file names are replaced by the values (the frame zero-padded), and
-must be there when there is more than one value (a movie holds all frames).
+fresh field (or the pattern --unique-patterns shows in that frame); {seed}, {frame} and
+{name} for any setting ({phi}, {coherence}, {flow}, {dot_size}, ...) in the file names are
+replaced by the values (the frame zero-padded), and must be there when there is more than
+one value (a movie holds all frames).
 @FRAMES@
 At least one of --output, --pairs, --metadata and --video is needed. An existing file is
 replaced only once the new one is complete.
@@ -562,6 +565,8 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
     if ((isSet("--audit-seeds") || isSet("--audit-against")) && line.audit.empty())
         throw UsageError(std::string(isSet("--audit-seeds") ? "--audit-seeds" : "--audit-against") +
                          " needs --audit-cues: the file the audit is written to");
+    if (isSet("--frame") && isSet("--frames"))
+        throw UsageError("--frame K draws frame K alone, as the last of K + 1 --frames: give one");
     if (isSet("--progress") && isSet("--quiet"))
         throw UsageError("--progress and --quiet ask for opposite things: give one");
     plan.settings = plan.settingsOf(0);

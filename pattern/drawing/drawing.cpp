@@ -4,6 +4,7 @@
 #include "base/user_error.h"
 #include "pattern/drawing/pattern_geometry.h"
 #include "pattern/drawing/random_dot_field.h"
+#include "pattern/random/frame_schedule.h"
 
 namespace glass {
 
@@ -17,6 +18,7 @@ void Drawing::layField(const Settings &settings, std::uint64_t seed, const StopF
     m_hasLevels = false;
     m_seed = seed;
     m_frame = 0;
+    m_pattern = 0;
     drawRandomDots(settings, m_store, m_picture, seed, true, stop);
 }
 
@@ -34,8 +36,9 @@ void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t fr
     m_hasLevels = false;
     m_seed = seed;
     m_frame = frame;
+    m_pattern = patternOf(settings.schedule, seed, frame);
     const PatternGeometry &geometry = geometryOf(settings);
-    geometry.draw(settings, seed, frame, m_store, m_picture, m_levels, storage, stop);
+    geometry.draw(settings, seed, m_pattern, m_store, m_picture, m_levels, storage, stop);
     m_hasLevels = geometry.drawsLevels();
 }
 
@@ -61,7 +64,7 @@ std::string Drawing::sha256() const
 std::string Drawing::metadata(std::int64_t frames, const std::string &sha256,
                               const std::optional<Display> &display) const
 {
-    return drawingMetadata(m_store, m_picture, {m_seed, m_frame, frames}, sha256, display);
+    return drawingMetadata(m_store, m_picture, {m_seed, m_frame, frames, m_pattern}, sha256, display);
 }
 
 } // namespace glass

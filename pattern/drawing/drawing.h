@@ -30,7 +30,8 @@ public:
     void drawPairs(const Settings &settings, PairStorage storage = PairStorage::Kept,
                    const StopFlag &stop = StopFlag::never());
     // Frame `frame` of the dynamic sequence of `seed`, as the renderer and the module make it: the
-    // field of frameSeed(seed, frame), then its pairs unless the field alone is asked for.
+    // field of frameSeed(seed, p), then its pairs unless the field alone is asked for, p the
+    // pattern the settings' schedule shows in that frame (the frame itself by default).
     void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame = 0,
               PairStorage storage = PairStorage::Kept, const StopFlag &stop = StopFlag::never());
 
@@ -41,6 +42,7 @@ public:
     const Settings &settings() const { return m_store.LastDrawing.settings; }
     std::uint64_t seed() const { return m_seed; }
     std::int64_t frame() const { return m_frame; }
+    std::int64_t pattern() const { return m_pattern; }
 
     const Raster &picture() const { return m_picture; }
     Raster &picture() { return m_picture; }
@@ -72,6 +74,7 @@ private:
     bool m_hasLevels = false;
     std::uint64_t m_seed = 0;
     std::int64_t m_frame = 0;
+    std::int64_t m_pattern = 0;
 };
 
 } // namespace glass

@@ -5,6 +5,7 @@
 
 #include "base/sha256.h"
 #include "pattern/geometry/flat_screen.h"
+#include "pattern/random/frame_schedule.h"
 #include "pattern/random/frame_seed.h"
 #include "pattern/random/life_generator.h"
 #include "pattern/records/pair_record.h"
@@ -179,6 +180,10 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
         {"counts", counts(store)},
         {"picture", {{"width", picture.width()}, {"height", picture.height()}, {"sha256", sha256}}},
     };
+    if (!drawn.settings.schedule.isDefault())
+        metadata["pattern"] = frame.pattern;
+    if (drawn.settings.schedule.order == PatternOrder::Shuffle)
+        metadata["random"]["pattern_order"] = PatternOrderRule;
     const Stimulus &stimulus = drawn.settings.stimulus;
     if (drawn.dipoles) {
         Json &conventions = metadata["conventions"];

@@ -19,6 +19,7 @@ struct FrameInfo {
     std::uint64_t seed = 0; // the seed the sequence was asked for
     std::int64_t index = 0;
     std::int64_t count = 1;
+    std::int64_t pattern = 0; // the pattern the frame shows
 };
 
 // How to rebuild the picture, as JSON: program and version, the generators and how their seeds

@@ -166,6 +166,20 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
         if (stimulus.lifetime > 1)
             text +=
                 ", each dipole living " + std::to_string(stimulus.lifetime) + " frames, staggered";
+        const FrameSchedule &schedule = settings.schedule;
+        const std::string each =
+            schedule.framesPerPattern > 1
+                ? ", each shown for " + std::to_string(schedule.framesPerPattern) + " frames"
+                : std::string();
+        if (schedule.uniquePatterns)
+            text += "; they showed " + std::to_string(*schedule.uniquePatterns) +
+                    " unique pattern" + (*schedule.uniquePatterns == 1 ? "" : "s") + each +
+                    (schedule.order == PatternOrder::Shuffle
+                         ? ", in an order shuffled afresh on each pass through them"
+                         : ", in a fixed cycle");
+        else if (!each.empty())
+            text += "; each pattern was shown for " +
+                    std::to_string(schedule.framesPerPattern) + " frames";
         text += ".";
     }
     std::string changed;

@@ -90,9 +90,10 @@ std::int64_t frameFrom(const std::string &text)
 {
     std::int64_t frame = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frame);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || frame < 0)
-        throw UserError(named("frame") + " must be from 0 to 9223372036854775807, not " +
-                        printable(text));
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || frame < 0 ||
+        frame > MaxFrame)
+        throw UserError(named("frame") + " must be from 0 to " + std::to_string(MaxFrame) +
+                        ", not " + printable(text));
     return frame;
 }
 

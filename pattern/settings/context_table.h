@@ -17,7 +17,6 @@ struct ContextSetting {
     const char *name; // the keyword; the option is --name with - for _
     ContextKind kind;
     const char *help;          // names of settings in it between backquotes
-    bool onCommandLine = true; // the renderer draws whole sequences, so takes no frame
     bool withRule = false;     // its help goes on with how pixels per degree follow
     // Its key in the metadata's display and the settings hash, where they record it.
     const char *recordedAs = nullptr;
@@ -60,9 +59,8 @@ inline constexpr std::array ContextTable{
                    .hashed = true},
     ContextSetting{.name = "frame",
                    .kind = ContextKind::Frame,
-                   .help = "frame k of the seed's dynamic sequence (default 0, the seed's own "
-                           "drawing)",
-                   .onCommandLine = false},
+                   .help = "frame k alone of the seed's dynamic sequence, as a sequence of k + 1 "
+                           "frames draws it last (default 0, the seed's own drawing)"},
 };
 
 // A row's help, whole.
@@ -85,6 +83,10 @@ void setFigure(DisplayFigures &figures, const ContextSetting &row, double value)
 // The display they give: pixels per degree as given, or worked out from the screen's three
 // figures; none without any. Throws UserError for both, or a screen given in part.
 std::optional<Display> displayFrom(const DisplayFigures &figures);
+
+// The last frame any front end draws: one below the largest 64-bit number, so the sequence it
+// ends, of frame + 1 frames, is counted too.
+inline constexpr std::int64_t MaxFrame = 9223372036854775806;
 
 // A seed's and a frame's text ("42"); throws UserError naming them.
 std::uint64_t seedFrom(const std::string &text);

@@ -308,6 +308,13 @@ void checkModulation(const Settings &settings)
         throw UserError(named("modulation_period") + " must be above 0 for a modulation");
 }
 
+void checkSchedule(const Settings &settings)
+{
+    if (settings.schedule.order == PatternOrder::Shuffle && !settings.schedule.uniquePatterns)
+        throw UserError(named("pattern_order") + " shuffle shuffles each pass over " +
+                        named("unique_patterns") + ": give how many there are");
+}
+
 void checkPolarity(const Settings &settings)
 {
     if (settings.stimulus.polarity == Polarity::Opposite && settings.type == 1)

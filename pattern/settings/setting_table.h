@@ -111,6 +111,13 @@ template <auto Member> constexpr SettingAccess stimulusMember()
             [](Settings &s, SettingValue v) { s.stimulus.*Member = fromValue<T>(v); }};
 }
 
+template <auto Member> constexpr SettingAccess scheduleMember()
+{
+    using T = std::remove_cvref_t<decltype(FrameSchedule{}.*Member)>;
+    return {[](const Settings &s) { return toValue(s.schedule.*Member); },
+            [](Settings &s, SettingValue v) { s.schedule.*Member = fromValue<T>(v); }};
+}
+
 void checkInner(const Settings &settings);
 void checkPolarity(const Settings &settings);
 void checkGeometry(const Settings &settings);
@@ -121,6 +128,7 @@ void checkLifetime(const Settings &settings);
 void checkGroupDots(const Settings &settings);
 void checkFlowMatrix(const Settings &settings);
 void checkModulation(const Settings &settings);
+void checkSchedule(const Settings &settings);
 
 inline SettingValue placementStandIn(const Settings &settings)
 {
@@ -733,6 +741,45 @@ inline constexpr std::array SettingTable{
             .recordedAt = 52,
             .addedToHash = true,
             .check = detail::checkModulation},
+    Setting{.name = "unique_patterns",
+            .kind = SettingKind::Whole,
+            .help = "how many patterns a sequence shows, again and again (`pattern_order`): "
+                    "frame k shows pattern floor(k / `frames_per_pattern`) mod U, and equal "
+                    "patterns are equal pixels; with `lifetime`, a pattern is a lifetime frame",
+            .access = detail::scheduleMember<&FrameSchedule::uniquePatterns>(),
+            .unit = "pattern",
+            .min = 1,
+            .max = 100000,
+            .whenNotGiven = "every frame its own",
+            .label = "patterns",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 53,
+            .addedToHash = true,
+            .check = detail::checkSchedule},
+    Setting{.name = "frames_per_pattern",
+            .kind = SettingKind::Whole,
+            .help = "frames in a row that show the same pattern (`unique_patterns`)",
+            .access = detail::scheduleMember<&FrameSchedule::framesPerPattern>(),
+            .unit = "frame",
+            .min = 1,
+            .max = 100000,
+            .label = "frames each",
+            .labelUnit = "frames",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 54,
+            .addedToHash = true},
+    Setting{.name = "pattern_order",
+            .kind = SettingKind::Choice,
+            .help = "the order of the `unique_patterns`: cycle 0, 1, .. U - 1 again and again, or "
+                    "shuffle each pass over them in an order drawn from the seed",
+            .access = detail::scheduleMember<&FrameSchedule::order>(),
+            .unit = "kind",
+            .choices = PatternOrderNames,
+            .label = "order",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 55,
+            .addedToHash = true,
+            .check = detail::checkSchedule},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",

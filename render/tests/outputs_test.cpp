@@ -116,6 +116,57 @@ TEST_F(Outputs, FramesDrawFreshFieldsUnderPaddedNamesAndFrameZeroIsTheSeedItself
     EXPECT_EQ(frameSeed(9, 0), 9u);
 }
 
+// A schedule's frames show their patterns, equal patterns equal pixels, and the manifest says
+// which; --frame K writes what --frames K + 1 writes last, under the same name and metadata.
+TEST_F(Outputs, ScheduledFramesShowTheirPatternsAndOneFrameIsTheLastOfItsSequence)
+{
+    const std::vector<std::string> scheduled = {"--seed", "4", "--unique-patterns", "3",
+                                                "--frames-per-pattern", "2", "--pattern-order",
+                                                "shuffle", "--geometry", "subpixel"};
+    auto run = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), scheduled.begin(), scheduled.end());
+        render(more);
+    };
+    run({"--frames", "12", "--output", path("all/f{frame}.png"), "--manifest", path("m.csv")});
+    run({"--frame", "11", "--output", path("one/f{frame}.png"), "--manifest", path("one.csv")});
+    QFile manifest(m_dir.filePath("m.csv"));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = manifest.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 14);
+    ASSERT_TRUE(lines[0].startsWith("drawing,seed,frame,pattern,output,"));
+    QMap<QByteArray, QByteArray> pixelsOf; // by pattern
+    QSet<QByteArray> patternsOfAPass;
+    for (int n = 1; n <= 12; ++n) {
+        const QList<QByteArray> row = lines[n].split(',');
+        EXPECT_EQ(row[2].toInt(), n - 1);
+        if (n % 2 == 0) { // two frames in a row a pattern
+            EXPECT_EQ(row[3], lines[n - 1].split(',')[3]);
+        }
+        patternsOfAPass.insert(row[3]);
+        if (n % 6 == 0) { // each pass shows all three
+            EXPECT_EQ(patternsOfAPass.size(), 3);
+            patternsOfAPass.clear();
+        }
+        const QByteArray pixels = greyRows(QImage(QString::fromUtf8(row[4])));
+        if (pixelsOf.contains(row[3])) {
+            EXPECT_EQ(pixelsOf[row[3]], pixels) << "frame " << n - 1;
+        }
+        pixelsOf.insert(row[3], pixels);
+    }
+    EXPECT_EQ(QSet<QByteArray>(pixelsOf.begin(), pixelsOf.end()).size(), 3);
+
+    EXPECT_EQ(QDir(m_dir.filePath("one")).entryList(QDir::Files), QStringList{"f11.png"});
+    EXPECT_EQ(contents("one/f11.png"), contents("all/f11.png"));
+    QFile one(m_dir.filePath("one.csv"));
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+    const QList<QByteArray> oneLines = one.readAll().split('\n');
+    ASSERT_EQ(oneLines.size(), 3);
+    // The same row but its drawing's number and file.
+    const QList<QByteArray> a = oneLines[1].split(','), b = lines[12].split(',');
+    EXPECT_EQ(a.mid(1, 3), b.mid(1, 3));
+    EXPECT_EQ(a.mid(5), b.mid(5));
+}
+
 TEST_F(Outputs, DashWritesOneDrawingsPngToStandardOutput)
 {
     render({"--seed", "4", "--coherence", "30", "--output", path("p.png")});

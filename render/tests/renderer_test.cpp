@@ -225,6 +225,13 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--geometry", "subpixel", "--flow", "linear", "--flow-xx", "0", "--flow-yy", "0",
           "--output", out},
          "the matrix --flow-xx .. --flow-yy is all 0: the linear flow has no direction anywhere"},
+        {{"--pattern-order", "shuffle", "--output", out},
+         "--pattern-order shuffle shuffles each pass over --unique-patterns: give how many there "
+         "are"},
+        {{"--frame", "3", "--frames", "4", "--output", out},
+         "--frame K draws frame K alone, as the last of K + 1 --frames: give one"},
+        {{"--frame", "-1", "--output", out},
+         "--frame must be from 0 to 9223372036854775806, not '-1'"},
         {{"--quiet=yes", "--output", out}, "Unexpected value after '--quiet'."},
         {{"-hx", "--output", out}, "unknown option '-x'"},
         {{"--seed", "1", "--", out},
