@@ -9,6 +9,7 @@
 #include "pattern/records/methods_text.h"
 #include "pattern/records/pair_record.h"
 #include "pattern/settings/context_table.h"
+#include "pattern/settings/layers.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 
@@ -152,6 +153,7 @@ Call callOf(int count, const mxArray *const *values, bool takesDtype)
     Call call;
     call.seed = RandomSource::clockSeed();
     DisplayFigures figures;
+    std::optional<std::string> layersJson;
     std::vector<NamedInput> given;
     std::shared_ptr<const Raster> mask;
     for (int n = 0; n < count; n += 2) {
@@ -187,6 +189,13 @@ Call callOf(int count, const mxArray *const *values, bool takesDtype)
                 if (!mxIsEmpty(value))
                     mask = maskOf(value);
                 break;
+            case ContextKind::Layers:
+                if (!mxIsChar(value))
+                    fail("type", quotedName(name) +
+                                     " takes JSON text, '[{\"flow\": ...}]', not a " +
+                                     classOf(value));
+                layersJson = textOf(value);
+                break;
             }
             continue;
         }
@@ -215,6 +224,8 @@ Call callOf(int count, const mxArray *const *values, bool takesDtype)
         call.display = displayFrom(figures);
         call.settings = settingsOf(given, call.display);
         call.settings.stimulus.signalMask = mask;
+        if (layersJson)
+            setLayers(call.settings, layerInputsOfJson(*layersJson), call.display);
         Drawing::check(call.settings);
     } catch (const UserError &error) {
         fail("setting", error.in(MatlabNames));
@@ -290,7 +301,8 @@ mxArray *pairsOf(const Drawing &drawing)
     for (const PairColumn &column : PairTableColumns)
         if (column.group == PairColumns::Cell || column.group == PairColumns::Style ||
             (column.group == PairColumns::Ends && record.hasPairs()) ||
-            (column.group == PairColumns::Orientation && record.hasOrientations()))
+            (column.group == PairColumns::Orientation && record.hasOrientations()) ||
+            (column.group == PairColumns::Layer && record.hasLayers()))
             names.push_back(column.name);
     mxArray *table = mxCreateStructMatrix(1, 1, int(names.size()), names.data());
     std::vector<double *> columns;
@@ -332,6 +344,8 @@ mxArray *pairsOf(const Drawing &drawing)
         put(pair.level2);
         if (record.hasOrientations())
             put(orientationOf(pair));
+        if (record.hasLayers())
+            put(pair.layer);
         ++at;
     });
     return table;

@@ -67,8 +67,8 @@ void BatchPlan::chooseDrawings()
             if (!inShard(drawing))
                 return std::nullopt;
             const DrawingKey key = keyOf(drawing);
-            return ManifestRow{drawing, key, filesOf(key),
-                               {},      {},  settingsSha256(m_options, key.settings)};
+            return ManifestRow{
+                drawing, key, filesOf(key), {}, {}, settingsSha256(m_options, key.settings), {}};
         };
         try {
             // The manifest of the last finished run, and the journal of one killed since.
@@ -146,18 +146,18 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
     // Standard output takes the one picture of a run, a PNG; no other file goes there, and a
     // name "-" is never a file's.
     if (options.output == "-" && drawings != 1)
-        throw UsageError(output + " - writes one picture, a PNG, to standard output; this run "
-                                  "draws " +
+        throw UsageError(output +
+                         " - writes one picture, a PNG, to standard output; this run "
+                         "draws " +
                          numberText(drawings));
     if (options.output == "-" && (options.skipExisting || options.shard.parts > 1))
         throw UsageError(output + " - writes the one drawing of a run to standard output: it " +
                          (options.skipExisting ? "leaves no file for a resume to find"
                                                : "is no set to split into shards"));
-    for (const auto &[pattern, option] :
-         {std::pair{&options.pairs, &options.runNames.pairs},
-          std::pair{&options.metadata, &options.runNames.metadata},
-          std::pair{&options.manifest, &options.runNames.manifest},
-          std::pair{&options.video, &options.runNames.video}})
+    for (const auto &[pattern, option] : {std::pair{&options.pairs, &options.runNames.pairs},
+                                          std::pair{&options.metadata, &options.runNames.metadata},
+                                          std::pair{&options.manifest, &options.runNames.manifest},
+                                          std::pair{&options.video, &options.runNames.video}})
         if (*pattern == "-")
             throw UsageError(*option + " -: standard output takes only the picture (" + output +
                              " -); give a file name");

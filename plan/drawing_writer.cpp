@@ -111,8 +111,13 @@ std::optional<ManifestRow> writeDrawing(const RunPlan &options, const BatchPlan 
             });
         if (options.manifest.empty())
             return std::nullopt;
-        return ManifestRow{n,      key,    plan.filesOf(key),
-                           counts, sha256, settingsSha256(options, key.settings)};
+        return ManifestRow{n,
+                           key,
+                           plan.filesOf(key),
+                           counts,
+                           sha256,
+                           settingsSha256(options, key.settings),
+                           layerCountsText(layerCounts(drawing.store()))};
     } catch (const std::bad_alloc &) {
         throw RunFailure("not enough memory");
     }

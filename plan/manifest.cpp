@@ -6,6 +6,7 @@
 #include "pattern/random/frame_schedule.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/context_table.h"
+#include "pattern/settings/layers.h"
 #include "picture/file_error.h"
 #include "picture/safe_file.h"
 #include "plan/run_plan.h"
@@ -68,6 +69,11 @@ ManifestLayout layoutOf(const RunPlan &options)
         if (!pattern->empty())
             layout.columns.push_back(column);
     layout.columns.insert(layout.columns.end(), std::begin(CountColumns), std::end(CountColumns));
+    layout.layerCounts = options.layers != nullptr;
+    for (const Condition &condition : options.listed)
+        layout.layerCounts = layout.layerCounts || condition.settings.layers != nullptr;
+    if (layout.layerCounts)
+        layout.columns.push_back("layer_counts");
     return layout;
 }
 
@@ -92,6 +98,8 @@ std::vector<std::string> fieldsOf(const RunPlan &options, const ManifestLayout &
         fields.push_back(std::to_string(count));
     fields.push_back(row.sha256);
     fields.push_back(row.settingsSha256);
+    if (layout.layerCounts)
+        fields.push_back(row.layerCounts);
     return fields;
 }
 
@@ -158,6 +166,15 @@ std::optional<std::int64_t> count(const std::string &text)
 
 } // namespace
 
+std::string layerCountsText(const std::vector<DrawingCounts> &layers)
+{
+    std::string text;
+    for (const DrawingCounts &c : layers)
+        text += (text.empty() ? "" : " ") + std::to_string(c.pairsDrawn) + "/" +
+                std::to_string(c.signalPairs) + "/" + std::to_string(c.lightPairs);
+    return text;
+}
+
 std::string settingsSha256(const RunPlan &options, const Settings &settings)
 {
     std::string text;
@@ -173,6 +190,9 @@ std::string settingsSha256(const RunPlan &options, const Settings &settings)
         if (row.kind == ContextKind::DisplayFigure && options.display)
             text += std::string(row.recordedAs) + "=" +
                     numberText(*figureOf(*options.display, row)) + "\n";
+        if (row.kind == ContextKind::Layers && settings.layers)
+            text +=
+                std::string(row.recordedAs) + "=" + textSha256(layersText(*settings.layers)) + "\n";
         if (row.kind == ContextKind::Mask && settings.stimulus.signalMask)
             text += std::string(row.recordedAs) + "=" + pixelSha256(*settings.stimulus.signalMask) +
                     "\n";
@@ -203,14 +223,15 @@ std::string rowText(const RunPlan &options, const ManifestLayout &layout, const 
     }
     // Numbers as numbers; choices, files, the hashes, values given with a unit and settings not
     // given as strings.
-    const std::size_t counts = fields.size() - std::size(CountColumns);
+    const auto counts =
+        std::size_t(std::find(layout.columns.begin(), layout.columns.end(), CountColumns[0]) -
+                    layout.columns.begin());
     nlohmann::ordered_json line;
     for (std::size_t n = 0; n < fields.size(); ++n) {
         const std::string &column = layout.columns[n];
-        const Setting *setting =
-            n >= layout.leading && n < layout.leading + layout.varying.size()
-                ? layout.varying[n - layout.leading]
-                : nullptr;
+        const Setting *setting = n >= layout.leading && n < layout.leading + layout.varying.size()
+                                     ? layout.varying[n - layout.leading]
+                                     : nullptr;
         const SettingValue given =
             setting && setting->isNumber() && !options.givenWithUnit(*setting, row.key.combination)
                 ? setting->access.get(row.key.settings)
@@ -222,7 +243,7 @@ std::string rowText(const RunPlan &options, const ManifestLayout &layout, const 
             line[column] = std::int64_t(value);
         else if (given) // decimals as the shortest number that reads back the same
             line[column] = value;
-        else if (!setting && (n < layout.leading || (n >= counts && n + 2 < fields.size())))
+        else if (!setting && (n < layout.leading || (n >= counts && n < counts + 4)))
             line[column] = std::stoll(fields[n]);
         else
             line[column] = fields[n];
@@ -320,7 +341,8 @@ keptManifestRows(const std::string &fileName, const RunPlan &options,
     }
 
     std::map<std::size_t, ManifestRow> kept;
-    const std::size_t named_fields = layout.columns.size() - std::size(CountColumns);
+    const std::size_t named_fields =
+        layout.columns.size() - std::size(CountColumns) - (layout.layerCounts ? 1 : 0);
     for (const std::vector<std::string> &record : records) {
         const std::optional<std::int64_t> drawing = count(record.front());
         if (record.size() != layout.columns.size() || !drawing)
@@ -344,6 +366,8 @@ keptManifestRows(const std::string &fileName, const RunPlan &options,
             continue;
         row->counts = {*cells, *drawn, *signal, *light};
         row->sha256 = sha256;
+        if (layout.layerCounts)
+            row->layerCounts = record[named_fields + 6];
         kept.emplace(row->drawing, std::move(*row));
     }
     return kept;

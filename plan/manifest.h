@@ -23,7 +23,11 @@ struct ManifestRow {
     DrawingCounts counts;
     std::string sha256;
     std::string settingsSha256; // of every setting the drawing was made with: settingsSha256()
+    // A drawing of layers: each layer's pairs drawn, signal and light pairs, "d/s/l d/s/l".
+    std::string layerCounts;
 };
+// The text of that column for a drawing's layers.
+std::string layerCountsText(const std::vector<DrawingCounts> &layers);
 
 // The SHA-256 of every setting of a drawing as text, "name=value" a line in the table's order,
 // then the display's pixels per degree where one is given: a drawing listed with another is
@@ -41,10 +45,11 @@ void saveManifest(const std::string &fileName, const RunPlan &options,
 // counts and hashes. Worked out once a run: which settings vary takes a look at every
 // combination.
 struct ManifestLayout {
-    bool pattern = false; // a column of the pattern each frame shows, after the frame's
-    std::size_t leading = 3; // drawing, seed, frame and the pattern where it has one
+    bool pattern = false;     // a column of the pattern each frame shows, after the frame's
+    std::size_t leading = 3;  // drawing, seed, frame and the pattern where it has one
+    bool layerCounts = false; // a last column of each layer's counts
     std::vector<const Setting *> varying;
-    bool maskVaries = false; // a column of the masks' SHA-256 after the settings that vary
+    bool maskVaries = false;          // a column of the masks' SHA-256 after the settings that vary
     std::vector<std::string> columns; // every column, in order
 };
 ManifestLayout layoutOf(const RunPlan &options);

@@ -62,6 +62,8 @@ void savePairsCsv(const PairRecord &pairs, bool withStyles, const std::string &f
             header += "," + pairColumnNames(PairColumns::Style);
         if (pairs.hasOrientations())
             header += "," + pairColumnNames(PairColumns::Orientation);
+        if (pairs.hasLayers())
+            header += "," + pairColumnNames(PairColumns::Layer);
         csv.text(header.c_str());
         csv.endRow();
         const bool whole = pairs.wholePositions();
@@ -92,6 +94,10 @@ void savePairsCsv(const PairRecord &pairs, bool withStyles, const std::string &f
             if (pairs.hasOrientations()) {
                 csv.text(",");
                 csv.decimal(orientationOf(pair));
+            }
+            if (pairs.hasLayers()) {
+                csv.text(",");
+                csv.number(pair.layer);
             }
             csv.endRow();
         });

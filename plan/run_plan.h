@@ -55,6 +55,7 @@ struct RunPlan {
     std::string manifest; // a row per drawing: CSV, or JSON lines for a name ending in .jsonl
     std::optional<Display> display;           // for lengths given in degrees of visual angle
     std::shared_ptr<const Raster> signalMask; // every drawing's
+    std::shared_ptr<const LayerList> layers;  // every drawing's
     std::int32_t fps = 60;
     std::int32_t jobs = 1; // drawings at once
     // This run draws the seed-and-combination units u with u % parts == part - 1.

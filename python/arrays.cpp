@@ -211,10 +211,13 @@ py::dict pairsTable(const char *function, std::span<const py::object> keywords,
          level2 = column<std::uint8_t>(size);
     py::list role;
     auto orientation = column<double>(record.hasOrientations() ? size : 0);
+    auto layer = column<std::int32_t>(record.hasLayers() ? size : 0);
     py::ssize_t at = 0;
     record.forEach([&](const PairRow &pair) {
         if (record.hasOrientations())
             orientation.mutable_at(at) = orientationOf(pair);
+        if (record.hasLayers())
+            layer.mutable_at(at) = pair.layer;
         i.mutable_at(at) = pair.i;
         j.mutable_at(at) = pair.j;
         const double values[] = {pair.dot.x,  pair.dot.y,  pair.end1.x,
@@ -234,7 +237,7 @@ py::dict pairsTable(const char *function, std::span<const py::object> keywords,
     });
     // Named as the pairs table's columns, in their order: the cell, the ends, the style, then the
     // orientation.
-    static_assert(std::size(PairTableColumns) == 13 &&
+    static_assert(std::size(PairTableColumns) == 14 &&
                   PairTableColumns[8].group == PairColumns::Style);
     std::vector<const char *> names;
     for (const PairColumn &column : PairTableColumns)
@@ -252,6 +255,8 @@ py::dict pairsTable(const char *function, std::span<const py::object> keywords,
     }
     if (record.hasOrientations())
         table[names[12]] = orientation;
+    if (record.hasLayers())
+        table[names[13]] = layer;
     return table;
 }
 

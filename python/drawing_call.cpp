@@ -66,6 +66,7 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
     const std::optional<py::object> frame = take(extras, "frame");
     const std::optional<Display> display = displayFor(extras);
     const std::shared_ptr<const Raster> mask = signalMaskFor(extras);
+    const std::optional<py::object> layers = take(extras, "layers");
     refuseOthers(function, extras);
     auto drawing = std::make_unique<Call>();
     drawing->display = display;
@@ -87,13 +88,14 @@ std::unique_ptr<Call> drawingFor(const char *function, std::span<const py::objec
     } catch (const UserError &error) {
         raiseValueError(error);
     }
+    setLayersFor(layers, drawing->settings, display);
     drawing->seed = seedValue(seed);
     lastSeed = drawing->seed;
     if (frame) {
         const py::int_ number = wholeNumber("frame", *frame);
         if (below(number, 0) || py::int_(MaxFrame) < number)
-            throw py::value_error("frame must be from 0 to " + std::to_string(MaxFrame) +
-                                  ", not " + pyText(number));
+            throw py::value_error("frame must be from 0 to " + std::to_string(MaxFrame) + ", not " +
+                                  pyText(number));
         drawing->frame = number.cast<std::int64_t>();
     }
     return drawing;

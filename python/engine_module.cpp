@@ -58,6 +58,10 @@ std::string keywordHelp(const ContextSetting &row)
     case ContextKind::Mask:
         return spelled(markedHelp(row.help), KeywordNames) +
                " (a two-dimensional array of the canvas's shape; None for none)";
+    case ContextKind::Layers:
+        return spelled(markedHelp(row.help), KeywordNames) +
+               " (a list of dicts, [{'flow': 'translational', 'coherence': 50}, ...]; None for "
+               "none)";
     case ContextKind::DisplayFigure:
     case ContextKind::Frame:
         break;
@@ -127,7 +131,7 @@ py::list settingRows()
 py::list contextRows()
 {
     py::list rows;
-    constexpr const char *Kinds[] = {"display", "mask", "seed", "frame"};
+    constexpr const char *Kinds[] = {"display", "mask", "seed", "frame", "layers"};
     for (const ContextSetting &row : ContextTable) {
         py::dict entry;
         entry["name"] = row.name;

@@ -2,6 +2,7 @@
 
 #include "pattern/random/random_source.h"
 #include "pattern/settings/context_table.h"
+#include "pattern/settings/layers.h"
 #include "pattern/settings/setting_table.h"
 
 #include <pybind11/numpy.h>
@@ -186,6 +187,45 @@ std::optional<Display> displayFor(py::dict &extras)
     }
 }
 
+void setLayersFor(const std::optional<py::object> &value, Settings &settings,
+                  const std::optional<Display> &display)
+{
+    if (!value || value->is_none())
+        return;
+    if (!py::isinstance<py::list>(*value) && !py::isinstance<py::tuple>(*value))
+        throw py::type_error("layers takes a list of dicts, one a layer, not " + typeName(*value));
+    std::vector<std::vector<NamedInput>> given;
+    for (const py::handle layer : *value) {
+        const std::string which = "layers[" + std::to_string(given.size()) + "]";
+        if (!py::isinstance<py::dict>(layer))
+            throw py::type_error(which + " takes a dict of settings, not " + typeName(layer));
+        std::vector<NamedInput> inputs;
+        for (const auto &[key, item] : py::reinterpret_borrow<py::dict>(layer)) {
+            if (!py::isinstance<py::str>(key))
+                throw py::type_error(which + " takes settings by name, not " + typeName(key));
+            const auto name = key.cast<std::string>();
+            const Setting *setting = findSetting(name);
+            if (!setting)
+                throw py::type_error(which + " got an unexpected setting '" + name + "'");
+            if (item.is_none() && !setting->isOptional())
+                continue;
+            try {
+                inputs.push_back({setting, inputOf(*setting, item)});
+            } catch (const py::type_error &error) {
+                throw py::type_error(which + ": " + error.what());
+            } catch (const py::value_error &error) {
+                throw py::value_error(which + ": " + error.what());
+            }
+        }
+        given.push_back(std::move(inputs));
+    }
+    try {
+        setLayers(settings, given, display);
+    } catch (const UserError &error) {
+        raiseValueError(error);
+    }
+}
+
 // The signal region's mask from a two-dimensional array: every element that is not 0 inside.
 std::shared_ptr<const Raster> signalMaskFor(py::dict &extras)
 {
@@ -194,7 +234,8 @@ std::shared_ptr<const Raster> signalMaskFor(py::dict &extras)
         return nullptr;
     if (py::isinstance<py::str>(*value) || py::isinstance<py::bytes>(*value))
         throw py::type_error("signal_mask takes a two-dimensional array of the canvas's shape, "
-                             "not " + typeName(*value) +
+                             "not " +
+                             typeName(*value) +
                              ": read a mask file first, e.g. "
                              "numpy.asarray(PIL.Image.open(name).convert('L'))");
     const py::module_ numpy = py::module_::import("numpy");

@@ -43,5 +43,9 @@ std::optional<py::object> take(py::dict &extras, const char *name);
 std::optional<Display> displayFor(py::dict &extras);
 // The signal region's mask from a two-dimensional array: every element that is not 0 inside.
 std::shared_ptr<const Raster> signalMaskFor(py::dict &extras);
+// The layers a list of dicts gives (the keyword layers, taken out of extras), each value read as
+// its keyword's, with the display; none for None. Sets them on `settings` and checks them.
+void setLayersFor(const std::optional<py::object> &value, Settings &settings,
+                  const std::optional<Display> &display);
 
 } // namespace glass

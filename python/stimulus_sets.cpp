@@ -26,6 +26,7 @@ Condition conditionOf(const py::dict &given, std::optional<Display> &display)
     py::dict keywords(given); // a copy, whose display keywords and mask are taken out
     display = displayFor(keywords);
     const std::shared_ptr<const Raster> mask = signalMaskFor(keywords);
+    const std::optional<py::object> layers = take(keywords, "layers");
     Condition condition;
     for (const Setting &setting : SettingTable) {
         const SettingValue value = setting.defaultValue();
@@ -59,6 +60,7 @@ Condition conditionOf(const py::dict &given, std::optional<Display> &display)
     } catch (const UserError &error) {
         raiseValueError(error);
     }
+    setLayersFor(layers, condition.settings, display);
     return condition;
 }
 

@@ -1,10 +1,12 @@
 #include "render/render_options.h"
 
 #include "base/printable_text.h"
+#include "base/system_reason.h"
 #include "base/user_error.h"
 #include "pattern/random/frame_seed.h"
 #include "pattern/records/pair_record.h"
 #include "pattern/settings/context_table.h"
+#include "pattern/settings/layers.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 #include "picture/png_reader.h"
@@ -12,10 +14,14 @@
 #include "plan/value_list.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 namespace glass {
@@ -157,6 +163,23 @@ Option rangeOption(const char *name, std::int32_t RunPlan::*member, Range range,
             }};
 }
 
+// A JSON value given inline (a list or an object), or the contents of the file it names.
+std::string jsonOrFile(const std::string &option, const std::string &text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && (text[first] == '[' || text[first] == '{'))
+        return text;
+    if (text.empty())
+        throw UsageError(option + ": the file name is empty");
+    errno = 0;
+    std::ifstream file(text, std::ios::binary);
+    const std::string contents{std::istreambuf_iterator<char>(file), {}};
+    if (!file.is_open() || file.bad())
+        throw UsageError(option + ": cannot read " + printable(text) + ": " +
+                         (errno ? systemReason(errno) : std::string("it is no file")));
+    return contents;
+}
+
 // The option of a row of the context table: the display's figures are read first, as the
 // settings' lengths need them; then the mask and the seeds.
 Option contextOption(const ContextSetting &row)
@@ -193,6 +216,18 @@ Option contextOption(const ContextSetting &row)
     case ContextKind::Seed:
         return {name, "LIST", help, [name](CommandLine &line, Reading &, const std::string &text) {
                     line.plan.seeds = naming(name, [&] { return parseSeedList(text); });
+                }};
+    case ContextKind::Layers:
+        return {name, "JSON", help + " (the JSON list itself, or the name of a file holding it)",
+                [name](CommandLine &line, Reading &reading, const std::string &text) {
+                    const std::string json = jsonOrFile(name, text);
+                    try {
+                        auto layers = std::make_shared<const LayerList>(
+                            layersOf(layerInputsOfJson(json), {reading.context.display, false}));
+                        line.plan.layers = std::move(layers);
+                    } catch (const UserError &error) {
+                        throw usage(error);
+                    }
                 }};
     case ContextKind::Frame:
         return {name, "K", help, [name](CommandLine &line, Reading &, const std::string &text) {

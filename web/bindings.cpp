@@ -5,6 +5,7 @@
 #include "pattern/random/random_source.h"
 #include "pattern/records/methods_text.h"
 #include "pattern/settings/context_table.h"
+#include "pattern/settings/layers.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 
@@ -117,6 +118,7 @@ Request requestOf(const val &settings)
     const val keys = val::global("Object").call<val>("keys", settings);
     const int count = keys["length"].as<int>();
     DisplayFigures figures;
+    std::optional<std::vector<std::vector<NamedInput>>> layers;
     std::vector<NamedInput> given;
     for (int n = 0; n < count; ++n) {
         const std::string name = keys[n].as<std::string>();
@@ -147,6 +149,19 @@ Request requestOf(const val &settings)
                     raise("TypeError", "signal_mask is not drawn in the browser yet: give the "
                                        "signal region by signal_outer, signal_inner and the "
                                        "wedge");
+                break;
+            case ContextKind::Layers:
+                if (value.isUndefined() || value.isNull())
+                    break;
+                if (!val::global("Array").call<bool>("isArray", value))
+                    raise("TypeError",
+                          "layers takes an array of objects, one a layer, not " + typeOf(value));
+                try {
+                    layers = layerInputsOfJson(
+                        val::global("JSON").call<std::string>("stringify", value));
+                } catch (const UserError &error) {
+                    raise("TypeError", error.in(JsNames));
+                }
                 break;
             }
             continue;
@@ -189,6 +204,8 @@ Request requestOf(const val &settings)
     try {
         request.display = displayFrom(figures);
         request.settings = settingsOf(given, request.display);
+        if (layers)
+            setLayers(request.settings, *layers, request.display);
         if (request.settings.stimulus.depth == 16)
             throw UserError(named("depth") +
                             " 16 is for PNG files: the browser's engine hands "
@@ -343,7 +360,7 @@ val contextRows()
     for (const ContextSetting &setting : ContextTable) {
         val row = val::object();
         row.set("name", std::string(setting.name));
-        constexpr const char *Kinds[] = {"display", "mask", "seed", "frame"};
+        constexpr const char *Kinds[] = {"display", "mask", "seed", "frame", "layers"};
         row.set("kind", std::string(Kinds[int(setting.kind)]));
         row.set("help", spelled(markedHelp(helpOf(setting)), JsNames));
         rows.call<void>("push", row);

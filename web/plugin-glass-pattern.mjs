@@ -45,11 +45,12 @@ const contextRows = engine.contextRows();
 const DisplayNames = contextRows.filter((row) => row.kind === "display").map((row) => row.name);
 const contextParameters = Object.fromEntries(
   contextRows
-    .filter((row) => row.kind === "display" || row.kind === "seed")
+    .filter((row) => row.kind === "display" || row.kind === "seed" || row.kind === "layers")
     .map((row) => [
       row.name,
       {
-        type: row.kind === "seed" ? ParameterType.INT : ParameterType.FLOAT,
+        type: row.kind === "seed" ? ParameterType.INT
+          : row.kind === "layers" ? ParameterType.COMPLEX : ParameterType.FLOAT,
         default: null,
         description:
           row.name === "ppd"
@@ -120,6 +121,7 @@ class GlassPatternPlugin {
     if (ppd !== null) settings.ppd = ppd * ratio;
     for (const name of DisplayNames.slice(1))
       if (trial[name] !== null) settings[name] = trial[name] * (name === "screen_width_px" ? ratio : 1);
+    if (trial.layers !== null && trial.layers !== undefined) settings.layers = trial.layers;
     return { settings, ratio };
   }
 

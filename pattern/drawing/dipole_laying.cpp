@@ -16,6 +16,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace glass {
@@ -79,9 +80,11 @@ double mostSeparation(std::size_t dots, const DipoleRegion &region)
 // Signal dipoles along the flow turned by phi; noise ones in a direction uniform on the circle,
 // or unpaired, their second end a point of the region. With a separation, a dipole whose dots
 // come too close to those of the dipoles before it is laid again (a new midpoint, uniform or in
-// its cell, and a new direction or point) from the choices' generator.
+// its cell, and a new direction or point) from the choices' generator; so is one whose dots come
+// too close to the dots `apart` holds (an earlier layer's).
 void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layout, Position centre,
-               const DipoleRegion &region, const SignalRegion &signal, RandomSource &choices)
+               const DipoleRegion &region, const SignalRegion &signal, RandomSource &choices,
+               std::span<const Position> apart)
 {
     const Stimulus &stimulus = settings.stimulus;
     const double half = halfLength(settings);
@@ -97,7 +100,10 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
         const bool torus = stimulus.edge == Edge::Dots;
         const double reach = torus ? 0 : half;
         laid.emplace(separation, region.left() - reach, region.top() - reach,
-                     region.right() + reach, region.bottom() + reach, dots * dipoles.size(), torus);
+                     region.right() + reach, region.bottom() + reach,
+                     dots * dipoles.size() + apart.size(), torus);
+        for (const Position p : apart)
+            laid->add(p);
     }
     const auto layAgain = [&](Dipole &dipole) {
         dipole.middle =
@@ -295,7 +301,8 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
 }
 
 void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegion &region,
-                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles)
+                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles,
+                std::span<const Position> apart)
 {
     const Stimulus &stimulus = settings.stimulus;
     const SignalRegion signal(stimulus, centre);
@@ -305,7 +312,7 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
         layMidpoints(settings, layout, region, seed, dipoles);
         RandomSource choices = RandomSource::forChoices(seed);
         chooseNoise(dipoles, stimulus, centre, signal, choices);
-        placeEnds(dipoles, settings, layout, centre, region, signal, choices);
+        placeEnds(dipoles, settings, layout, centre, region, signal, choices, apart);
         assignLevels(dipoles, stimulus, choices);
     }
     // The matched control: the same dipoles, the signal turned to directions of its own.

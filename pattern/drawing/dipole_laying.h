@@ -7,6 +7,7 @@
 #include "pattern/settings/setting_table.h"
 
 #include <cstdint>
+#include <span>
 
 namespace glass {
 
@@ -31,9 +32,11 @@ Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &reg
 
 // The dipoles of a drawing from the field's seed, or of frame `frame` of a sequence of `seed`
 // whose dipoles live several frames: their midpoints by the layout, their roles (signal only in
-// the signal region), their ends (laid again where a separation asks) and their levels.
+// the signal region), their ends (laid again where a separation asks, from each other and from
+// the dots `apart` holds) and their levels.
 void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegion &region,
-                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles);
+                Position centre, std::uint64_t seed, std::int64_t frame, DipoleList &dipoles,
+                std::span<const Position> apart = {});
 
 // The roles: coherence is the share of signal among the dipoles whose midpoint lies in the
 // signal region; every other dipole is noise. With a modulation, each of those is signal with

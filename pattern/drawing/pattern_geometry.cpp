@@ -55,10 +55,7 @@ public:
     void draw(const Settings &settings, std::uint64_t seed, std::int64_t frame, PatternStore &store,
               Raster &picture, GreyField &levels, PairStorage, const StopFlag &stop) const override
     {
-        // Dipoles that live several frames come from the sequence's seed and the frame.
-        const bool living = settings.stimulus.lifetime > 1;
-        drawSubpixelPattern(settings, store, levels, living ? seed : frameSeed(seed, frame), stop,
-                            &picture, living ? frame : 0);
+        drawSubpixelPattern(settings, store, levels, seed, stop, &picture, frame);
     }
 
     void check(const Settings &settings) const override { checkSubpixelPattern(settings); }

@@ -11,6 +11,8 @@
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/geometry/grid_size.h"
+#include "pattern/random/frame_seed.h"
+#include "pattern/settings/layers.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/grey_field.h"
@@ -141,7 +143,8 @@ SubpixelPlan planOf(const Settings &settings)
                           named("distance") + " " + numberText(settings.distance) + " and " +
                           named("dot_size") + " " + numberText(settings.dotSize) +
                           ": use a shorter distance, a smaller dot, a larger canvas or aperture, "
-                          "or " + named("edge", "dots"));
+                          "or " +
+                          named("edge", "dots"));
     const Layout layout = layoutOf(settings, grid, region);
     checkDotWork(settings, layout, dot);
     // Uniform points are counted before they are laid; a grid's depend on where they fall.
@@ -150,90 +153,170 @@ SubpixelPlan planOf(const Settings &settings)
     return {dot, centre, cutDots, flat, screen, outerShown, innerShown, region, layout};
 }
 
+// Runs `work`, naming layer n in what it refuses, where the drawing has layers.
+template <class Work> void inItsLayer(bool layered, std::size_t n, Work work)
+{
+    if (!layered)
+        return work();
+    try {
+        work();
+    } catch (const MemoryError &) {
+        throw;
+    } catch (const UserError &error) {
+        throw UserError(inLayer(n) + error.marked());
+    }
+}
+
+// Each layer's plan, or the drawing's own; a layer's refusal names it.
+std::vector<SubpixelPlan> plansOf(const std::vector<Settings> &layers, bool layered)
+{
+    std::vector<SubpixelPlan> plans;
+    for (std::size_t n = 0; n < layers.size(); ++n)
+        inItsLayer(layered, n, [&] { plans.push_back(planOf(layers[n])); });
+    return plans;
+}
 
 } // namespace
 
 void checkSubpixelPattern(const Settings &settings)
 {
-    planOf(settings);
+    plansOf(layerSettingsOf(settings), settings.layers != nullptr);
 }
 
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
                          std::uint64_t seed, const StopFlag &stop, Raster *picture,
                          std::int64_t frame)
 {
-    const SubpixelPlan plan = planOf(settings);
-    const Stimulus &stimulus = settings.stimulus;
+    // Each layer is planned, laid and sorted into bands in turn; a drawing without layers is its
+    // own one layer, laid straight into the store.
+    const std::vector<Settings> layers = layerSettingsOf(settings);
+    const bool layered = settings.layers != nullptr;
+    const std::vector<SubpixelPlan> plans = plansOf(layers, layered);
+    const Stimulus &stimulus = settings.stimulus; // the canvas's
     const std::int32_t width = settings.width, height = settings.height;
-    const SoftDot &dot = plan.dot;
-    const Position centre = plan.centre;
-    const bool cutDots = plan.cutDots, flat = plan.flat;
-    const FlatScreen &screen = plan.screen;
-    const double outerShown = plan.outerShown, innerShown = plan.innerShown;
-    const DipoleRegion &region = plan.region;
-    const Layout &layout = plan.layout;
 
-    DipoleList &dipoles = store.Dipoles;
-    layDipoles(settings, layout, region, centre, seed, frame, dipoles);
-    if (flat)
-        placeOnFlatScreen(dipoles, screen, stimulus.degrees);
-    const int dots = stimulus.groupDots;
-    // A dot is shown where its centre lies in the canvas and the annulus, edges included.
-    markShownEnds(dipoles, DipoleRegion(width, height, centre, outerShown, innerShown, 0), cutDots,
-                  dots);
-    // Band by band, on the cores: each pixel takes its dots in the same order on any number.
-    // Where a dot's centre can still touch a pixel shown.
-    const DipoleRegion reached(width, height, centre, outerShown, innerShown, -(dot.reach() + 1));
-    // The lambda below runs on other threads: it must see this thread's sort, not theirs.
-    EndsByBand &ends = threadsEnds;
-    ends.sort(dipoles, dots, dot.reach(), height, reached);
+    thread_local std::vector<DipoleList> layersDipoles;
+    thread_local std::vector<EndsByBand> layersEnds;
+    layersDipoles.resize(layered ? layers.size() : 0);
+    layersEnds.resize(layers.size() - 1);
+    // The lambda below runs on other threads: it must see this thread's lists, not theirs.
+    std::vector<DipoleList *> dipolesOf;
+    std::vector<EndsByBand *> endsOf;
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        dipolesOf.push_back(layered ? &layersDipoles[n] : &store.Dipoles);
+        endsOf.push_back(n == 0 ? &threadsEnds : &layersEnds[n - 1]);
+    }
+    // The dots of the layers laid so far, which a later layer's separation keeps away from.
+    std::vector<Position> laidDots;
+    const bool apartLater = std::any_of(layers.begin() + 1, layers.end(), [](const Settings &s) {
+        return s.stimulus.minSeparation > 0;
+    });
+    std::vector<std::uint64_t> layerSeeds;
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        const Settings &layer = layers[n];
+        const SubpixelPlan &plan = plans[n];
+        // Dipoles that live several frames come from the sequence's seed and the frame.
+        const bool living = layer.stimulus.lifetime > 1;
+        const std::uint64_t sequence = layerSeed(seed, n);
+        layerSeeds.push_back(living ? sequence : frameSeed(sequence, frame));
+        DipoleList &dipoles = *dipolesOf[n];
+        inItsLayer(layered, n, [&] {
+            layDipoles(layer, plan.layout, plan.region, plan.centre, layerSeeds.back(),
+                       living ? frame : 0, dipoles, laidDots);
+        });
+        const int dots = layer.stimulus.groupDots;
+        if (apartLater && n + 1 < layers.size())
+            for (const Dipole &dipole : dipoles)
+                for (int j = 0; j < dots; ++j)
+                    laidDots.push_back(dotOf(dipole, j, dots));
+    }
+    std::size_t work = std::size_t(width) * std::size_t(height) / 4;
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        const Stimulus &layer = layers[n].stimulus;
+        const SubpixelPlan &plan = plans[n];
+        DipoleList &dipoles = *dipolesOf[n];
+        if (plan.flat)
+            placeOnFlatScreen(dipoles, plan.screen, layer.degrees);
+        const int dots = layer.groupDots;
+        // A dot is shown where its centre lies in the canvas and the annulus, edges included.
+        markShownEnds(dipoles,
+                      DipoleRegion(width, height, plan.centre, plan.outerShown, plan.innerShown, 0),
+                      plan.cutDots, dots);
+        // Band by band, on the cores: each pixel takes its dots in the same order on any number.
+        // Where a dot's centre can still touch a pixel shown.
+        const DipoleRegion reached(width, height, plan.centre, plan.outerShown, plan.innerShown,
+                                   -(plan.dot.reach() + 1));
+        endsOf[n]->sort(dipoles, dots, plan.dot.reach(), height, reached);
+        work += 16 * endsOf[n]->size();
+    }
     const Luminance luminance(stimulus.gamma);
     const float background = luminance.of(stimulus.background);
+    // The soft edge is the canvas's, about the drawing's own aperture and centre.
+    const Position centre{stimulus.centreX.value_or(width / 2.0),
+                          stimulus.centreY.value_or(height / 2.0)};
+    const FlatScreen screen(centre, plans[0].flat ? stimulus.viewingDistancePx : 1);
     const Envelope envelope(stimulus, centre,
                             stimulus.degrees == Degrees::Flat ? &screen : nullptr);
     field.reset(width, height);
     if (picture)
         picture->setSizeToOverwrite(width, height);
-    const int bands = ends.bands();
+    const int bands = endsOf[0]->bands();
     std::vector<std::int64_t> clipped(std::size_t(std::max(bands, 0)));
-    splitAmongCores(
-        bands, std::size_t(width) * std::size_t(height) / 4 + 16 * ends.size(),
-        [&](int firstBand, int lastBand) {
-            for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
-                const int top = band * BandRows, bottom = std::min(top + BandRows, height);
-                // Exponentials for each dot, cosines and powers for each pixel.
-                clearUpperVectorHalves();
-                field.fill(top, bottom, background);
-                const std::span bandEnds = ends.band(band);
+    splitAmongCores(bands, work, [&](int firstBand, int lastBand) {
+        for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
+            const int top = band * BandRows, bottom = std::min(top + BandRows, height);
+            // Exponentials for each dot, cosines and powers for each pixel.
+            clearUpperVectorHalves();
+            field.fill(top, bottom, background);
+            for (std::size_t n = 0; n < plans.size(); ++n) {
+                const std::span bandEnds = endsOf[n]->band(band);
                 if (stimulus.blend == Blend::Add)
-                    drawDots<Blend::Add>(bandEnds, dot, luminance, background, top, bottom, field);
+                    drawDots<Blend::Add>(bandEnds, plans[n].dot, luminance, background, top, bottom,
+                                         field);
                 else
-                    drawDots<Blend::Over>(bandEnds, dot, luminance, background, top, bottom, field);
-                // Paint over paint stays between its levels; only added dots leave 0..255.
-                clipped[std::size_t(band)] =
-                    finishBand(field, top, bottom, envelope, stimulus.blend == Blend::Add,
-                               luminance, background, float(stimulus.background));
-                if (picture)
-                    field.roundInto(*picture, top, bottom);
+                    drawDots<Blend::Over>(bandEnds, plans[n].dot, luminance, background, top,
+                                          bottom, field);
             }
-        });
-    ends.trim();
+            // Paint over paint stays between its levels; only added dots leave 0..255.
+            clipped[std::size_t(band)] =
+                finishBand(field, top, bottom, envelope, stimulus.blend == Blend::Add, luminance,
+                           background, float(stimulus.background));
+            if (picture)
+                field.roundInto(*picture, top, bottom);
+        }
+    });
+    for (EndsByBand *ends : endsOf)
+        ends->trim();
     throwIfStopped(stop);
     store.ClippedPixels = std::accumulate(clipped.begin(), clipped.end(), std::int64_t{0});
 
-    store.Seed = seed;
+    // The layers' dipoles in drawing order, each layer's part recorded.
+    store.Layers.clear();
+    if (layered) {
+        store.Dipoles.clear();
+        for (std::size_t n = 0; n < layers.size(); ++n) {
+            const DipoleList &dipoles = *dipolesOf[n];
+            store.Layers.push_back(
+                {layers[n], store.Dipoles.size(), dipoles.size(), layerSeeds[n]});
+            store.Dipoles.insert(store.Dipoles.end(), dipoles.begin(), dipoles.end());
+            if (dipoles.capacity() > (std::size_t(1) << 19))
+                DipoleList().swap(layersDipoles[n]);
+        }
+    }
+    store.Seed = layerSeeds[0];
     Settings read = settings;
     read.randomDotsOnly = false;
-    // Uniform points are listed in one row of cells, one a point.
-    store.LastDrawing = {
-        .hasPairs = true,
-        .pairsStored = true,
-        .dipoles = true,
-        .seed = seed,
-        .settings = read,
-        .columns = layout.uniform && layout.columns == 0 ? int(dipoles.size())
-                                                         : std::max(layout.columns, 0),
-        .rows = layout.uniform && layout.columns == 0 ? 1 : std::max(layout.rows, 0)};
+    const Layout &layout = plans[0].layout;
+    // Uniform points are listed in one row of cells, one a point; layers' points in one row all.
+    const bool oneRow = layered || (layout.uniform && layout.columns == 0);
+    store.LastDrawing = {.hasPairs = true,
+                         .pairsStored = true,
+                         .dipoles = true,
+                         .seed = layerSeeds[0],
+                         .settings = read,
+                         .columns =
+                             oneRow ? int(store.Dipoles.size()) : std::max(layout.columns, 0),
+                         .rows = oneRow ? 1 : std::max(layout.rows, 0)};
 }
 
 } // namespace glass

@@ -23,8 +23,11 @@ class Raster;
 // Leaves the dipoles in store.Dipoles.
 // With `picture`, the levels are also rounded into it (as GreyField::roundInto does), band by
 // band while they are in the cache. A stop request ends it early with Stopped.
-// Where dipoles live more than one frame, `seed` is the
-// sequence's seed and `frame` the frame drawn.
+// `seed` is the sequence's seed and `frame` the frame drawn: plain frames are laid from
+// frameSeed(seed, frame), dipoles that live several frames from the seed and the frame. With
+// layers, each layer is laid so from a seed of its own (layerSeed), its dots kept apart from the
+// earlier layers' by its separation, and drawn over them; the dipoles are listed layer by layer
+// and store.Layers says which are whose.
 // Refuses, as drawSubpixelPattern would before drawing, settings whose dipoles or dots would be
 // more work than a drawing can take: checks them without laying a dipole.
 void checkSubpixelPattern(const Settings &settings);

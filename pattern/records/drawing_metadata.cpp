@@ -10,6 +10,7 @@
 #include "pattern/random/life_generator.h"
 #include "pattern/records/pair_record.h"
 #include "pattern/settings/context_table.h"
+#include "pattern/settings/layers.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
 #include "picture/raster.h"
@@ -89,6 +90,49 @@ static Json counts(const PatternStore &store)
     return json;
 }
 
+// A setting's value as the metadata writes it: a number, yes or no, or a choice's name.
+static Json jsonOf(const Setting &setting, double value)
+{
+    if (setting.isNumber() && value == std::trunc(value))
+        return std::int64_t(value);
+    if (setting.isNumber())
+        return value;
+    if (setting.kind == SettingKind::Switch)
+        return value != 0;
+    if (value >= 0 && std::size_t(value) < setting.choices.size())
+        return setting.choices[std::size_t(value)];
+    return "none";
+}
+
+// Each layer's own settings (as given, where in another unit), the seed it was laid from and
+// what it realised.
+static Json layersOf(const PatternStore &store)
+{
+    const LayerList &list = *store.LastDrawing.settings.layers;
+    const std::vector<DrawingCounts> counted = layerCounts(store);
+    Json layers = Json::array();
+    for (std::size_t n = 0; n < store.Layers.size(); ++n) {
+        Json settings = Json::object();
+        for (const auto &[setting, given] : list.layers[n].given) {
+            if (!given.value)
+                continue;
+            settings[setting->name] = valued(jsonOf(*setting, *given.value), setting->unit);
+            if (given.inOtherUnit)
+                settings[setting->name]["given"] = given.text;
+        }
+        const DrawingCounts &c = counted[n];
+        layers.push_back({{"settings", settings},
+                          {"field_seed", store.Layers[n].seed},
+                          {"counts",
+                           {{"dipoles", c.cells},
+                            {"pairs_drawn", c.pairsDrawn},
+                            {"signal_pairs", c.signalPairs},
+                            {"light_pairs", c.lightPairs},
+                            {"dots_shown", c.dotsShown}}}});
+    }
+    return layers;
+}
+
 // Every setting the table records, in its place, with its unit.
 static Json recordedSettings(const DrawingRecord &drawn)
 {
@@ -112,18 +156,7 @@ static Json recordedSettings(const DrawingRecord &drawn)
              (setting->recorded == Recorded::InSubpixel && !subpixel)) &&
             value == setting->defaultValue())
             continue;
-        Json json;
-        if (setting->isNumber() && *value == std::trunc(*value))
-            json = std::int64_t(*value);
-        else if (setting->isNumber())
-            json = *value;
-        else if (setting->kind == SettingKind::Switch)
-            json = *value != 0;
-        else if (*value >= 0 && std::size_t(*value) < setting->choices.size())
-            json = setting->choices[std::size_t(*value)];
-        else
-            json = "none";
-        settings[setting->name] = valued(std::move(json), setting->unit);
+        settings[setting->name] = valued(jsonOf(*setting, *value), setting->unit);
     }
     return settings;
 }
@@ -180,6 +213,10 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
         {"counts", counts(store)},
         {"picture", {{"width", picture.width()}, {"height", picture.height()}, {"sha256", sha256}}},
     };
+    if (!store.Layers.empty()) {
+        metadata["layers"] = layersOf(store);
+        metadata["random"]["layer_seed"] = LayerSeedRule;
+    }
     if (!drawn.settings.schedule.isDefault())
         metadata["pattern"] = frame.pattern;
     if (drawn.settings.schedule.order == PatternOrder::Shuffle)

@@ -1,5 +1,7 @@
 #include "pattern/records/methods_text.h"
 
+#include "pattern/settings/layers.h"
+
 #include "pattern/geometry/signal_region.h"
 #include "pattern/settings/setting_table.h"
 
@@ -178,8 +180,8 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
                          ? ", in an order shuffled afresh on each pass through them"
                          : ", in a fixed cycle");
         else if (!each.empty())
-            text += "; each pattern was shown for " +
-                    std::to_string(schedule.framesPerPattern) + " frames";
+            text += "; each pattern was shown for " + std::to_string(schedule.framesPerPattern) +
+                    " frames";
         text += ".";
     }
     std::string changed;
@@ -192,6 +194,21 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
     }
     text += changed.empty() ? " Every setting was at its default."
                             : " Settings other than the defaults: " + changed + ".";
+    if (settings.layers) {
+        const auto &layers = settings.layers->layers;
+        text += " The picture held " + std::to_string(layers.size()) +
+                " layers drawn in this order, each laid from a seed of its own with the settings "
+                "above but for its own:";
+        for (std::size_t n = 0; n < layers.size(); ++n) {
+            std::string own;
+            for (const auto &[setting, given] : layers[n].given)
+                if (given.value)
+                    own += (own.empty() ? "" : "; ") + std::string(setting->name) + " " +
+                           valueText(*setting, *given.value, display);
+            text += " layer " + std::to_string(n) + ", " + (own.empty() ? "none" : own) +
+                    (n + 1 == layers.size() ? "." : ";");
+        }
+    }
     return text;
 }
 

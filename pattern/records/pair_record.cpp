@@ -17,6 +17,10 @@ PairRecord::PairRecord(const PatternStore &store) : m_store(store)
     // Real points keep their pairs as a list of dipoles; cells whose point did not fit hold none.
     m_dipoles = drawn.dipoles;
     m_orientations = m_dipoles && drawn.settings.stimulus.jitter > 0;
+    for (const LayerRecord &layer : store.Layers) {
+        m_orientations = m_orientations || layer.settings.stimulus.jitter > 0;
+        m_layerStarts.push_back(layer.first);
+    }
     m_columns = drawn.columns;
     m_rows = drawn.rows;
     m_size = m_dipoles ? store.Dipoles.size() : std::size_t(m_columns) * std::size_t(m_rows);
@@ -39,10 +43,7 @@ void PairRecord::countInto(DrawingCounts &counts, bool anyLight, std::int32_t li
         counts.lightPairs += shown && anyLight && level1 == light;
     };
     if (m_dipoles) {
-        for (const Dipole &dipole : m_store.Dipoles) {
-            count(dipole.shownEnds != 0, dipole.noise, dipole.level1);
-            counts.dotsShown += std::popcount(unsigned(dipole.shownEnds));
-        }
+        countInto(counts, anyLight, light, 0, m_store.Dipoles.size());
         return;
     }
     for (int i = 0; i < m_columns; ++i)
@@ -50,6 +51,19 @@ void PairRecord::countInto(DrawingCounts &counts, bool anyLight, std::int32_t li
             const PairStyle &style = m_store.PairStyles(i, j);
             count(style.shown, style.noise, style.level1);
         }
+}
+
+void PairRecord::countInto(DrawingCounts &counts, bool anyLight, std::int32_t light,
+                           std::size_t first, std::size_t last) const
+{
+    for (std::size_t n = first; n < last; ++n) {
+        const Dipole &dipole = m_store.Dipoles[n];
+        const bool shown = dipole.shownEnds != 0;
+        counts.pairsDrawn += shown;
+        counts.signalPairs += shown && !dipole.noise;
+        counts.lightPairs += shown && anyLight && dipole.level1 == light;
+        counts.dotsShown += std::popcount(unsigned(dipole.shownEnds));
+    }
 }
 
 PairRow PairRecord::cellRow(int i, int j) const
@@ -88,9 +102,33 @@ DrawingCounts drawingCounts(const PatternStore &store)
     const PairRecord pairs(store);
     if (!pairs.hasPairs())
         return counts;
+    if (!store.Layers.empty()) {
+        for (const DrawingCounts &layer : layerCounts(store)) {
+            counts.pairsDrawn += layer.pairsDrawn;
+            counts.signalPairs += layer.signalPairs;
+            counts.lightPairs += layer.lightPairs;
+            counts.dotsShown += layer.dotsShown;
+        }
+        return counts;
+    }
     const bool anyLight = stimulus.polarity != Polarity::Dark;
     pairs.countInto(counts, anyLight, stimulus.light);
     return counts;
+}
+
+std::vector<DrawingCounts> layerCounts(const PatternStore &store)
+{
+    const PairRecord pairs(store);
+    std::vector<DrawingCounts> layers;
+    for (const LayerRecord &layer : store.Layers) {
+        DrawingCounts counts;
+        counts.cells = std::int64_t(layer.dipoles);
+        const Stimulus &stimulus = layer.settings.stimulus;
+        pairs.countInto(counts, stimulus.polarity != Polarity::Dark, stimulus.light, layer.first,
+                        layer.first + layer.dipoles);
+        layers.push_back(counts);
+    }
+    return layers;
 }
 
 std::string pairColumnNames(PairColumns group)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace glass {
 
@@ -22,6 +23,7 @@ struct PairRow {
     std::uint8_t level1 = 0;
     std::uint8_t level2 = 0;
     std::uint8_t shownEnds = 0; // dipoles: bit 0 end 1 shown, bit 1 end 2
+    std::int32_t layer = 0;     // of a drawing of layers
 };
 
 // The pairs of the last drawing of a store, whichever geometry drew them: the cells of its grid
@@ -39,6 +41,8 @@ public:
     bool wholePositions() const { return !m_dipoles; }
     // Orientation noise was drawn: the tables list each dipole's realised orientation.
     bool hasOrientations() const { return m_orientations; }
+    // Drawn in layers: the tables list each pair's layer.
+    bool hasLayers() const { return !m_layerStarts.empty(); }
     // Ends hold only where the drawing kept them (a drawing may draw pairs without storing them);
     // roles, whether shown, and levels always hold.
     bool endsKept() const { return m_endsKept; }
@@ -47,8 +51,13 @@ public:
     template <class Visit> void forEach(Visit visit) const
     {
         if (m_dipoles)
-            for (std::size_t n = 0; n < m_size; ++n)
-                visit(dipoleRow(n));
+            for (std::size_t n = 0, layer = 0; n < m_size; ++n) {
+                while (layer + 1 < m_layerStarts.size() && n >= m_layerStarts[layer + 1])
+                    ++layer;
+                PairRow row = dipoleRow(n);
+                row.layer = std::int32_t(layer);
+                visit(row);
+            }
         else
             for (int i = 0; i < m_columns; ++i)
                 for (int j = 0; j < m_rows; ++j)
@@ -57,6 +66,9 @@ public:
 
     // Adds what drawingCounts() counts of the pairs, read without the positions their rows carry.
     void countInto(struct DrawingCounts &counts, bool anyLight, std::int32_t light) const;
+    // The same of dipoles [first, last) alone.
+    void countInto(struct DrawingCounts &counts, bool anyLight, std::int32_t light,
+                   std::size_t first, std::size_t last) const;
 
 private:
     PairRow dipoleRow(std::size_t n) const;
@@ -70,12 +82,13 @@ private:
     int m_columns = 0;
     int m_rows = 0;
     std::size_t m_size = 0;
+    std::vector<std::size_t> m_layerStarts; // each layer's first dipole
 };
 
 // The pairs table's columns, listed once for the CSV, the module's dict and the help: the cell
 // and its dot, the ends where pairs were drawn, the style where a stimulus setting is given, and
 // the realised orientation where orientation noise was drawn.
-enum class PairColumns { Cell, Ends, Style, Orientation };
+enum class PairColumns { Cell, Ends, Style, Orientation, Layer };
 struct PairColumn {
     const char *name;
     PairColumns group;
@@ -94,6 +107,7 @@ inline constexpr PairColumn PairTableColumns[] = {
     {"level1", PairColumns::Style},
     {"level2", PairColumns::Style},
     {"orientation", PairColumns::Orientation},
+    {"layer", PairColumns::Layer},
 };
 // "i,j,dot_x,dot_y": the names of a group's columns, separated by commas.
 std::string pairColumnNames(PairColumns group);
@@ -111,6 +125,8 @@ struct DrawingCounts {
     std::int64_t dotsShown = 0;
 };
 DrawingCounts drawingCounts(const PatternStore &store);
+// A drawing of layers: the counts of each layer, each by its own levels (cells: its dipoles).
+std::vector<DrawingCounts> layerCounts(const PatternStore &store);
 
 // What a drawing of pairs shows none of, which the front ends say: any pair (the picture is the
 // background alone), or with a signal region and some coherence, any signal pair.

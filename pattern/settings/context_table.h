@@ -11,13 +11,13 @@ namespace glass {
 
 // What a drawing takes besides the numbers and choices of the setting table: the display that
 // turns degrees into pixels, the signal region's mask, and which drawing of which sequence.
-enum class ContextKind { DisplayFigure, Mask, Seed, Frame };
+enum class ContextKind { DisplayFigure, Mask, Seed, Frame, Layers };
 
 struct ContextSetting {
     const char *name; // the keyword; the option is --name with - for _
     ContextKind kind;
-    const char *help;          // names of settings in it between backquotes
-    bool withRule = false;     // its help goes on with how pixels per degree follow
+    const char *help;      // names of settings in it between backquotes
+    bool withRule = false; // its help goes on with how pixels per degree follow
     // Its key in the metadata's display and the settings hash, where they record it.
     const char *recordedAs = nullptr;
     bool hashed = false; // part of the settings hash (the mask by its SHA-256)
@@ -56,6 +56,18 @@ inline constexpr std::array ContextTable{
                            "with the region's other settings as well; the metadata records its "
                            "SHA-256",
                    .recordedAs = "signal_mask",
+                   .hashed = true},
+    ContextSetting{.name = "layers",
+                   .kind = ContextKind::Layers,
+                   .help = "patterns laid over each other (subpixel geometry), drawn in order: a "
+                           "list of objects, each a layer whose settings (`flow`, `phi`, "
+                           "`coherence`, `density`, `polarity`, `dot_size`, ...) replace the "
+                           "drawing's own for it; the canvas's (`width`, `height`, `background`, "
+                           "`depth`, `gamma`, `blend`, `aperture_edge`, `degrees`) stay the "
+                           "drawing's. Each layer is laid from a seed of its own, so adding one "
+                           "changes no other, and a layer's `min_separation` keeps its dots from "
+                           "those of the layers before it",
+                   .recordedAs = "layers",
                    .hashed = true},
     ContextSetting{.name = "frame",
                    .kind = ContextKind::Frame,

@@ -4,6 +4,7 @@
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/settings/display.h"
+#include "pattern/settings/layers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -96,6 +97,7 @@ void checkRules(const Settings &settings)
     for (const Setting &setting : SettingTable)
         if (setting.check)
             setting.check(settings);
+    checkLayers(settings);
 }
 
 std::string lengthNames()

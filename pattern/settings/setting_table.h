@@ -60,6 +60,8 @@ struct Setting {
     bool addedToHash = false;
     // A rule that ties it to other settings, run after every value is in range.
     void (*check)(const Settings &) = nullptr;
+    // The whole picture's, the same for every layer: the canvas, its levels and the sequence.
+    bool canvas = false;
 
     bool isOptional() const { return whenNotGiven != nullptr; }
     bool isNumber() const { return kind == SettingKind::Whole || kind == SettingKind::Real; }
@@ -188,7 +190,8 @@ inline constexpr std::array SettingTable{
             .min = 1,
             .max = 16384,
             .firstField = true,
-            .recordedAt = 4},
+            .recordedAt = 4,
+            .canvas = true},
     Setting{.name = "height",
             .kind = SettingKind::Whole,
             .help = "canvas height in pixels",
@@ -197,7 +200,8 @@ inline constexpr std::array SettingTable{
             .min = 1,
             .max = 16384,
             .firstField = true,
-            .recordedAt = 5},
+            .recordedAt = 5,
+            .canvas = true},
     Setting{.name = "type",
             .kind = SettingKind::Choice,
             .help = "how pairs are drawn",
@@ -295,7 +299,8 @@ inline constexpr std::array SettingTable{
             .max = 255,
             .label = "background",
             .labelUnit = "0-255",
-            .recordedAt = 19},
+            .recordedAt = 19,
+            .canvas = true},
     Setting{.name = "dark",
             .kind = SettingKind::Whole,
             .help = "the dark grey level",
@@ -359,7 +364,8 @@ inline constexpr std::array SettingTable{
             .label = "geometry",
             .recorded = Recorded::WhenGiven,
             .recordedAt = 23,
-            .check = detail::checkGeometry},
+            .check = detail::checkGeometry,
+            .canvas = true},
     Setting{.name = "dot_sigma",
             .kind = SettingKind::Real,
             .help = "sigma of Gaussian dots in pixels (subpixel geometry)",
@@ -383,7 +389,8 @@ inline constexpr std::array SettingTable{
             .subpixelChoice = "add",
             .label = "blend",
             .recorded = Recorded::WhenGiven,
-            .recordedAt = 25},
+            .recordedAt = 25,
+            .canvas = true},
     Setting{.name = "aperture_edge",
             .kind = SettingKind::Real,
             .help = "pixels over which the contrast fades by a raised cosine inside the "
@@ -395,7 +402,8 @@ inline constexpr std::array SettingTable{
             .label = "aperture edge",
             .labelUnit = "pixel",
             .recorded = Recorded::WhenGiven,
-            .recordedAt = 26},
+            .recordedAt = 26,
+            .canvas = true},
     Setting{.name = "density",
             .kind = SettingKind::Real,
             .help = "dipoles per square pixel (per square degree with `ppd` or the screen) of the "
@@ -418,7 +426,8 @@ inline constexpr std::array SettingTable{
             .max = 16,
             .recorded = Recorded::WhenGiven,
             .recordedAt = 27,
-            .check = detail::checkDepth},
+            .check = detail::checkDepth,
+            .canvas = true},
     Setting{.name = "edge",
             .kind = SettingKind::Choice,
             .help = "how the edges of the canvas and the aperture cut the dipoles (subpixel "
@@ -463,7 +472,8 @@ inline constexpr std::array SettingTable{
             .recorded = Recorded::WhenGiven,
             .recordedAt = 31,
             .addedToHash = true,
-            .check = detail::checkGamma},
+            .check = detail::checkGamma,
+            .canvas = true},
     Setting{.name = "degrees",
             .kind = SettingKind::Choice,
             .help =
@@ -479,7 +489,8 @@ inline constexpr std::array SettingTable{
             .needsSubpixel = true,
             .recorded = Recorded::WhenGiven,
             .recordedAt = 32,
-            .addedToHash = true},
+            .addedToHash = true,
+            .canvas = true},
     Setting{.name = "jitter",
             .kind = SettingKind::Real,
             .help = "orientation noise in degrees (subpixel geometry): each signal dipole turned "
@@ -755,7 +766,8 @@ inline constexpr std::array SettingTable{
             .recorded = Recorded::WhenGiven,
             .recordedAt = 53,
             .addedToHash = true,
-            .check = detail::checkSchedule},
+            .check = detail::checkSchedule,
+            .canvas = true},
     Setting{.name = "frames_per_pattern",
             .kind = SettingKind::Whole,
             .help = "frames in a row that show the same pattern (`unique_patterns`)",
@@ -767,7 +779,8 @@ inline constexpr std::array SettingTable{
             .labelUnit = "frames",
             .recorded = Recorded::WhenGiven,
             .recordedAt = 54,
-            .addedToHash = true},
+            .addedToHash = true,
+            .canvas = true},
     Setting{.name = "pattern_order",
             .kind = SettingKind::Choice,
             .help = "the order of the `unique_patterns`: cycle 0, 1, .. U - 1 again and again, or "
@@ -779,13 +792,15 @@ inline constexpr std::array SettingTable{
             .recorded = Recorded::WhenGiven,
             .recordedAt = 55,
             .addedToHash = true,
-            .check = detail::checkSchedule},
+            .check = detail::checkSchedule,
+            .canvas = true},
     Setting{.name = "random_dots_only",
             .kind = SettingKind::Switch,
             .help = "the random dot field alone, without pairs",
             .access = detail::plainMember<&Settings::randomDotsOnly>(),
             .unit = "yes or no",
-            .recordedAt = 7},
+            .recordedAt = 7,
+            .canvas = true},
 };
 
 namespace detail {

@@ -3,11 +3,14 @@
 #include "pattern/settings/stimulus.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace glass {
+
+struct LayerList;
 
 enum class PatternOrder { Cycle, Shuffle };
 inline constexpr const char *PatternOrderNames[] = {"cycle", "shuffle"};
@@ -36,6 +39,8 @@ struct Settings {
     Stimulus stimulus;
     bool randomDotsOnly = false; // the field alone, without pairs
     FrameSchedule schedule;
+    // Patterns laid over each other, each its settings over these; none: these alone.
+    std::shared_ptr<const LayerList> layers;
 
     friend bool operator==(const Settings &, const Settings &) = default;
 };

@@ -112,6 +112,15 @@ struct DrawingRecord {
     int rows = 0;
 };
 
+// One layer of a drawing of layers: its settings as drawn, its dipoles' place in the list, and the
+// seed of its sequence.
+struct LayerRecord {
+    Settings settings;
+    std::size_t first = 0;
+    std::size_t dipoles = 0;
+    std::uint64_t seed = 0;
+};
+
 // The last random dot field, the pairs last built from it, and the centre they share.
 struct PatternStore {
     Grid DotX;
@@ -129,6 +138,8 @@ struct PatternStore {
     // 0..255.
     DipoleList Dipoles;
     std::int64_t ClippedPixels = 0;
+    // A drawing of layers: each layer's part of Dipoles, in drawing order; empty otherwise.
+    std::vector<LayerRecord> Layers;
 };
 
 } // namespace glass

@@ -68,6 +68,7 @@ def render(
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
     signal_mask: Optional[object] = None,
+    layers: Optional[list] = None,
     frame: int = 0,
     dtype: object = None,
 ) -> numpy.ndarray: ...
@@ -135,6 +136,7 @@ def pairs(
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
     signal_mask: Optional[object] = None,
+    layers: Optional[list] = None,
     frame: int = 0,
 ) -> dict[str, numpy.ndarray]: ...
 
@@ -201,6 +203,7 @@ def metadata(
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
     signal_mask: Optional[object] = None,
+    layers: Optional[list] = None,
     frame: int = 0,
 ) -> dict[str, Any]: ...
 
@@ -267,6 +270,7 @@ def check(
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
     signal_mask: Optional[object] = None,
+    layers: Optional[list] = None,
     frame: int = 0,
 ) -> None: ...
 
@@ -334,6 +338,7 @@ def save(
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
     signal_mask: Optional[object] = None,
+    layers: Optional[list] = None,
     frame: int = 0,
     frames: Optional[int] = None,
 ) -> dict[str, Any]: ...
@@ -401,6 +406,7 @@ def audit_cues(
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
     signal_mask: Optional[object] = None,
+    layers: Optional[list] = None,
     seeds: int = 100,
     against: Union[int, str] = 0,
 ) -> dict[str, Any]: ...
@@ -468,6 +474,7 @@ def methods(
     screen_width_cm: Optional[float] = None,
     screen_width_px: Optional[float] = None,
     signal_mask: Optional[object] = None,
+    layers: Optional[list] = None,
     frames: Optional[int] = None,
     fps: Optional[int] = None,
 ) -> str: ...

@@ -10,7 +10,8 @@ from glasspattern import _engine
 
 _KINDS = {"whole": int, "real": float, "choice": str, "switch": bool}
 # What each kind of the second table's rows takes.
-_CONTEXT = {"display": Optional[float], "mask": Optional[object], "seed": Optional[int]}
+_CONTEXT = {"display": Optional[float], "mask": Optional[object], "seed": Optional[int],
+            "layers": Optional[list]}
 
 
 def _annotation(row):
@@ -23,7 +24,7 @@ def _annotation(row):
 
 def setting_parameters():
     """A keyword-only parameter for each setting of the table, in its order, then each of the
-    second table's (the display, the signal mask, the seed) but the frame, which functions take
+    second table's (the display, the signal mask, the layers, the seed) but the frame, which functions take
     where they draw frames."""
     parameters = [inspect.Parameter(row["name"], inspect.Parameter.KEYWORD_ONLY,
                                     default=row["default"], annotation=_annotation(row))
@@ -36,7 +37,7 @@ def setting_parameters():
 
 # The second table's keywords that may be left at None, for the engine to leave out.
 _LEFT_OUT_AT_NONE = tuple(row["name"] for row in _engine.context_rows()
-                          if row["kind"] in ("display", "mask", "frame"))
+                          if row["kind"] in ("display", "mask", "frame", "layers"))
 
 
 def _keyword(name, default, annotation):

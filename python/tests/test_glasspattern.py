@@ -498,3 +498,24 @@ def test_the_methods_paragraph_is_the_renderers_and_names_every_changed_setting(
         assert name in text, name
     assert "60 frames at 60 frames per second" in text
     assert "Every setting was at its default." in glasspattern.methods()
+
+
+def test_layers_draw_what_the_renderer_draws_and_list_each_pairs_layer(tmp_path):
+    layers = [{}, {"flow": "translational", "phi": 15, "coherence": 50, "distance": "0.2deg",
+                   "polarity": "light", "aperture": 90, "centre_x": 200}]
+    settings = {"geometry": "subpixel", "seed": 4, "ppd": 40, "background": 128}
+    picture = glasspattern.render(**settings, layers=layers)
+    subprocess.run([RENDERER, "--geometry", "subpixel", "--seed", "4", "--ppd", "40",
+                    "--background", "128", "--layers", json.dumps(layers), "--output",
+                    str(tmp_path / "r.png")], check=True)
+    assert np.array_equal(picture, np.asarray(Image.open(tmp_path / "r.png")))
+    pairs = glasspattern.pairs(**settings, layers=layers)
+    counts = glasspattern.metadata(**settings, layers=layers)["layers"]
+    assert [int(np.sum(pairs["layer"] == n)) for n in (0, 1)] == \
+        [layer["counts"]["dipoles"] for layer in counts]
+    with pytest.raises(TypeError, match=r"^layers\[1\]: flow takes a name"):
+        glasspattern.render(geometry="subpixel", layers=[{}, {"flow": 1}])
+    with pytest.raises(ValueError, match="^layers, layer 0: width is the canvas's"):
+        glasspattern.render(geometry="subpixel", layers=[{"width": 100}])
+    with pytest.raises(TypeError, match="^layers takes a list of dicts"):
+        glasspattern.render(geometry="subpixel", layers={"flow": "spiral"})

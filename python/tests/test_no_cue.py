@@ -28,6 +28,15 @@ SADDLE = {"geometry": "subpixel", "flow": "linear", "flow_xx": 1, "flow_xy": 0.5
 MODULATED = {"geometry": "subpixel", "coherence": 50, "coherence_modulation": "sine",
              "modulation_period": 150, "modulation_angle": 30, "modulation_amplitude": 50,
              "blend": "add", "background": 128, "dark": 100, "inner": 10, "aperture": 400}
+# A target in an annulus with a masker of another flow, density, polarity and shape laid over part
+# of it, kept apart from the target's dots; the masker's coherence stays while the target's
+# changes.
+LAYERED = {"geometry": "subpixel", "background": 128, "blend": "add", "dot_shape": "gaussian",
+           "dot_sigma": 1.2, "aperture": 250, "inner": 20, "polarity": "mixed",
+           "layers": [{}, {"flow": "translational", "phi": 30, "coherence": 60,
+                           "polarity": "light", "dot_shape": "square", "density": 0.003,
+                           "centre_x": 150, "centre_y": 420, "aperture": 140,
+                           "min_separation": 2.5}]}
 OLD_RULE = {"edge": "whole-dipoles", "placement": "grid"}
 
 
@@ -35,9 +44,10 @@ def flagged(found):
     return {s["name"]: s["auc"] for s in found["statistics"] if s["flagged"]}
 
 
-@pytest.mark.parametrize("settings", [DEFAULT, ANNULUS, OPPOSITE, REGION, SADDLE, MODULATED],
+@pytest.mark.parametrize("settings",
+                         [DEFAULT, ANNULUS, OPPOSITE, REGION, SADDLE, MODULATED, LAYERED],
                          ids=["default", "annulus", "opposite", "signal region", "saddle",
-                              "modulated"])
+                              "modulated", "layered"])
 @pytest.mark.parametrize("phi", [0, 90])
 def test_no_statistic_tells_coherence_0_from_100(settings, phi):
     found = glasspattern.audit_cues(seeds=SEEDS, phi=phi, **settings)

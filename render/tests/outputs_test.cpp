@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -120,9 +121,9 @@ TEST_F(Outputs, FramesDrawFreshFieldsUnderPaddedNamesAndFrameZeroIsTheSeedItself
 // which; --frame K writes what --frames K + 1 writes last, under the same name and metadata.
 TEST_F(Outputs, ScheduledFramesShowTheirPatternsAndOneFrameIsTheLastOfItsSequence)
 {
-    const std::vector<std::string> scheduled = {"--seed", "4", "--unique-patterns", "3",
-                                                "--frames-per-pattern", "2", "--pattern-order",
-                                                "shuffle", "--geometry", "subpixel"};
+    const std::vector<std::string> scheduled = {
+        "--seed",          "4",       "--unique-patterns", "3",       "--frames-per-pattern", "2",
+        "--pattern-order", "shuffle", "--geometry",        "subpixel"};
     auto run = [&](std::vector<std::string> more) {
         more.insert(more.begin(), scheduled.begin(), scheduled.end());
         render(more);
@@ -165,6 +166,59 @@ TEST_F(Outputs, ScheduledFramesShowTheirPatternsAndOneFrameIsTheLastOfItsSequenc
     const QList<QByteArray> a = oneLines[1].split(','), b = lines[12].split(',');
     EXPECT_EQ(a.mid(1, 3), b.mid(1, 3));
     EXPECT_EQ(a.mid(5), b.mid(5));
+}
+
+// Layers from a file: the pairs table lists each pair's layer, the metadata each layer's
+// settings, seed and counts, and the manifest the counts the metadata gives.
+TEST_F(Outputs, LayersAreListedPairByPairAndCountedLayerByLayer)
+{
+    QFile file(m_dir.filePath("layers.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"([{}, {"flow": "translational", "coherence": 50, "distance": "0.25deg",
+                         "polarity": "light", "aperture": 100}])");
+    file.close();
+    render({"--geometry", "subpixel", "--seed", "8", "--ppd", "32", "--background", "128",
+            "--layers", path("layers.json"), "--pairs", path("p.csv"), "--metadata", path("m.json"),
+            "--manifest", path("manifest.csv")});
+    const QJsonObject metadata = QJsonDocument::fromJson(contents("m.json")).object();
+    const QJsonArray layers = metadata["layers"].toArray();
+    ASSERT_EQ(layers.size(), 2);
+    const QJsonObject second = layers[1].toObject();
+    EXPECT_EQ(second["settings"]["flow"]["value"].toString(), "translational");
+    EXPECT_EQ(second["settings"]["distance"]["value"].toDouble(), 8);
+    EXPECT_EQ(second["settings"]["distance"]["given"].toString(), "0.25deg");
+    EXPECT_TRUE(layers[0].toObject()["settings"].toObject().isEmpty());
+    EXPECT_EQ(layers[0]["field_seed"].toInteger(), 8);
+    // The pairs table's rows, layer by layer, agree with each layer's counts.
+    const QList<QByteArray> rows = contents("p.csv").split('\n');
+    ASSERT_TRUE(rows[0].endsWith(",layer"));
+    int counted[2][3] = {}; // drawn, signal, light
+    for (qsizetype n = 1; n + 1 < rows.size(); ++n) {
+        const QList<QByteArray> row = rows[n].split(',');
+        const int layer = row.last().toInt(), shown = row[8].toInt();
+        counted[layer][0] += shown;
+        counted[layer][1] += shown && row[9] == "signal";
+        counted[layer][2] += shown && row[10] == "255";
+    }
+    QString expected;
+    for (int layer = 0; layer < 2; ++layer) {
+        const QJsonObject counts = layers[layer]["counts"].toObject();
+        EXPECT_EQ(counts["pairs_drawn"].toInt(), counted[layer][0]);
+        EXPECT_EQ(counts["signal_pairs"].toInt(), counted[layer][1]);
+        EXPECT_EQ(counts["light_pairs"].toInt(), counted[layer][2]);
+        expected += QString("%1%2/%3/%4")
+                        .arg(layer ? " " : "")
+                        .arg(counted[layer][0])
+                        .arg(counted[layer][1])
+                        .arg(counted[layer][2]);
+    }
+    EXPECT_GT(counted[1][0], 100);
+    EXPECT_NEAR(counted[1][1], counted[1][0] / 2.0, counted[1][0] / 10.0); // coherence 50
+    EXPECT_EQ(counted[0][2], 0);
+    EXPECT_EQ(counted[1][2], counted[1][0]);
+    const QList<QByteArray> manifest = contents("manifest.csv").split('\n');
+    ASSERT_TRUE(manifest[0].endsWith(",layer_counts"));
+    EXPECT_EQ(QString::fromUtf8(manifest[1].split(',').last()), expected);
 }
 
 TEST_F(Outputs, DashWritesOneDrawingsPngToStandardOutput)

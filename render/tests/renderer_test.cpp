@@ -230,6 +230,12 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
          "are"},
         {{"--frame", "3", "--frames", "4", "--output", out},
          "--frame K draws frame K alone, as the last of K + 1 --frames: give one"},
+        {{"--layers", "[{\"phi\": 10}]", "--output", out}, "--layers needs --geometry subpixel"},
+        {{"--geometry", "subpixel", "--layers", path("none.json"), "--output", out},
+         "--layers: cannot read '" + path("none.json") + "': no such file or directory"},
+        {{"--geometry", "subpixel", "--layers", "[{\"gamma\": 2}]", "--output", out},
+         "--layers, layer 0: --gamma is the canvas's, the same for every layer: give it to the "
+         "drawing"},
         {{"--frame", "-1", "--output", out},
          "--frame must be from 0 to 9223372036854775806, not '-1'"},
         {{"--quiet=yes", "--output", out}, "Unexpected value after '--quiet'."},

@@ -32,7 +32,7 @@ function rendererMetadata(settings) {
       if (name === "frame") continue;
       const option = `--${name.replaceAll("_", "-")}`;
       if (value === true) options.push(option);
-      else options.push(option, String(value));
+      else options.push(option, typeof value === "object" ? JSON.stringify(value) : String(value));
     }
     const frame = settings.frame ?? 0;
     execFileSync(renderer, [...options, "--frames", String(frame + 1), "--quiet",
@@ -64,7 +64,8 @@ function browserDrawing(settings) {
 // sequence, hyperbolic flow, lines, noise dots, a long distance at -135 degrees and a full turn.
 // Subpixel geometry: the default, Gaussian dots mixed on grey, an annulus with a raised-cosine
 // edge, lifetime and orientation noise in a sequence, noise dots, whole-dipole edges with a grid,
-// round dots with lengths in degrees, and opposite polarity in groups.
+// round dots with lengths in degrees, opposite polarity in groups, layers of their own flows and
+// shapes, and a shuffled schedule of patterns.
 const Drawings = [
   { seed: 1 },
   { seed: 2, phi: 90 },
@@ -87,6 +88,11 @@ const Drawings = [
     dot_shape: "round", dot_size: 2.5 },
   { seed: 18, geometry: "subpixel", polarity: "opposite", group_dots: 3, coherence: 70,
     dot_shape: "gaussian", dot_sigma: 0.8, blend: "add", background: 128, dark: 64, light: 192 },
+  { seed: 19, geometry: "subpixel", ppd: 32, background: 128, frame: 2,
+    layers: [{ lifetime: 3 }, { flow: "translational", phi: 15, distance: "0.3deg",
+                                 dot_shape: "gaussian", polarity: "light", aperture: 120 }] },
+  { seed: 20, geometry: "subpixel", unique_patterns: 3, frames_per_pattern: 2,
+    pattern_order: "shuffle", frame: 9 },
 ];
 
 test("the browser draws the renderer's pixels and metadata, setting for setting", async () => {
