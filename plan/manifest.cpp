@@ -71,7 +71,7 @@ ManifestLayout layoutOf(const RunPlan &options)
     layout.columns.insert(layout.columns.end(), std::begin(CountColumns), std::end(CountColumns));
     layout.layerCounts = options.layers != nullptr;
     for (const Condition &condition : options.listed)
-        layout.layerCounts = layout.layerCounts || condition.settings.layers != nullptr;
+        layout.layerCounts = layout.layerCounts || condition.settings.stimulus.layers != nullptr;
     if (layout.layerCounts)
         layout.columns.push_back("layer_counts");
     return layout;
@@ -86,8 +86,8 @@ std::vector<std::string> fieldsOf(const RunPlan &options, const ManifestLayout &
     std::vector<std::string> fields = {std::to_string(row.drawing), std::to_string(row.key.seed),
                                        std::to_string(row.key.frame)};
     if (layout.pattern)
-        fields.push_back(
-            std::to_string(patternOf(row.key.settings.schedule, row.key.seed, row.key.frame)));
+        fields.push_back(std::to_string(
+            patternOf(row.key.settings.stimulus.schedule, row.key.seed, row.key.frame)));
     for (const Setting *setting : layout.varying)
         fields.push_back(options.shownValue(*setting, row.key.combination));
     if (layout.maskVaries)
@@ -190,9 +190,9 @@ std::string settingsSha256(const RunPlan &options, const Settings &settings)
         if (row.kind == ContextKind::DisplayFigure && options.display)
             text += std::string(row.recordedAs) + "=" +
                     numberText(*figureOf(*options.display, row)) + "\n";
-        if (row.kind == ContextKind::Layers && settings.layers)
-            text +=
-                std::string(row.recordedAs) + "=" + textSha256(layersText(*settings.layers)) + "\n";
+        if (row.kind == ContextKind::Layers && settings.stimulus.layers)
+            text += std::string(row.recordedAs) + "=" +
+                    textSha256(layersText(*settings.stimulus.layers)) + "\n";
         if (row.kind == ContextKind::Mask && settings.stimulus.signalMask)
             text += std::string(row.recordedAs) + "=" + pixelSha256(*settings.stimulus.signalMask) +
                     "\n";

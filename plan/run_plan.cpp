@@ -45,7 +45,7 @@ Settings RunPlan::settingsOf(std::size_t n) const
     }
     applyDisplay(combination, display);
     combination.stimulus.signalMask = signalMask;
-    combination.layers = layers;
+    combination.stimulus.layers = layers;
     return combination;
 }
 

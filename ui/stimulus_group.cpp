@@ -3,6 +3,8 @@
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/random/random_source.h"
+#include "pattern/settings/context_table.h"
+#include "pattern/settings/layers.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
 #include "ui/window_texts.h"
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 
 #include <cstring>
+#include <memory>
 
 namespace glass {
 
@@ -37,7 +40,7 @@ QString inputName(const Setting &setting)
 
 int windowRows()
 {
-    int rows = 1; // the seed
+    int rows = 2; // the seed and the layers
     for (const Setting &setting : SettingTable)
         rows += setting.label ? 1 : 0;
     return rows;
@@ -116,6 +119,12 @@ StimulusGroup::StimulusGroup(QWidget *window) : QGroupBox(QStringLiteral("stimul
                     });
         m_inputs[setting.name] = input;
     }
+    // The layers as the renderer takes them, a JSON list; as wide as the column leaves.
+    layersEdit = new QLineEdit(this);
+    layersEdit->setPlaceholderText(QStringLiteral("none"));
+    layersEdit->setToolTip(QString::fromUtf8(
+        spelled(markedHelp(findContextSetting("layers")->help), WindowNames).c_str()));
+    row(QStringLiteral("layersEdit"), "layers", layersEdit, Width - (InputLeft - Left) - 8, "");
 }
 
 Stimulus StimulusGroup::stimulus(const std::optional<Display> &display) const
@@ -144,6 +153,10 @@ Stimulus StimulusGroup::stimulus(const std::optional<Display> &display) const
             throw UserError(spelled(error.marked(), WindowNames));
         }
     }
+    const std::string layers = layersEdit->text().trimmed().toStdString();
+    if (!layers.empty()) // its messages are the renderer's, as the rules' are
+        settings.stimulus.layers = std::make_shared<const LayerList>(
+            layersOf(layerInputsOfJson(layers), InputContext{display, false}));
     return settings.stimulus;
 }
 

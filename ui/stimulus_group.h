@@ -45,6 +45,7 @@ public:
     QComboBox *box(const std::string &name) const;
 
     QLineEdit *seedEdit;
+    QLineEdit *layersEdit; // a JSON list of layers, as the renderer's --layers takes it
 
 signals:
     // A drop-down that the pairs depend on changed: every one but those of the field.

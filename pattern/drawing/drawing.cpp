@@ -36,7 +36,7 @@ void Drawing::draw(const Settings &settings, std::uint64_t seed, std::int64_t fr
     m_hasLevels = false;
     m_seed = seed;
     m_frame = frame;
-    m_pattern = patternOf(settings.schedule, seed, frame);
+    m_pattern = patternOf(settings.stimulus.schedule, seed, frame);
     const PatternGeometry &geometry = geometryOf(settings);
     geometry.draw(settings, seed, m_pattern, m_store, m_picture, m_levels, storage, stop);
     m_hasLevels = geometry.drawsLevels();
@@ -64,7 +64,8 @@ std::string Drawing::sha256() const
 std::string Drawing::metadata(std::int64_t frames, const std::string &sha256,
                               const std::optional<Display> &display) const
 {
-    return drawingMetadata(m_store, m_picture, {m_seed, m_frame, frames, m_pattern}, sha256, display);
+    return drawingMetadata(m_store, m_picture, {m_seed, m_frame, frames, m_pattern}, sha256,
+                           display);
 }
 
 } // namespace glass

@@ -180,7 +180,7 @@ std::vector<SubpixelPlan> plansOf(const std::vector<Settings> &layers, bool laye
 
 void checkSubpixelPattern(const Settings &settings)
 {
-    plansOf(layerSettingsOf(settings), settings.layers != nullptr);
+    plansOf(layerSettingsOf(settings), settings.stimulus.layers != nullptr);
 }
 
 void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyField &field,
@@ -190,7 +190,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     // Each layer is planned, laid and sorted into bands in turn; a drawing without layers is its
     // own one layer, laid straight into the store.
     const std::vector<Settings> layers = layerSettingsOf(settings);
-    const bool layered = settings.layers != nullptr;
+    const bool layered = settings.stimulus.layers != nullptr;
     const std::vector<SubpixelPlan> plans = plansOf(layers, layered);
     const Stimulus &stimulus = settings.stimulus; // the canvas's
     const std::int32_t width = settings.width, height = settings.height;

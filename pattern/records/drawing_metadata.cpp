@@ -108,7 +108,7 @@ static Json jsonOf(const Setting &setting, double value)
 // what it realised.
 static Json layersOf(const PatternStore &store)
 {
-    const LayerList &list = *store.LastDrawing.settings.layers;
+    const LayerList &list = *store.LastDrawing.settings.stimulus.layers;
     const std::vector<DrawingCounts> counted = layerCounts(store);
     Json layers = Json::array();
     for (std::size_t n = 0; n < store.Layers.size(); ++n) {
@@ -217,9 +217,9 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
         metadata["layers"] = layersOf(store);
         metadata["random"]["layer_seed"] = LayerSeedRule;
     }
-    if (!drawn.settings.schedule.isDefault())
+    if (!drawn.settings.stimulus.schedule.isDefault())
         metadata["pattern"] = frame.pattern;
-    if (drawn.settings.schedule.order == PatternOrder::Shuffle)
+    if (drawn.settings.stimulus.schedule.order == PatternOrder::Shuffle)
         metadata["random"]["pattern_order"] = PatternOrderRule;
     const Stimulus &stimulus = drawn.settings.stimulus;
     if (drawn.dipoles) {

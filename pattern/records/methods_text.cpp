@@ -168,7 +168,7 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
         if (stimulus.lifetime > 1)
             text +=
                 ", each dipole living " + std::to_string(stimulus.lifetime) + " frames, staggered";
-        const FrameSchedule &schedule = settings.schedule;
+        const FrameSchedule &schedule = settings.stimulus.schedule;
         const std::string each =
             schedule.framesPerPattern > 1
                 ? ", each shown for " + std::to_string(schedule.framesPerPattern) + " frames"
@@ -194,8 +194,8 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
     }
     text += changed.empty() ? " Every setting was at its default."
                             : " Settings other than the defaults: " + changed + ".";
-    if (settings.layers) {
-        const auto &layers = settings.layers->layers;
+    if (settings.stimulus.layers) {
+        const auto &layers = settings.stimulus.layers->layers;
         text += " The picture held " + std::to_string(layers.size()) +
                 " layers drawn in this order, each laid from a seed of its own with the settings "
                 "above but for its own:";

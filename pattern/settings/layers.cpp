@@ -56,7 +56,7 @@ LayerList layersOf(const std::vector<std::vector<NamedInput>> &given, const Inpu
 void setLayers(Settings &settings, const std::vector<std::vector<NamedInput>> &given,
                const std::optional<Display> &display)
 {
-    settings.layers = std::make_shared<const LayerList>(layersOf(given, {display, false}));
+    settings.stimulus.layers = std::make_shared<const LayerList>(layersOf(given, {display, false}));
     checkLayers(settings);
 }
 
@@ -103,12 +103,12 @@ std::vector<std::vector<NamedInput>> layerInputsOfJson(std::string_view json)
 
 std::vector<Settings> layerSettingsOf(const Settings &drawing)
 {
-    if (!drawing.layers)
+    if (!drawing.stimulus.layers)
         return {drawing};
     std::vector<Settings> layers;
-    for (const Layer &layer : drawing.layers->layers) {
+    for (const Layer &layer : drawing.stimulus.layers->layers) {
         Settings settings = drawing;
-        settings.layers = nullptr;
+        settings.stimulus.layers = nullptr;
         for (const auto &[setting, value] : layer.given)
             setting->access.set(settings, value.value);
         layers.push_back(std::move(settings));
@@ -123,11 +123,11 @@ std::uint64_t layerSeed(std::uint64_t seed, std::size_t layer)
 
 void checkLayers(const Settings &drawing)
 {
-    if (!drawing.layers)
+    if (!drawing.stimulus.layers)
         return;
     if (drawing.stimulus.geometry != Geometry::Subpixel)
         throw UserError(named("layers") + " needs " + named("geometry", "subpixel"));
-    if (drawing.layers->layers.empty())
+    if (drawing.stimulus.layers->layers.empty())
         throw UserError(named("layers") + " holds no layer: give one or more, or leave it out");
     const std::vector<Settings> layers = layerSettingsOf(drawing);
     for (std::size_t n = 0; n < layers.size(); ++n)

@@ -90,6 +90,7 @@ void checkStimulus(const Settings &settings)
         if (setting.check)
             setting.check(settings);
     }
+    checkLayers(settings);
 }
 
 void checkRules(const Settings &settings)
@@ -312,7 +313,8 @@ void checkModulation(const Settings &settings)
 
 void checkSchedule(const Settings &settings)
 {
-    if (settings.schedule.order == PatternOrder::Shuffle && !settings.schedule.uniquePatterns)
+    if (settings.stimulus.schedule.order == PatternOrder::Shuffle &&
+        !settings.stimulus.schedule.uniquePatterns)
         throw UserError(named("pattern_order") + " shuffle shuffles each pass over " +
                         named("unique_patterns") + ": give how many there are");
 }

@@ -116,8 +116,8 @@ template <auto Member> constexpr SettingAccess stimulusMember()
 template <auto Member> constexpr SettingAccess scheduleMember()
 {
     using T = std::remove_cvref_t<decltype(FrameSchedule{}.*Member)>;
-    return {[](const Settings &s) { return toValue(s.schedule.*Member); },
-            [](Settings &s, SettingValue v) { s.schedule.*Member = fromValue<T>(v); }};
+    return {[](const Settings &s) { return toValue(s.stimulus.schedule.*Member); },
+            [](Settings &s, SettingValue v) { s.stimulus.schedule.*Member = fromValue<T>(v); }};
 }
 
 void checkInner(const Settings &settings);

@@ -3,27 +3,11 @@
 #include "pattern/settings/stimulus.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace glass {
-
-struct LayerList;
-
-enum class PatternOrder { Cycle, Shuffle };
-inline constexpr const char *PatternOrderNames[] = {"cycle", "shuffle"};
-
-// Which pattern each frame of a sequence shows: by default every frame its own.
-struct FrameSchedule {
-    std::optional<std::int32_t> uniquePatterns; // none: as many as there are frames
-    std::int32_t framesPerPattern = 1;
-    PatternOrder order = PatternOrder::Cycle;
-
-    bool isDefault() const { return *this == FrameSchedule{}; }
-    friend bool operator==(const FrameSchedule &, const FrameSchedule &) = default;
-};
 
 // What a drawing reads, as numbers and choices, already checked against the setting table.
 struct Settings {
@@ -38,9 +22,6 @@ struct Settings {
     int type = 0; // 0 = dots, 1 = lines
     Stimulus stimulus;
     bool randomDotsOnly = false; // the field alone, without pairs
-    FrameSchedule schedule;
-    // Patterns laid over each other, each its settings over these; none: these alone.
-    std::shared_ptr<const LayerList> layers;
 
     friend bool operator==(const Settings &, const Settings &) = default;
 };

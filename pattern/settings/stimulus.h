@@ -9,6 +9,8 @@
 
 namespace glass {
 
+struct LayerList;
+
 enum class Flow { Spiral, Translational, Hyperbolic, Linear };
 enum class Noise { Pairs, Dots };
 enum class Placement { JitteredGrid, Uniform };
@@ -33,6 +35,19 @@ inline constexpr const char *DegreesNames[] = {"constant", "flat-positions", "fl
 inline constexpr const char *JitterShapeNames[] = {"gaussian", "uniform"};
 inline constexpr const char *ControlNames[] = {"none", "orientation"};
 inline constexpr const char *ModulationNames[] = {"none", "sine", "square"};
+
+enum class PatternOrder { Cycle, Shuffle };
+inline constexpr const char *PatternOrderNames[] = {"cycle", "shuffle"};
+
+// Which pattern each frame of a sequence shows: by default every frame its own.
+struct FrameSchedule {
+    std::optional<std::int32_t> uniquePatterns; // none: as many as there are frames
+    std::int32_t framesPerPattern = 1;
+    PatternOrder order = PatternOrder::Cycle;
+
+    bool isDefault() const { return *this == FrameSchedule{}; }
+    friend bool operator==(const FrameSchedule &, const FrameSchedule &) = default;
+};
 
 // The settings experiments add to the window's: which pairs carry the pattern, where the dots
 // lie, which cells take part, and the grey levels and shape they are drawn in. Each default
@@ -103,6 +118,11 @@ struct Stimulus {
     double modulationAngle = 0;      // degrees, counter-clockwise on the screen
     double modulationPhase = 0;      // degrees
     double modulationAmplitude = 50; // coherence points
+    // Which pattern each frame of a sequence shows.
+    FrameSchedule schedule;
+    // Patterns laid over each other, each its settings over the drawing's; none: the drawing's
+    // alone.
+    std::shared_ptr<const LayerList> layers;
 
     friend bool operator==(const Stimulus &, const Stimulus &) = default;
 };

@@ -96,12 +96,12 @@ TEST(FrameSchedule, AFrameShowsItsPatternsPixels)
     living.stimulus.placement = Placement::Uniform;
     for (Settings plain : {pixel, subpixel, living}) {
         Settings scheduled = plain;
-        scheduled.schedule = schedule(3, 2, PatternOrder::Shuffle);
+        scheduled.stimulus.schedule = schedule(3, 2, PatternOrder::Shuffle);
         Drawing a, b;
         std::vector<std::string> seen;
         for (std::int64_t frame = 0; frame < 12; ++frame) {
             a.draw(scheduled, 31, frame);
-            const std::int64_t pattern = patternOf(scheduled.schedule, 31, frame);
+            const std::int64_t pattern = patternOf(scheduled.stimulus.schedule, 31, frame);
             ASSERT_EQ(a.pattern(), pattern);
             b.draw(plain, 31, pattern);
             ASSERT_EQ(a.sha256(), b.sha256()) << "frame " << frame;

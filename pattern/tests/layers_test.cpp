@@ -171,7 +171,7 @@ TEST(Layers, WhatALayerCannotTakeIsRefusedNamingIt)
     }
     // Pixel geometry draws no layers.
     Settings pixel;
-    pixel.layers = std::make_shared<const LayerList>(LayerList{{Layer{}}});
+    pixel.stimulus.layers = std::make_shared<const LayerList>(LayerList{{Layer{}}});
     EXPECT_THROW(checkRules(pixel), UserError);
 }
 

@@ -680,6 +680,10 @@ private slots:
         QTest::newRow("level") << "backgroundEdit"
                                << "300"
                                << "--background must be from 0 to 255, not 300";
+        QTest::newRow("layers") << "layersEdit"
+                                << "[{\"width\": 10}]"
+                                << "--layers, layer 0: --width is the canvas's, the same for every "
+                                   "layer: give it to the drawing";
         QTest::newRow("inner") << "innerEdit"
                                << "5"
                                << "--inner needs --aperture: with --aperture 0 there is no "
@@ -828,6 +832,37 @@ private slots:
                  qPrintable(text));
         QTest::mouseClick(form.Button2, Qt::LeftButton);
         QCOMPARE(form.frameLabel->text(), QStringLiteral("frame 0"));
+    }
+
+    // The schedule's rows and the layers' JSON reach the drawing: a stepped frame of layers that
+    // repeats its patterns is the renderer's.
+    void scheduledLayersAreTheRenderersFrames()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        form.show();
+        const QString layers = QStringLiteral(
+            R"([{}, {"flow": "translational", "aperture": 120, "polarity": "light"}])");
+        form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
+        form.stimulusGroup->box("geometry")->setCurrentIndex(int(Geometry::Subpixel));
+        form.stimulusGroup->edit("background")->setText(QStringLiteral("128"));
+        form.stimulusGroup->edit("unique_patterns")->setText(QStringLiteral("2"));
+        form.stimulusGroup->layersEdit->setText(layers);
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        for (int k = 0; k < 3; ++k)
+            QTest::mouseClick(form.stepButton, Qt::LeftButton);
+        form.Edit5->setText(dir.filePath(QStringLiteral("window.png")));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
+                                   {"--seed", "42", "--geometry", "subpixel", "--background", "128",
+                                    "--unique-patterns", "2", "--layers", layers, "--frames", "4",
+                                    "--output", dir.filePath(QStringLiteral("render{frame}.png"))}),
+                 0);
+        const QImage window(dir.filePath(QStringLiteral("window.png")));
+        QCOMPARE(window, QImage(dir.filePath(QStringLiteral("render3.png"))));
+        QCOMPARE(window, QImage(dir.filePath(QStringLiteral("render1.png")))); // pattern 1 again
+        QVERIFY(window != QImage(dir.filePath(QStringLiteral("render2.png"))));
     }
 
     // A length in degrees takes the display row: pixels per degree, or the eye and the screen;
