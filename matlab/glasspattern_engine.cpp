@@ -189,6 +189,11 @@ Call callOf(int count, const mxArray *const *values, bool takesDtype)
                 if (!mxIsEmpty(value))
                     mask = maskOf(value);
                 break;
+            case ContextKind::Rounding:
+                if (!isScalarNumber(value))
+                    fail("type", quotedName(name) + " takes true or false, not a " + classOf(value));
+                figures.roundLengths = mxGetScalar(value) != 0;
+                break;
             case ContextKind::Layers:
                 if (!mxIsChar(value))
                     fail("type", quotedName(name) +

@@ -64,6 +64,7 @@ std::string keywordHelp(const ContextSetting &row)
                "none)";
     case ContextKind::DisplayFigure:
     case ContextKind::Frame:
+    case ContextKind::Rounding:
         break;
     }
     return spelled(markedHelp(helpOf(row)), KeywordNames);
@@ -131,7 +132,7 @@ py::list settingRows()
 py::list contextRows()
 {
     py::list rows;
-    constexpr const char *Kinds[] = {"display", "mask", "seed", "frame", "layers"};
+    constexpr const char *Kinds[] = {"display", "mask", "seed", "frame", "layers", "rounding"};
     for (const ContextSetting &row : ContextTable) {
         py::dict entry;
         entry["name"] = row.name;

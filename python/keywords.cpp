@@ -163,6 +163,12 @@ std::optional<py::object> take(py::dict &extras, const char *name)
 std::optional<Display> displayFor(py::dict &extras)
 {
     DisplayFigures figures;
+    if (const std::optional<py::object> round = take(extras, "round_lengths");
+        round && !round->is_none()) {
+        if (!isBool(*round))
+            throw py::type_error("round_lengths takes True or False, not " + typeName(*round));
+        figures.roundLengths = round->cast<bool>();
+    }
     for (const ContextSetting &row : ContextTable) {
         if (row.kind != ContextKind::DisplayFigure)
             continue;

@@ -217,6 +217,12 @@ Option contextOption(const ContextSetting &row)
         return {name, "LIST", help, [name](CommandLine &line, Reading &, const std::string &text) {
                     line.plan.seeds = naming(name, [&] { return parseSeedList(text); });
                 }};
+    case ContextKind::Rounding:
+        return {name, nullptr, help,
+                [](CommandLine &, Reading &reading, const std::string &) {
+                    reading.figures.roundLengths = true;
+                },
+                true};
     case ContextKind::Layers:
         return {name, "JSON", help + " (the JSON list itself, or the name of a file holding it)",
                 [name](CommandLine &line, Reading &reading, const std::string &text) {

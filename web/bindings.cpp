@@ -150,6 +150,13 @@ Request requestOf(const val &settings)
                                        "signal region by signal_outer, signal_inner and the "
                                        "wedge");
                 break;
+            case ContextKind::Rounding:
+                if (value.isUndefined() || value.isNull())
+                    break;
+                if (type != "boolean")
+                    raise("TypeError", name + " takes true or false, not " + typeOf(value));
+                figures.roundLengths = value.as<bool>();
+                break;
             case ContextKind::Layers:
                 if (value.isUndefined() || value.isNull())
                     break;
@@ -360,7 +367,7 @@ val contextRows()
     for (const ContextSetting &setting : ContextTable) {
         val row = val::object();
         row.set("name", std::string(setting.name));
-        constexpr const char *Kinds[] = {"display", "mask", "seed", "frame", "layers"};
+        constexpr const char *Kinds[] = {"display", "mask", "seed", "frame", "layers", "rounding"};
         row.set("kind", std::string(Kinds[int(setting.kind)]));
         row.set("help", spelled(markedHelp(helpOf(setting)), JsNames));
         rows.call<void>("push", row);

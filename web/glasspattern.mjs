@@ -6,6 +6,8 @@
 // fetches it from there.
 import createEngine from "./glasspattern-engine.mjs";
 
+export { FrameSource } from "./frame-source.mjs";
+
 export default async function GlassPattern(options = {}) {
   const node = typeof process === "object" && typeof process.versions?.node === "string";
   if (node && !options.wasmBinary) {

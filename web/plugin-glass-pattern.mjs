@@ -5,7 +5,7 @@
 // but type, which is jsPsych's own: the pairs' type is pattern_type. Lengths may be strings with
 // a unit ("2deg", "15arcmin") given ppd or the screen. Either geometry is drawn exactly
 // as the lab's renderer draws it.
-import GlassPattern from "./dist/glasspattern.mjs";
+import GlassPattern, { FrameSource } from "./dist/glasspattern.mjs";
 
 const engine = await GlassPattern();
 // A few drawings of each geometry while the page loads, so the browser has compiled the engine's
@@ -40,18 +40,20 @@ const settingParameters = Object.fromEntries(
     },
   ]),
 );
-// The display's figures and the seed, from the engine's second table.
+// The display's figures, the seed, the layers and the rounding, from the engine's second table.
 const contextRows = engine.contextRows();
 const DisplayNames = contextRows.filter((row) => row.kind === "display").map((row) => row.name);
+const ContextTypes = { seed: ParameterType.INT, layers: ParameterType.COMPLEX,
+                       rounding: ParameterType.BOOL, display: ParameterType.FLOAT };
 const contextParameters = Object.fromEntries(
   contextRows
-    .filter((row) => row.kind === "display" || row.kind === "seed" || row.kind === "layers")
+    .filter((row) => row.kind in ContextTypes)
     .map((row) => [
       row.name,
       {
-        type: row.kind === "seed" ? ParameterType.INT
-          : row.kind === "layers" ? ParameterType.COMPLEX : ParameterType.FLOAT,
-        default: null,
+        type: ContextTypes[row.kind],
+        // Lengths in degrees come to whole pixels at any pixels per degree, a chinrest's too.
+        default: row.kind === "rounding" ? true : null,
         description:
           row.name === "ppd"
             ? "pixels per degree; none: the px2deg a virtual-chinrest trial stored, if any"
@@ -72,6 +74,18 @@ const info = {
       type: ParameterType.INT,
       default: null,
       description: "a new frame of the sequence every this many screen refreshes; none: static",
+    },
+    max_dropped_frames: {
+      type: ParameterType.INT,
+      default: null,
+      description: "more frames than this shown late (an interval over half a refresh beyond " +
+        "its refreshes_per_frame) mark the trial's data with dropped_frames_exceeded; none: no " +
+        "limit",
+    },
+    end_on_dropped_frames: {
+      type: ParameterType.BOOL,
+      default: false,
+      description: "end the trial at once when max_dropped_frames is exceeded",
     },
     device_pixels: {
       type: ParameterType.BOOL,
@@ -94,6 +108,13 @@ const info = {
     rt: { type: ParameterType.INT },
     frames_shown: { type: ParameterType.INT },
     frame_intervals: { type: ParameterType.FLOAT, array: true },
+    refresh_hz: { type: ParameterType.FLOAT },
+    dropped_frames: { type: ParameterType.INT },
+    dropped_frames_exceeded: { type: ParameterType.BOOL },
+    screen_width: { type: ParameterType.INT },
+    screen_height: { type: ParameterType.INT },
+    device_pixel_ratio: { type: ParameterType.FLOAT },
+    ppd: { type: ParameterType.FLOAT },
     error: { type: ParameterType.STRING },
   },
 };
@@ -122,6 +143,8 @@ class GlassPatternPlugin {
     for (const name of DisplayNames.slice(1))
       if (trial[name] !== null) settings[name] = trial[name] * (name === "screen_width_px" ? ratio : 1);
     if (trial.layers !== null && trial.layers !== undefined) settings.layers = trial.layers;
+    if (trial.round_lengths !== null && trial.round_lengths !== undefined)
+      settings.round_lengths = trial.round_lengths;
     return { settings, ratio };
   }
 
@@ -129,11 +152,13 @@ class GlassPatternPlugin {
     const { settings, ratio } = this.settingsOf(trial);
     const seed = trial.seed ?? Math.floor(Math.random() * 2 ** 32);
     const data = { settings, seed, sha256: null, response: null, rt: null, frames_shown: 0,
-                   frame_intervals: [], error: null };
-    let first;
-    try {
-      first = engine.renderRGBA({ ...settings, seed, frame: 0 });
-    } catch (error) {
+                   frame_intervals: [], refresh_hz: null, dropped_frames: 0,
+                   dropped_frames_exceeded: false, screen_width: globalThis.screen?.width ?? null,
+                   screen_height: globalThis.screen?.height ?? null,
+                   device_pixel_ratio: globalThis.devicePixelRatio ?? 1,
+                   ppd: settings.ppd ?? null, error: null };
+    const live = trial.refreshes_per_frame !== null && trial.refreshes_per_frame > 0;
+    const refused = (error) => {
       // A bad setting: its message in place of the pattern, until a key or the trial's end.
       const message = document.createElement("p");
       message.className = "glass-pattern-error";
@@ -149,6 +174,12 @@ class GlassPatternPlugin {
       };
       this.jsPsych.pluginAPI.getKeyboardResponse({ callback_function: end, persist: false });
       if (trial.trial_duration !== null) this.jsPsych.pluginAPI.setTimeout(end, trial.trial_duration);
+    };
+    let first;
+    try {
+      first = engine.renderRGBA({ ...settings, seed, frame: 0 });
+    } catch (error) {
+      refused(error);
       return;
     }
     data.sha256 = first.metadata.picture.sha256;
@@ -163,27 +194,24 @@ class GlassPatternPlugin {
     display_element.appendChild(canvas);
     if (trial.prompt !== null) display_element.insertAdjacentHTML("beforeend", trial.prompt);
     const context = canvas.getContext("2d");
-    const image = new ImageData(first.pixels, first.width, first.height);
-    context.putImageData(image, 0, 0);
+    context.putImageData(new ImageData(first.pixels, first.width, first.height), 0, 0);
     // Shown only once the browser puts up frames at its steady rate: the first refreshes of a
     // new page or canvas can take hundreds of milliseconds, which would hold the first frame on
-    // the screen that long. Meanwhile the engine draws the next frame, warming it up.
+    // the screen that long. Meanwhile the workers draw the frames ahead.
     canvas.style.visibility = "hidden";
-    const live = trial.refreshes_per_frame !== null && trial.refreshes_per_frame > 0;
-    const spare = new Uint8ClampedArray(image.data.length); // one array for every frame
+    const source = live ? frameSource() : null;
     let frame = 0;
-    const drawNext = () => {
-      engine.renderRGBA({ ...settings, seed, frame: frame + 1 }, { metadata: false, into: spare });
-    };
     let animation = null;
     let finished = false;
     let shownAt = null;
     let buttons = [];
+    let refreshMs = null;
 
     const end = () => {
       if (finished) return;
       finished = true;
       if (animation !== null) cancelAnimationFrame(animation);
+      source?.stop();
       this.jsPsych.pluginAPI.cancelAllKeyboardResponses();
       this.jsPsych.pluginAPI.clearAllTimeouts();
       display_element.innerHTML = "";
@@ -197,20 +225,31 @@ class GlassPatternPlugin {
       if (trial.response_ends_trial) end();
     };
 
-    // Live: the next frame is drawn as soon as one is shown and put up on its refresh.
+    // Live: each frame is put up on its refresh once a worker has drawn it; one not ready in
+    // time stays due and goes up on the next refresh, and its interval shows it late.
     let lastFrameAt = null;
     let refreshes = 0;
+    const late = () => (trial.refreshes_per_frame + 0.5) * refreshMs;
     const tick = (now) => {
       if (finished) return;
       refreshes += 1;
-      if (refreshes % trial.refreshes_per_frame === 0) {
-        image.data.set(spare);
-        context.putImageData(image, 0, 0);
-        frame += 1;
-        data.frames_shown += 1;
-        data.frame_intervals.push(now - lastFrameAt);
-        lastFrameAt = now;
-        drawNext();
+      if (refreshes >= trial.refreshes_per_frame) {
+        const pixels = source.take(frame + 1);
+        if (pixels !== null) {
+          context.putImageData(new ImageData(pixels, first.width, first.height), 0, 0);
+          source.giveBack(pixels);
+          frame += 1;
+          refreshes = 0;
+          data.frames_shown += 1;
+          const interval = now - lastFrameAt;
+          data.frame_intervals.push(interval);
+          lastFrameAt = now;
+          if (interval > late()) data.dropped_frames += 1;
+          if (trial.max_dropped_frames !== null && data.dropped_frames > trial.max_dropped_frames) {
+            data.dropped_frames_exceeded = true;
+            if (trial.end_on_dropped_frames) return end();
+          }
+        }
       }
       animation = requestAnimationFrame(tick);
     };
@@ -248,23 +287,39 @@ class GlassPatternPlugin {
       animation = live ? requestAnimationFrame(tick) : null;
     };
 
-    // Two refreshes a steady interval apart (within half a refresh of the one before), or at
-    // most a second of waiting.
+    // The refresh measured before the stimulus: the median of the last intervals once they are
+    // steady (each within half a refresh of the one before), or after at most a second and a
+    // half; live frames wait too for the workers' first frames.
     const waitFrom = performance.now();
-    let before = null;
-    let previous = null;
+    const stamps = [];
+    let framesReady = !live;
     const wait = (now) => {
       if (finished) return;
-      if (live) drawNext();
-      const steady = before !== null && Math.abs((now - previous) - (previous - before)) <
-                     0.5 * (previous - before);
-      [before, previous] = [previous, now];
-      if (steady || now - waitFrom > 1000) show(now);
-      else animation = requestAnimationFrame(wait);
+      stamps.push(now);
+      const intervals = stamps.slice(-11).map((t, n, all) => t - all[n - 1]).slice(1);
+      const sorted = [...intervals].sort((a, b) => a - b);
+      const median = sorted[Math.floor(sorted.length / 2)];
+      const steady = intervals.length >= 10 &&
+        intervals.every((interval) => Math.abs(interval - median) < 0.5 * median);
+      if ((steady || now - waitFrom > 1500) && framesReady && intervals.length > 0) {
+        refreshMs = median;
+        data.refresh_hz = Math.round(100000 / median) / 100;
+        show(now);
+      } else {
+        animation = requestAnimationFrame(wait);
+      }
     };
+    if (live)
+      source.start({ ...settings, seed }, { from: 1, size: first.pixels.length }).then(
+        () => { framesReady = true; },
+        (error) => { if (!finished) { finished = true; cancelAnimationFrame(animation); refused(error); } });
     animation = requestAnimationFrame(wait);
   }
 }
+
+// One pool of workers for every trial of the page, made at the first live trial.
+let pool = null;
+const frameSource = () => (pool ??= new FrameSource());
 
 export default GlassPatternPlugin;
 export { engine };

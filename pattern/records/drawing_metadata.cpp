@@ -258,6 +258,8 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                     shown[row.recordedAs] = *figure;
         if (display->viewingDistanceCm)
             shown["pixels_per_degree_rule"] = PixelsPerDegreeRule;
+        if (display->roundLengths)
+            shown.update({{"round_lengths", true}, {"round_lengths_rule", RoundLengthsRule}});
         if (stimulus.degrees != Degrees::Constant)
             shown.update({{"viewing_distance_px", stimulus.viewingDistancePx},
                           {"degrees_rule", FlatDegreesRule}});

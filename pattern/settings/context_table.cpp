@@ -58,6 +58,7 @@ std::optional<Display> displayFrom(const DisplayFigures &figures)
     if (figures.ppd) {
         Display display;
         display.pixelsPerDegree = *figures.ppd;
+        display.roundLengths = figures.roundLengths;
         return display;
     }
     std::string missing;
@@ -69,8 +70,9 @@ std::optional<Display> displayFrom(const DisplayFigures &figures)
     if (!missing.empty())
         throw UserError("the screen needs " + missing +
                         " as well, to work out the pixels per degree");
-    const Display display =
+    Display display =
         displayOf(*figures.viewingDistanceCm, *figures.screenWidthCm, *figures.screenWidthPx);
+    display.roundLengths = figures.roundLengths;
     if (!std::isfinite(display.pixelsPerDegree) || !(display.pixelsPerDegree > 0))
         throw UserError("the screen's figures give " + numberText(display.pixelsPerDegree) +
                         " pixels per degree: give " + named("viewing_distance_cm") + ", " +

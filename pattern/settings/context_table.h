@@ -11,7 +11,7 @@ namespace glass {
 
 // What a drawing takes besides the numbers and choices of the setting table: the display that
 // turns degrees into pixels, the signal region's mask, and which drawing of which sequence.
-enum class ContextKind { DisplayFigure, Mask, Seed, Frame, Layers };
+enum class ContextKind { DisplayFigure, Mask, Seed, Frame, Layers, Rounding };
 
 struct ContextSetting {
     const char *name; // the keyword; the option is --name with - for _
@@ -49,6 +49,12 @@ inline constexpr std::array ContextTable{
                            "out",
                    .withRule = true,
                    .recordedAs = "screen_width_px"},
+    ContextSetting{.name = "round_lengths",
+                   .kind = ContextKind::Rounding,
+                   .help = "round lengths in degrees that must be whole pixels to the nearest "
+                           "pixel, rather than refuse them: the canvas, block sizes, and in pixel "
+                           "geometry every length; the metadata records the degrees realised",
+                   .recordedAs = "round_lengths"},
     ContextSetting{.name = "signal_mask",
                    .kind = ContextKind::Mask,
                    .help = "the signal region as a canvas-sized mask, non-zero inside (subpixel "
@@ -88,6 +94,7 @@ std::optional<double> figureOf(const Display &display, const ContextSetting &row
 // The display's figures as given, each checked as it comes: above 0 and finite.
 struct DisplayFigures {
     std::optional<double> ppd, viewingDistanceCm, screenWidthCm, screenWidthPx;
+    bool roundLengths = false;
     bool any() const { return ppd || viewingDistanceCm || screenWidthCm || screenWidthPx; }
 };
 // Reads one figure into `figures`; throws UserError naming it.

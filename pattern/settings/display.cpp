@@ -63,6 +63,8 @@ double lengthInPixels(const std::string &name, double value, const LengthUnit &u
     const double pixels =
         unit.perDegree == 0 ? value : value * display->pixelsPerDegree / unit.perDegree;
     const double nearest = std::nearbyint(pixels);
+    if (whole && unit.perDegree != 0 && display->roundLengths)
+        return nearest;
     if (whole && std::abs(pixels - nearest) > 1e-6 * std::max(1.0, std::abs(pixels))) {
         const double inUnit =
             unit.perDegree == 0 ? nearest : nearest * unit.perDegree / display->pixelsPerDegree;

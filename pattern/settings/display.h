@@ -15,7 +15,15 @@ struct Display {
     std::optional<double> viewingDistanceCm;
     std::optional<double> screenWidthCm;
     std::optional<double> screenWidthPx;
+    // Lengths in degrees that must be whole pixels come to the nearest, rather than refused.
+    bool roundLengths = false;
 };
+
+// What rounding them means, as the help and the metadata say it.
+inline constexpr const char *RoundLengthsRule =
+    "a length in degrees that must be whole pixels (the canvas, block sizes, and in pixel "
+    "geometry every length) is rounded to the nearest pixel, halves to even; the degrees "
+    "recorded beside each length are those realised, its pixels over the pixels per degree";
 
 // How pixels per degree follow from the screen, as the help, the README and the metadata say it.
 inline constexpr const char *PixelsPerDegreeRule =

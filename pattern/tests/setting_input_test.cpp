@@ -57,9 +57,19 @@ TEST_P(Reading, GivesTheDrawnValueAndTheTextItWasGivenAs)
     EXPECT_EQ(given.inOtherUnit, c.inOtherUnit);
 }
 
+Display rounding(double ppd)
+{
+    Display display = atPixelsPerDegree(ppd);
+    display.roundLengths = true;
+    return display;
+}
+
 const InputContext Plain{};
 const InputContext AtForty{atPixelsPerDegree(40), false};
 const InputContext PixelGridAtForty{atPixelsPerDegree(40), true};
+// A chinrest's pixels per degree, lengths in degrees rounded to whole pixels where they must be.
+const InputContext Rounding{rounding(37.3), false};
+const InputContext PixelGridRounding{rounding(37.3), true};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, Reading,
@@ -80,7 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"width", std::string("2deg"), AtForty, 80.0, "2deg", true},
                     // A density is per square degree where a display is known.
                     ReadCase{"density", 2.0, AtForty, 2.0 / 1600, "2", true},
-                    ReadCase{"density", 0.5, Plain, 0.5, "0.5", false}),
+                    ReadCase{"density", 0.5, Plain, 0.5, "0.5", false},
+                    // Rounded only where whole pixels are needed; pixels never.
+                    ReadCase{"width", std::string("12deg"), Rounding, 448.0, "12deg", true},
+                    ReadCase{"block_x", std::string("0.25deg"), Rounding, 9.0, "0.25deg", true},
+                    ReadCase{"distance", std::string("0.3deg"), Rounding, 0.3 * 37.3, "0.3deg",
+                             true},
+                    ReadCase{"distance", std::string("0.3deg"), PixelGridRounding, 11.0,
+                             "0.3deg", true}),
     caseName<ReadCase>);
 
 // A value that does not read, and one out of range, with the message each front end shows.
@@ -153,6 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "distance: 12.5arcmin comes to 8.33333 pixels at 40 pixels per degree, and "
                     "lengths are whole pixels in pixel geometry: the nearest is 12arcmin (8 "
                     "pixels)"},
+        // Rounding takes lengths in degrees only: pixels are as typed.
+        RefusedCase{"block_x", std::string("9.5px"), Rounding, false,
+                    "--block-x: 9.5px comes to 9.5 pixels, and lengths are whole pixels: the "
+                    "nearest is 10px (10 pixels)",
+                    "block_x: 9.5px comes to 9.5 pixels, and lengths are whole pixels: the "
+                    "nearest is 10px (10 pixels)"},
+        RefusedCase{"block_x", std::string("0.01deg"), Rounding, true,
+                    "--block-x must not be 0 (0.01deg)", "block_x must not be 0 (0.01deg)"},
         RefusedCase{"width", std::string("1000deg"), AtForty, true,
                     "--width must be from 1 to 16384, not 40000 (1000deg)",
                     "width must be from 1 to 16384, not 40000 (1000deg)"}),

@@ -11,7 +11,7 @@ from glasspattern import _engine
 _KINDS = {"whole": int, "real": float, "choice": str, "switch": bool}
 # What each kind of the second table's rows takes.
 _CONTEXT = {"display": Optional[float], "mask": Optional[object], "seed": Optional[int],
-            "layers": Optional[list]}
+            "layers": Optional[list], "rounding": Optional[bool]}
 
 
 def _annotation(row):
@@ -37,7 +37,7 @@ def setting_parameters():
 
 # The second table's keywords that may be left at None, for the engine to leave out.
 _LEFT_OUT_AT_NONE = tuple(row["name"] for row in _engine.context_rows()
-                          if row["kind"] in ("display", "mask", "frame", "layers"))
+                          if row["kind"] in ("display", "mask", "frame", "layers", "rounding"))
 
 
 def _keyword(name, default, annotation):

@@ -3,7 +3,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { launch, serve, webFolder } from "./browser.mjs";
@@ -156,7 +156,12 @@ test("bad settings throw errors that name the keyword", async () => {
 test("the example experiment runs its staircase and records each trial", async () => {
   const example = await browser.newPage();
   example.on("pageerror", (error) => console.error("example page error:", error.message));
-  await example.goto(`${server.url}/examples/coherence-threshold.html?trials=5`);
+  const downloads = mkdtempSync(join(tmpdir(), "glass-downloads-"));
+  await (await example.createCDPSession()).send("Browser.setDownloadBehavior",
+                                                { behavior: "allow", downloadPath: downloads });
+  // At a chinrest's pixels per degree, which no length in degrees comes to whole pixels at.
+  await example.goto(`${server.url}/examples/coherence-threshold.html?trials=5&ppd=37.3`);
+  await (await example.waitForSelector("#start")).click();
   // Right, right, wrong, right, right: coherence 60, 60, then down a step after two right,
   // up a step after the wrong one, and down again after two more right.
   const right = [true, true, false, true, true];
@@ -172,6 +177,8 @@ test("the example experiment runs its staircase and records each trial", async (
     await example.waitForFunction((shown) => !shown.isConnected, { polling: 50 }, canvas);
   }
   await example.waitForSelector("#done");
+  assert.equal(await example.evaluate(() => getComputedStyle(document.body).backgroundColor),
+               "rgb(128, 128, 128)");
   const trials = JSON.parse(await example.evaluate(() => document.body.dataset.results));
   assert.equal(trials.length, 5);
   trials.forEach((trial, n) => {
@@ -185,6 +192,12 @@ test("the example experiment runs its staircase and records each trial", async (
     assert.equal(trial.settings.phi, trial.answer === "c" ? 90 : 0);
   });
   assert.deepEqual(trials.map((trial) => trial.coherence), [60, 60, 52, 60, 60]);
+  // The data, saved as a file at the end: a header and a row a trial.
+  const saved = join(downloads, "glass-pattern-threshold.csv");
+  for (let wait = 0; wait < 50 && !existsSync(saved); ++wait)
+    await new Promise((done) => setTimeout(done, 100));
+  assert.equal(readFileSync(saved, "utf8").trim().split("\n").length, 1 + 5);
+  rmSync(downloads, { recursive: true, force: true });
   await example.close();
 });
 
@@ -205,4 +218,72 @@ test("a bad setting in a trial shows its error and no pattern, and the data say 
   assert.match(trial.error, /^RangeError: coherence/);
   assert.equal(trial.response, null);
   await trialPage.close();
+});
+
+// The plugin's live trial in a page without cross-origin isolation: workers draw the frames
+// ahead, and the data say the refresh and how many frames came late.
+async function liveTrial(parameters, throttle = 1) {
+  const trialPage = await browser.newPage();
+  if (throttle > 1)
+    await (await trialPage.createCDPSession()).send("Emulation.setCPUThrottlingRate",
+                                                    { rate: throttle });
+  const hash = encodeURIComponent(JSON.stringify({ choices: "NO_KEYS", refreshes_per_frame: 1,
+                                                   ...parameters }));
+  await trialPage.goto(`${server.url}/tests/plugin-page.html#${hash}`);
+  await trialPage.waitForFunction(() => document.body.dataset.results, { timeout: 60000 });
+  const [trial] = JSON.parse(await trialPage.evaluate(() => document.body.dataset.results));
+  const isolated = await trialPage.evaluate(() => globalThis.crossOriginIsolated);
+  await trialPage.close();
+  return { trial, isolated };
+}
+
+const FullScreenGaussian = { geometry: "subpixel", width: 1920, height: 1080, dot_shape: "gaussian",
+                             dot_sigma: 1, block_x: 8, block_y: 8, polarity: "mixed",
+                             background: 128, coherence: 50, lifetime: 4 };
+
+test("a 1080p Gaussian sequence shows every frame on its refresh, and the data say so", async () => {
+  const { trial, isolated } = await liveTrial({ ...FullScreenGaussian, trial_duration: 5300 });
+  assert.equal(isolated, false);
+  assert.equal(trial.error, null);
+  assert.ok(Math.abs(trial.refresh_hz - 60) < 3, `refresh ${trial.refresh_hz} Hz`);
+  assert.ok(trial.frames_shown >= 300, `${trial.frames_shown} frames`);
+  const late = trial.frame_intervals.filter((interval) => interval > 1500 / trial.refresh_hz);
+  assert.deepEqual(late, []);
+  assert.equal(trial.dropped_frames, 0);
+  assert.equal(trial.ppd, null);
+  assert.ok(trial.screen_width > 0 && trial.screen_height > 0 && trial.device_pixel_ratio > 0);
+});
+
+test("frames that come late are counted, and a limit on them marks or ends the trial", async () => {
+  const { trial } = await liveTrial({ ...FullScreenGaussian, trial_duration: 3000,
+                                      max_dropped_frames: 3 }, 6);
+  const late = trial.frame_intervals.filter((interval) => interval > 1500 / trial.refresh_hz);
+  assert.ok(late.length > 3, `${late.length} late of ${trial.frames_shown}`);
+  assert.equal(trial.dropped_frames, late.length);
+  assert.equal(trial.dropped_frames_exceeded, true);
+  const ended = await liveTrial({ ...FullScreenGaussian, trial_duration: 3000,
+                                  max_dropped_frames: 3, end_on_dropped_frames: true }, 6);
+  assert.equal(ended.trial.dropped_frames, 4);
+  assert.ok(ended.trial.frames_shown < trial.frames_shown);
+});
+
+test("lengths in degrees come to whole pixels at any pixels per degree, as asked", async () => {
+  const settings = { seed: 3, ppd: 37.3, width: "12deg", height: "8deg", block_x: "0.25deg",
+                     block_y: "0.25deg", distance: "0.3deg" };
+  const { trial } = await liveTrial({ ...settings, refreshes_per_frame: null, trial_duration: 300 });
+  assert.equal(trial.error, null);
+  const rounded = await page.evaluate(async (settings) => {
+    globalThis.engine ??= await (await import("/dist/glasspattern.mjs")).default();
+    const drawing = globalThis.engine.render({ ...settings, round_lengths: true });
+    return { width: drawing.width, settings: drawing.metadata.settings, display: drawing.metadata.display };
+  }, settings);
+  assert.equal(rounded.width, 448); // 12 x 37.3 = 447.6
+  assert.equal(rounded.settings.block_x.value, 9); // 9.325
+  assert.ok(Math.abs(rounded.settings.block_x.degrees - 9 / 37.3) < 1e-12);
+  assert.equal(rounded.display.round_lengths, true);
+  const refused = await page.evaluate(async (settings) => {
+    globalThis.engine ??= await (await import("/dist/glasspattern.mjs")).default();
+    try { globalThis.engine.render(settings); } catch (error) { return error.message; }
+  }, settings);
+  assert.match(refused, /^width: 12deg comes to 447.6 pixels at 37.3 pixels per degree/);
 });
