@@ -91,7 +91,9 @@ export class FrameSource {
   #received(entry, data) {
     entry.busy -= 1;
     if (data.trial !== this.trial || this.settings === null) {
+      // An earlier trial's frame: its worker is free for this one's.
       if (data.pixels) this.giveBack(data.pixels);
+      this.#ask();
       return;
     }
     if (data.error !== undefined) {

@@ -287,3 +287,32 @@ test("lengths in degrees come to whole pixels at any pixels per degree, as asked
   }, settings);
   assert.match(refused, /^width: 12deg comes to 447.6 pixels at 37.3 pixels per degree/);
 });
+
+test("a frame source started again at once draws the new frames, each the engine's", async () => {
+  const result = await page.evaluate(async () => {
+    const { default: GlassPattern, FrameSource } = await import("/dist/glasspattern.mjs");
+    const gp = await GlassPattern();
+    // Two workers, each with frames of the first start still on their way at the second.
+    const source = new FrameSource({ workers: 2 });
+    const size = 300 * 200 * 4;
+    const first = { geometry: "subpixel", width: 300, height: 200, seed: 1 };
+    const second = { ...first, seed: 2, coherence: 30, lifetime: 3 };
+    source.start(first, { from: 1, size });
+    await source.start(second, { from: 5, size });
+    const same = [];
+    for (let frame = 5; frame < 15;) {
+      const pixels = source.take(frame);
+      if (pixels === null) {
+        await new Promise((done) => setTimeout(done, 1));
+        continue;
+      }
+      const expected = gp.renderRGBA({ ...second, frame }, { metadata: false }).pixels;
+      same.push(pixels.every((value, n) => value === expected[n]));
+      source.giveBack(pixels);
+      ++frame;
+    }
+    source.terminate();
+    return same;
+  });
+  assert.deepEqual(result, Array(10).fill(true));
+});
