@@ -326,6 +326,7 @@ val settingRows()
         row.set("help", spelled(markedHelp(setting.help), JsNames));
         row.set("unit", std::string(setting.unit));
         row.set("length", setting.isLength());
+        row.set("canvas", setting.canvas); // the same for every layer
         val choices = val::array();
         for (const char *choice : setting.choices)
             choices.call<void>("push", std::string(choice));

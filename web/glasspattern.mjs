@@ -2,19 +2,14 @@
 // gp.renderRGBA(settings), each returning {width, height, pixels, seed, metadata}, and
 // gp.methods(settings), the renderer's --methods paragraph. A second
 // argument may hold metadata: false, which leaves out the metadata and its hash, and into: an
-// array of the picture's size to write the pixels into: live frames want both. Under Node the WebAssembly is read from beside this file; a browser
-// fetches it from there.
+// array of the picture's size to write the pixels into: live frames want both. The WebAssembly is
+// inside the engine's module, so a browser, a worker, Node and a bundler all find it, and nothing
+// here reaches for Node's own modules.
 import createEngine from "./glasspattern-engine.mjs";
 
 export { FrameSource } from "./frame-source.mjs";
 
 export default async function GlassPattern(options = {}) {
-  const node = typeof process === "object" && typeof process.versions?.node === "string";
-  if (node && !options.wasmBinary) {
-    const { readFile } = await import("node:fs/promises");
-    const wasm = new URL("./glasspattern-engine.wasm", import.meta.url);
-    options = { ...options, wasmBinary: await readFile(wasm) };
-  }
   const engine = await createEngine(options);
   engine.render = (settings, drawing = {}) => engine.renderWithOptions(settings, drawing);
   engine.renderRGBA = (settings, drawing = {}) => engine.renderRGBAWithOptions(settings, drawing);

@@ -13,12 +13,12 @@ const types = {
   ".wasm": "application/wasm", ".css": "text/css", ".json": "application/json",
 };
 
-// Serves the web folder; resolves to {url, close}.
-export function serve() {
+// Serves the web folder, or another; resolves to {url, close}.
+export function serve(root = webFolder) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
     try {
-      const body = await readFile(join(webFolder, path));
+      const body = await readFile(join(root, path));
       response.writeHead(200, { "Content-Type": types[extname(path)] ?? "application/octet-stream" });
       response.end(body);
     } catch {

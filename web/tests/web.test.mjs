@@ -220,10 +220,13 @@ test("a bad setting in a trial shows its error and no pattern, and the data say 
   await trialPage.close();
 });
 
-// The plugin's live trial in a page without cross-origin isolation: workers draw the frames
+// The plugin's live trial in a page without cross-origin isolation, as a two-core machine's
+// browser reports its cores (two workers, whatever this machine has): workers draw the frames
 // ahead, and the data say the refresh and how many frames came late.
 async function liveTrial(parameters, throttle = 1) {
   const trialPage = await browser.newPage();
+  await trialPage.evaluateOnNewDocument(() =>
+    Object.defineProperty(navigator, "hardwareConcurrency", { get: () => 2 }));
   if (throttle > 1)
     await (await trialPage.createCDPSession()).send("Emulation.setCPUThrottlingRate",
                                                     { rate: throttle });
@@ -255,14 +258,14 @@ test("a 1080p Gaussian sequence shows every frame on its refresh, and the data s
 });
 
 test("frames that come late are counted, and a limit on them marks or ends the trial", async () => {
-  const { trial } = await liveTrial({ ...FullScreenGaussian, trial_duration: 3000,
-                                      max_dropped_frames: 3 }, 6);
+  const slow = { ...FullScreenGaussian, width: 2560, height: 1600, trial_duration: 3000 };
+  const { trial } = await liveTrial({ ...slow, max_dropped_frames: 3 }, 6);
+  assert.ok(Math.abs(trial.refresh_hz - 60) < 3, `refresh ${trial.refresh_hz} Hz`);
   const late = trial.frame_intervals.filter((interval) => interval > 1500 / trial.refresh_hz);
   assert.ok(late.length > 3, `${late.length} late of ${trial.frames_shown}`);
   assert.equal(trial.dropped_frames, late.length);
   assert.equal(trial.dropped_frames_exceeded, true);
-  const ended = await liveTrial({ ...FullScreenGaussian, trial_duration: 3000,
-                                  max_dropped_frames: 3, end_on_dropped_frames: true }, 6);
+  const ended = await liveTrial({ ...slow, max_dropped_frames: 3, end_on_dropped_frames: true }, 6);
   assert.equal(ended.trial.dropped_frames, 4);
   assert.ok(ended.trial.frames_shown < trial.frames_shown);
 });
@@ -289,11 +292,18 @@ test("lengths in degrees come to whole pixels at any pixels per degree, as asked
 });
 
 test("a frame source started again at once draws the new frames, each the engine's", async () => {
-  const result = await page.evaluate(async () => {
+  for (const workerUrl of [undefined, "/nowhere/frame-worker.mjs"])
+    assert.deepEqual(await startedTwice(workerUrl), Array(10).fill(true), workerUrl);
+});
+
+// Frames 5 to 14 of a second start right after a first, drawn by two workers (each with frames
+// of the first still on their way at the second) or, where the workers cannot be loaded, on the
+// page's thread: whether each is the engine's.
+function startedTwice(workerUrl) {
+  return page.evaluate(async (workerUrl) => {
     const { default: GlassPattern, FrameSource } = await import("/dist/glasspattern.mjs");
     const gp = await GlassPattern();
-    // Two workers, each with frames of the first start still on their way at the second.
-    const source = new FrameSource({ workers: 2 });
+    const source = new FrameSource({ workers: 2, ...(workerUrl ? { workerUrl } : {}) });
     const size = 300 * 200 * 4;
     const first = { geometry: "subpixel", width: 300, height: 200, seed: 1 };
     const second = { ...first, seed: 2, coherence: 30, lifetime: 3 };
@@ -313,6 +323,5 @@ test("a frame source started again at once draws the new frames, each the engine
     }
     source.terminate();
     return same;
-  });
-  assert.deepEqual(result, Array(10).fill(true));
-});
+  }, workerUrl);
+}
