@@ -83,7 +83,8 @@ writeFileSync(new URL("./dist/plugin-glass-pattern.d.ts", import.meta.url), `// 
 import type { Engine } from "./glasspattern.js";
 
 /** The jsPsych plugin class, its ParameterType taken from the jsPsych module given. */
-export function pluginFor(jsPsychModule: { ParameterType: Record<string, unknown> }): unknown;
+export function pluginFor(jsPsychModule: { ParameterType: Record<string, unknown> },
+                          options?: { workerUrl?: string | URL }): unknown;
 /** The plugin made with the page's global jsPsychModule, where jsPsych's browser bundle set it. */
 declare const GlassPatternPlugin: unknown;
 export default GlassPatternPlugin;

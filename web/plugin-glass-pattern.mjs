@@ -23,7 +23,9 @@ for (let frame = 0; frame < 8; ++frame)
 
 // The plugin's class, its parameter types taken from the jsPsych module given: the one a bundler
 // imports (import * as jsPsychModule from "jspsych"), or the browser bundle's global.
-export function pluginFor({ ParameterType }) {
+// `workerUrl` says where a bundle put frame-worker.mjs, for live frames drawn ahead.
+export function pluginFor({ ParameterType }, { workerUrl } = {}) {
+  if (workerUrl !== undefined) frameWorkerUrl = workerUrl;
   const KindTypes = {
     switch: ParameterType.BOOL,
     choice: ParameterType.STRING,
@@ -328,7 +330,9 @@ export function pluginFor({ ParameterType }) {
 
 // One pool of workers for every trial of the page, made at the first live trial.
 let pool = null;
-const frameSource = () => (pool ??= new FrameSource());
+let frameWorkerUrl;
+const frameSource = () =>
+  (pool ??= new FrameSource(frameWorkerUrl === undefined ? {} : { workerUrl: frameWorkerUrl }));
 
 // With jsPsych's browser bundle loaded first, the plugin is ready made; a bundle of modules
 // makes it with pluginFor(jsPsychModule).

@@ -325,3 +325,74 @@ function startedTwice(workerUrl) {
     return same;
   }, workerUrl);
 }
+
+// The renderer's arguments in a command line as a shell reads it: words, 'quoted' ones whole.
+function shellWords(line) {
+  return [...line.matchAll(/'((?:[^']|'\\'')*)'|(\S+)/g)].map(([, quoted, plain]) =>
+    quoted !== undefined ? quoted.replaceAll("'\\''", "'") : plain);
+}
+
+test("the designer has a control for every setting and its command line draws its preview", async () => {
+  const designer = await browser.newPage();
+  designer.on("pageerror", (error) => console.error("designer page error:", error.message));
+  const downloads = mkdtempSync(join(tmpdir(), "glass-designer-png-"));
+  await (await designer.createCDPSession()).send("Browser.setDownloadBehavior",
+                                                 { behavior: "allow", downloadPath: downloads });
+  await designer.goto(`${server.url}/designer/index.html`);
+  await designer.waitForSelector("#preview[data-sha256]");
+  const names = await designer.evaluate(() =>
+    [...document.querySelectorAll("#controls [name]")].map((input) => input.name));
+  const rows = await designer.evaluate(() => globalThis.designer.engine.settingRows().map((row) => row.name));
+  for (const name of [...rows, "seed", "ppd", "round_lengths", "layers"])
+    assert.ok(names.includes(name), `a control named ${name}`);
+  const set = async (name, value) => designer.evaluate((name, value) => {
+    const input = document.querySelector(`#controls [name=${name}]`);
+    if (input.type === "checkbox") input.checked = value;
+    else input.value = value;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  }, name, value);
+  for (const [name, value] of [["geometry", "subpixel"], ["seed", "9"], ["ppd", "37.3"],
+                               ["round_lengths", true], ["width", "8deg"], ["height", "6deg"],
+                               ["distance", "15arcmin"], ["dot_shape", "gaussian"],
+                               ["coherence", "40"], ["polarity", "mixed"], ["background", "128"],
+                               ["layers", '[{}, {"flow": "translational", "aperture": 60}]']])
+    await set(name, value);
+  const shown = await designer.evaluate(() => ({
+    sha256: document.querySelector("#preview").dataset.sha256,
+    width: document.querySelector("#preview").width,
+    error: document.querySelector("#error").textContent,
+    command: document.querySelector("#command").textContent,
+    python: document.querySelector("#python").textContent,
+    methods: document.querySelector("#methods").textContent,
+  }));
+  assert.equal(shown.error, "");
+  assert.equal(shown.width, 298); // 8 x 37.3, rounded
+  const words = shellWords(shown.command);
+  assert.equal(words[0], "glassrender");
+  const folder = mkdtempSync(join(tmpdir(), "glass-designer-"));
+  try {
+    const at = words.indexOf("--output");
+    words.splice(at, 2, "--metadata", join(folder, "m.json"), "--quiet");
+    execFileSync(renderer, words.slice(1));
+    assert.equal(JSON.parse(readFileSync(join(folder, "m.json"), "utf8")).picture.sha256, shown.sha256);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+  assert.match(shown.python, /glasspattern\.render\(.*round_lengths=True.*layers=\[\{\}, \{"flow"/s);
+  assert.match(shown.methods, /^Stimuli were Glass patterns drawn with glasspattern/);
+  // The PNG saved carries the preview's metadata, as the renderer's PNG does, in a sound chunk.
+  await designer.click("#save");
+  const saved = join(downloads, "glass-pattern-9-0.png");
+  for (let wait = 0; wait < 50 && !existsSync(saved); ++wait)
+    await new Promise((done) => setTimeout(done, 100));
+  const png = readFileSync(saved);
+  const at = png.indexOf("iTXtglasspattern");
+  assert.ok(at > 0, "an iTXt chunk glasspattern");
+  const length = png.readUInt32BE(at - 4);
+  const text = png.subarray(at + 4 + "glasspattern".length + 5, at + 4 + length).toString("utf8");
+  assert.equal(JSON.parse(text).picture.sha256, shown.sha256);
+  const { crc32 } = await import("node:zlib");
+  if (crc32) assert.equal(png.readUInt32BE(at + 4 + length), crc32(png.subarray(at, at + 4 + length)));
+  rmSync(downloads, { recursive: true, force: true });
+  await designer.close();
+});
