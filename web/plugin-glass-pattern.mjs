@@ -164,7 +164,7 @@ export function pluginFor({ ParameterType }, { workerUrl } = {}) {
                      dropped_frames_exceeded: false, screen_width: globalThis.screen?.width ?? null,
                      screen_height: globalThis.screen?.height ?? null,
                      device_pixel_ratio: globalThis.devicePixelRatio ?? 1,
-                     ppd: settings.ppd ?? null, error: null };
+                     ppd: null, error: null };
       const live = trial.refreshes_per_frame !== null && trial.refreshes_per_frame > 0;
       const refused = (error) => {
         // A bad setting: its message in place of the pattern, until a key or the trial's end.
@@ -191,6 +191,8 @@ export function pluginFor({ ParameterType }, { workerUrl } = {}) {
         return;
       }
       data.sha256 = first.metadata.picture.sha256;
+      // The pixels per degree drawn with: given, or worked out from the screen.
+      data.ppd = first.metadata.display?.pixels_per_degree ?? null;
       const canvas = document.createElement("canvas");
       canvas.id = "glass-pattern-canvas";
       canvas.width = first.width;

@@ -275,6 +275,7 @@ test("lengths in degrees come to whole pixels at any pixels per degree, as asked
                      block_y: "0.25deg", distance: "0.3deg" };
   const { trial } = await liveTrial({ ...settings, refreshes_per_frame: null, trial_duration: 300 });
   assert.equal(trial.error, null);
+  assert.equal(trial.ppd, 37.3);
   const rounded = await page.evaluate(async (settings) => {
     globalThis.engine ??= await (await import("/dist/glasspattern.mjs")).default();
     const drawing = globalThis.engine.render({ ...settings, round_lengths: true });
