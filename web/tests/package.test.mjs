@@ -79,3 +79,32 @@ globalThis.result = {
     await server.close();
   }
 });
+
+test("the package's declarations type a study's settings as the engine reads them", () => {
+  // Each @ts-expect-error must meet an error: a canvas setting in a layer, a flow not in the table,
+  // a number where a switch goes.
+  writeFileSync(join(fresh, "study.ts"), `import GlassPattern, { FrameSource, type Settings } from "glasspattern";
+import { pluginFor } from "glasspattern/plugin";
+const settings: Settings = { geometry: "subpixel", phi: 90, distance: "15arcmin", ppd: 40,
+  round_lengths: true, layers: [{ flow: "translational", coherence: 50 }], seed: 3 };
+const engine = await GlassPattern();
+const drawing = engine.render(settings, { metadata: false });
+const source = new FrameSource({ workers: 2 });
+await source.start(settings, { size: drawing.width * drawing.height * 4 });
+const frame: Uint8ClampedArray | null = source.take(1);
+// @ts-expect-error
+const canvasInALayer: Settings = { layers: [{ width: 300 }] };
+// @ts-expect-error
+const noSuchFlow: Settings = { flow: "swirl" };
+// @ts-expect-error
+const notASwitch: Settings = { random_dots_only: 1 };
+export { pluginFor, frame, canvasInALayer, noSuchFlow, notASwitch };
+`);
+  writeFileSync(join(fresh, "tsconfig.json"), JSON.stringify({
+    compilerOptions: { target: "es2022", module: "nodenext", moduleResolution: "nodenext",
+                       strict: true, noEmit: true, lib: ["es2022", "dom"] },
+    files: ["study.ts"],
+  }));
+  const tsc = join(webFolder, "node_modules", "typescript", "bin", "tsc");
+  execFileSync("node", [tsc, "-p", fresh], { cwd: fresh, encoding: "utf8" });
+});
