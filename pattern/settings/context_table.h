@@ -66,9 +66,10 @@ inline constexpr std::array ContextTable{
     ContextSetting{.name = "layers",
                    .kind = ContextKind::Layers,
                    .help = "patterns laid over each other (subpixel geometry), drawn in order: a "
-                           "list of objects, each a layer whose settings (`flow`, `phi`, "
-                           "`coherence`, `density`, `polarity`, `dot_size`, ...) replace the "
-                           "drawing's own for it; the canvas's (`width`, `height`, `background`, "
+                           "list of objects, each a layer whose settings, by their keywords "
+                           "(\"flow\", \"phi\", \"coherence\", \"density\", \"polarity\", "
+                           "\"dot_size\", ...), replace the drawing's own for it; the canvas's "
+                           "(`width`, `height`, `background`, "
                            "`depth`, `gamma`, `blend`, `aperture_edge`, `degrees`) stay the "
                            "drawing's. Each layer is laid from a seed of its own, so adding one "
                            "changes no other, and a layer's `min_separation` keeps its dots from "
