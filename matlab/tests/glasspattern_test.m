@@ -12,6 +12,9 @@ function glasspattern_test(renderer)
      '3arcmin', 'phi', 12.5, 'aperture', '5deg', 'inner', '0.5deg'}
     {'seed', 5, 'geometry', 'subpixel', 'lifetime', 3, 'frame', 2, 'dot_shape', 'gaussian', ...
      'background', 128, 'polarity', 'mixed', 'width', 320, 'height', 200}
+    {'seed', 6, 'geometry', 'subpixel', 'ppd', 37.3, 'round_lengths', true, 'width', '8deg', ...
+     'height', '6deg', 'layers', '[{}, {"flow": "translational", "aperture": 60}]', ...
+     'unique_patterns', 2, 'frame', 3}
   };
   for k = 1:numel(cases)
     settings = cases{k};
@@ -105,8 +108,13 @@ function text = options(settings)
       name = 'frames';
       value = value + 1;
     end
-    if ischar(value)
-      shown = value;
+    if islogical(value)
+      if value
+        text = [text ' --' strrep(name, '_', '-')];
+      end
+      continue
+    elseif ischar(value)
+      shown = ['''' value ''''];  % one word to the shell (no value here holds a ')
     else
       shown = num2str(value, 17);
     end
