@@ -171,8 +171,16 @@ template <class Work> void inItsLayer(bool layered, std::size_t n, Work work)
 std::vector<SubpixelPlan> plansOf(const std::vector<Settings> &layers, bool layered)
 {
     std::vector<SubpixelPlan> plans;
-    for (std::size_t n = 0; n < layers.size(); ++n)
+    double dipoles = 0;
+    for (std::size_t n = 0; n < layers.size(); ++n) {
         inItsLayer(layered, n, [&] { plans.push_back(planOf(layers[n])); });
+        dipoles += plans.back().layout.cells();
+    }
+    // Each layer is bounded as a drawing is; so are they all together.
+    if (layered && dipoles > double(MostDipoles))
+        throw UserError("these " + named("layers") + " would lay " + numberText(dipoles) +
+                        " dipoles in all, at most " + std::to_string(MostDipoles) +
+                        ": use fewer layers or lower densities");
     return plans;
 }
 

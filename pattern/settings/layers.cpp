@@ -129,6 +129,10 @@ void checkLayers(const Settings &drawing)
         throw UserError(named("layers") + " needs " + named("geometry", "subpixel"));
     if (drawing.stimulus.layers->layers.empty())
         throw UserError(named("layers") + " holds no layer: give one or more, or leave it out");
+    if (drawing.stimulus.layers->layers.size() > MostLayers)
+        throw UserError(named("layers") + " holds " +
+                        std::to_string(drawing.stimulus.layers->layers.size()) +
+                        " layers, at most " + std::to_string(MostLayers));
     const std::vector<Settings> layers = layerSettingsOf(drawing);
     for (std::size_t n = 0; n < layers.size(); ++n)
         inLayerNamed(n, [&] { checkRules(layers[n]); });

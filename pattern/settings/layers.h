@@ -19,6 +19,7 @@ struct Layer {
 struct LayerList {
     std::vector<Layer> layers;
 };
+inline constexpr std::size_t MostLayers = 1000;
 
 // Reads each layer's settings. Refuses the canvas's settings, the drawing's context (seed, the
 // display, the mask, the frame), and one setting given twice, naming the layer.

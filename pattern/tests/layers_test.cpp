@@ -152,6 +152,15 @@ TEST(Layers, WhatALayerCannotTakeIsRefusedNamingIt)
         {"{\"flow\": \"spiral\"}", "layers takes a list of objects, [{...}, ...], one a layer"},
         {"[{]", "layers is no JSON: '[{]'"},
         {"[]", "layers holds no layer: give one or more, or leave it out"},
+        {"[" + std::string(1000, ' ') +
+             [] {
+                 std::string many = "{}";
+                 for (int n = 0; n < 1000; ++n)
+                     many += ",{}";
+                 return many;
+             }() +
+             "]",
+         "layers holds 1001 layers, at most 1000"},
         {"[{\"lifetime\": 3, \"placement\": \"grid\"}]",
          "layers, layer 0: lifetime 3 needs uniform placement: leave out placement grid"},
         {"[{\"distance\": \"1deg\"}]", ""}, // the message of a length without a display
@@ -168,6 +177,19 @@ TEST(Layers, WhatALayerCannotTakeIsRefusedNamingIt)
                     << error.what();
             }
         }
+    }
+    // Layers bounded as a drawing is, and all together: 30 of some 750,000 dipoles each.
+    Settings dense = drawingOf({{findSetting("density"), 10.0}});
+    std::string thirty = "[{}";
+    for (int n = 1; n < 30; ++n)
+        thirty += ",{}";
+    setLayers(dense, layerInputsOfJson(thirty + "]"), std::nullopt);
+    try {
+        Drawing::check(dense);
+        ADD_FAILURE() << "thirty dense layers were taken";
+    } catch (const UserError &error) {
+        EXPECT_EQ(std::string(error.what()).rfind("these layers would lay ", 0), 0u)
+            << error.what();
     }
     // Pixel geometry draws no layers.
     Settings pixel;
