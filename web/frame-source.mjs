@@ -18,9 +18,9 @@ export class FrameSource {
       ? Array.from({ length: workers }, () => ({
           worker: new Worker(workerUrl, { type: "module" }), busy: 0, lost: false }))
       : [];
-    // Enough frames in hand that slow frames never hold the screen: a sixth of a second at 60 Hz
-    // on two cores, more with more.
-    this.ahead = ahead ?? Math.max(10, 2 * workers + 2);
+    // Enough frames in hand that slow frames never hold the screen: a quarter of a second at
+    // 60 Hz on two cores, more with more.
+    this.ahead = ahead ?? Math.max(16, 2 * workers + 2);
     this.trial = 0;
     this.ready = new Map();
     this.spare = [];

@@ -203,7 +203,8 @@ export function pluginFor({ ParameterType }, { workerUrl } = {}) {
       display_element.innerHTML = "";
       display_element.appendChild(canvas);
       if (trial.prompt !== null) display_element.insertAdjacentHTML("beforeend", trial.prompt);
-      const context = canvas.getContext("2d");
+      // Opaque: the page composites it without blending.
+      const context = canvas.getContext("2d", { alpha: false });
       context.putImageData(new ImageData(first.pixels, first.width, first.height), 0, 0);
       // Shown only once the browser puts up frames at its steady rate: the first refreshes of a
       // new page or canvas can take hundreds of milliseconds, which would hold the first frame on
