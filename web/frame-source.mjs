@@ -24,7 +24,6 @@ export class FrameSource {
     this.trial = 0;
     this.ready = new Map();
     this.spare = [];
-    this.error = null;
     for (const entry of this.workers) {
       entry.worker.onmessage = ({ data }) => this.#received(entry, data);
       entry.worker.onerror = (event) => {
@@ -139,7 +138,6 @@ export class FrameSource {
       return;
     }
     if (data.error !== undefined) {
-      this.error = data.error;
       this.waiting?.reject(new Error(data.error));
       this.waiting = null;
       return;
