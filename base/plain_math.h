@@ -2,10 +2,14 @@
 
 namespace glass {
 
-// The natural logarithm, sine and cosine from plain arithmetic (additions, multiplications,
-// divisions), which rounds alike on every machine, where libm's builds for different processors
-// may differ in the last bit. Good to a few units in the last place.
-double plainLog(double x); // x > 0 and normal
-void plainSinCos(double radians, double &sine, double &cosine);
+// Fast functions for the loops over dots and pixels, from plain arithmetic (additions,
+// multiplications, divisions), which rounds alike on every machine, where libm's builds for
+// different processors may differ in the last bit. Within a unit in the last place; where a
+// result must be the nearest double, exact_math.h.
+double plainLog(double x);                                      // x > 0 and normal
+void plainSinCos(double radians, double &sine, double &cosine); // |radians| below 2^20
+double plainTan(double radians);                                // likewise
+double plainAtan(double x);
+double plainExp(double x);
 
 } // namespace glass

@@ -1,4 +1,5 @@
 #include "pattern/drawing/coherence.h"
+#include "base/exact_math.h"
 
 #include "pattern/geometry/pixel_rounding.h"
 
@@ -25,9 +26,12 @@ Candidate noisePartner(Noise noise, Point dot, double distance, int width, int h
         return {x, random.next(height)};
     }
     // Double precision: the direction is random, and the extended functions cost ten times more.
+    // Its cosine and sine are the nearest doubles, so an end falls alike on every machine.
     const double angle = 2 * std::numbers::pi * random.fraction();
+    double sine = 0, cosine = 0;
+    exact::sinCos(angle, sine, cosine);
     const auto d = static_cast<Extended>(distance);
-    return {toPixel(dot.x + d * std::cos(angle)), toPixel(dot.y - d * std::sin(angle))};
+    return {toPixel(dot.x + d * cosine), toPixel(dot.y - d * sine)};
 }
 
 } // namespace glass

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/bit_cast.h"
+#include "base/exact_math.h"
 #include "base/plain_math.h"
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/signal_region.h"
@@ -52,8 +53,7 @@ public:
           m_points(points)
     {
         const double radians = settings.phi * std::numbers::pi / 180;
-        m_cosPhi = std::cos(radians);
-        m_sinPhi = std::sin(radians);
+        exact::sinCos(radians, m_sinPhi, m_cosPhi);
     }
 
     template <class Source> void place(Dipole &dipole, Source &random) const

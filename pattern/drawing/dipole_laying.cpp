@@ -1,4 +1,6 @@
 #include "pattern/drawing/dipole_laying.h"
+#include "base/exact_math.h"
+#include "base/plain_math.h"
 
 #include "base/bit_cast.h"
 #include "base/user_error.h"
@@ -198,8 +200,8 @@ void checkSeparation(const Settings &settings, std::size_t dipoles, const Dipole
 
 CoherenceWave::CoherenceWave(const Stimulus &stimulus, Position centre)
     : m_stimulus(stimulus), m_centre(centre),
-      m_cos(std::cos(stimulus.modulationAngle * std::numbers::pi / 180)),
-      m_sin(std::sin(stimulus.modulationAngle * std::numbers::pi / 180)),
+      m_cos(exact::cos(stimulus.modulationAngle * std::numbers::pi / 180)),
+      m_sin(exact::sin(stimulus.modulationAngle * std::numbers::pi / 180)),
       m_phase(stimulus.modulationPhase * std::numbers::pi / 180)
 {}
 
@@ -208,7 +210,8 @@ double CoherenceWave::signalProbability(Position m) const
     // Along the angle, counter-clockwise on the screen: y grows downwards.
     const double along = (m.x - m_centre.x) * m_cos - (m.y - m_centre.y) * m_sin;
     const double wave = 2 * std::numbers::pi * along / m_stimulus.modulationPeriod + m_phase;
-    double w = std::cos(wave);
+    double w = 0, unused = 0;
+    plainSinCos(wave, unused, w);
     if (m_stimulus.modulation == Modulation::Square)
         w = w > 0 ? 1 : w < 0 ? -1 : 0;
     return std::clamp((m_stimulus.coherence + m_stimulus.modulationAmplitude * w) / 100, 0.0, 1.0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/exact_math.h"
+#include "base/plain_math.h"
 #include "pattern/drawing/band_sort.h"
 #include "pattern/drawing/envelope.h"
 #include "pattern/settings/stimulus.h"
@@ -22,13 +24,16 @@ public:
     explicit Luminance(double gamma) : m_gamma(gamma), m_linear(gamma == 1)
     {
         for (int v = 0; v < 256; ++v)
-            m_of[std::size_t(v)] = m_linear ? float(v) : float(255 * std::pow(v / 255.0, gamma));
+            m_of[std::size_t(v)] = m_linear ? float(v) : float(255 * exact::pow(v / 255.0, gamma));
     }
     bool isLinear() const { return m_linear; }
     float of(int level) const { return m_of[std::size_t(level)]; }
     float grey(float luminance) const
     {
-        return float(255 * std::pow(double(luminance) / 255, 1 / m_gamma));
+        // Per pixel: the fast functions, whose few units in a double's last place are far
+        // below a float's.
+        return luminance > 0 ? float(255 * plainExp(plainLog(double(luminance) / 255) / m_gamma))
+                             : 0.0F;
     }
 
 private:

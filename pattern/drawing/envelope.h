@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/plain_math.h"
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/settings/stimulus.h"
@@ -38,13 +39,20 @@ public:
         if (r > m_outer - m_edge)
             w = r >= m_outer
                     ? 0
-                    : 0.5 * (1 + std::cos(std::numbers::pi * (r - (m_outer - m_edge)) / m_edge));
+                    : 0.5 * (1 + cosine(std::numbers::pi * (r - (m_outer - m_edge)) / m_edge));
         if (m_inner > 0 && r < m_inner + m_edge)
-            w *= r <= m_inner ? 0 : 0.5 * (1 - std::cos(std::numbers::pi * (r - m_inner) / m_edge));
+            w *= r <= m_inner ? 0 : 0.5 * (1 - cosine(std::numbers::pi * (r - m_inner) / m_edge));
         return w;
     }
 
 private:
+    static double cosine(double radians)
+    {
+        double sine = 0, cosine = 0;
+        plainSinCos(radians, sine, cosine);
+        return cosine;
+    }
+
     double m_edge, m_outer, m_inner;
     Position m_centre;
     const FlatScreen *m_degrees;

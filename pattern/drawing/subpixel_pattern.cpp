@@ -128,7 +128,7 @@ SubpixelPlan planOf(const Settings &settings)
     if (flat) { // a distance on the screen is at most this much more in degrees
         const double farX = std::max(std::abs(centre.x), std::abs(width - centre.x));
         const double farY = std::max(std::abs(centre.y), std::abs(height - centre.y));
-        const double far = std::hypot(farX, farY) + margin;
+        const double far = std::sqrt(farX * farX + farY * farY) + margin;
         margin = margin * FlatScreen::MostShrink + far * (FlatScreen::MostShrink - 1);
     }
     const DipoleRegion region(width, height, centre, torus ? 0 : outerLaid, torus ? 0 : innerLaid,

@@ -1,4 +1,6 @@
 #include "pattern/geometry/flat_screen.h"
+#include "base/exact_math.h"
+#include "base/plain_math.h"
 
 #include <cmath>
 #include <numbers>
@@ -14,8 +16,7 @@ constexpr double MostRadians = 89.9 * std::numbers::pi / 180;
 FlatScreen::FlatScreen(Position centre, double viewingDistancePx)
     : m_centre(centre), m_distance(viewingDistancePx)
 {
-    const double pixelsPerDegree =
-        2 * viewingDistancePx * std::tan(0.5 * std::numbers::pi / 180);
+    const double pixelsPerDegree = 2 * viewingDistancePx * exact::tan(0.5 * std::numbers::pi / 180);
     m_radiansPerPixel = std::numbers::pi / 180 / pixelsPerDegree;
 }
 
@@ -23,12 +24,12 @@ double FlatScreen::radiusOnScreen(double r) const
 {
     const double radians = r * m_radiansPerPixel;
     // A point at a right angle or beyond never reaches the screen: put it far off.
-    return radians < MostRadians ? m_distance * std::tan(radians) : 1e12;
+    return radians < MostRadians ? m_distance * plainTan(radians) : 1e12;
 }
 
 double FlatScreen::radiusInDegrees(double r) const
 {
-    return std::atan(r / m_distance) / m_radiansPerPixel;
+    return plainAtan(r / m_distance) / m_radiansPerPixel;
 }
 
 Position FlatScreen::onScreen(Position p) const

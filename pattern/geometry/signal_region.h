@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/exact_math.h"
 #include "pattern/geometry/dipoles.h"
 
 #include <cmath>
@@ -44,8 +45,10 @@ public:
           m_wedge(stimulus.signalWidth > 0 && stimulus.signalWidth < 360)
     {
         const double radians = stimulus.signalAngle * std::numbers::pi / 180;
-        m_direction = {std::cos(radians), -std::sin(radians)}; // y grows downwards
-        m_leastCosine = std::cos(stimulus.signalWidth / 2 * std::numbers::pi / 180);
+        double sine = 0, cosine = 0;
+        exact::sinCos(radians, sine, cosine);
+        m_direction = {cosine, -sine}; // y grows downwards
+        m_leastCosine = exact::cos(stimulus.signalWidth / 2 * std::numbers::pi / 180);
         m_mask = stimulus.signalMask.get();
         m_everywhere = !hasSignalRegion(stimulus);
     }

@@ -1,4 +1,5 @@
 #include "pattern/records/pair_record.h"
+#include "base/exact_math.h"
 
 #include "pattern/geometry/signal_region.h"
 #include "pattern/store/pattern_store.h"
@@ -89,7 +90,7 @@ PairRow PairRecord::cellRow(int i, int j) const
 
 double orientationOf(const PairRow &pair)
 {
-    return std::atan2(-(pair.end1.y - pair.end2.y), pair.end1.x - pair.end2.x) * 180 /
+    return exact::atan2(-(pair.end1.y - pair.end2.y), pair.end1.x - pair.end2.x) * 180 /
            std::numbers::pi;
 }
 

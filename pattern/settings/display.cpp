@@ -1,4 +1,5 @@
 #include "pattern/settings/display.h"
+#include "base/exact_math.h"
 
 #include "base/printable_text.h"
 #include "base/user_error.h"
@@ -19,13 +20,13 @@ std::string displayAdvice()
 Display displayOf(double viewingDistanceCm, double screenWidthCm, double screenWidthPx)
 {
     const double halfDegree = 0.5 * std::numbers::pi / 180;
-    return {screenWidthPx / screenWidthCm * 2 * viewingDistanceCm * std::tan(halfDegree),
+    return {screenWidthPx / screenWidthCm * 2 * viewingDistanceCm * exact::tan(halfDegree),
             viewingDistanceCm, screenWidthCm, screenWidthPx};
 }
 
 double viewingDistancePixels(const Display &display)
 {
-    return display.pixelsPerDegree / (2 * std::tan(0.5 * std::numbers::pi / 180));
+    return display.pixelsPerDegree / (2 * exact::tan(0.5 * std::numbers::pi / 180));
 }
 
 void applyDisplay(Settings &settings, const std::optional<Display> &display)
