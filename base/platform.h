@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdlib>
 #include <limits>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <version>
 
 // What this build's platform has, decided here and nowhere else.
@@ -11,12 +16,33 @@ namespace glass {
 // x86), or only in software (WebAssembly's and 64-bit ARM's long double are 128 or 64 bits).
 inline constexpr bool ExtendedInHardware = std::numeric_limits<long double>::digits == 64;
 
-// Pages to map and advise: a system with virtual memory. WebAssembly has one linear memory.
-#ifdef __EMSCRIPTEN__
+// Pages to map and advise: a system with POSIX virtual memory. WebAssembly has one linear
+// memory; Windows maps its pages another way, and its heap serves.
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
 inline constexpr bool MapsPages = false;
 #else
+#define GLASS_MAPS_PAGES 1
 inline constexpr bool MapsPages = true;
 #endif
+
+// Memory aligned to a power of two, and its release: Windows' C library has no aligned_alloc.
+inline void *alignedAllocate(std::size_t alignment, std::size_t size)
+{
+#ifdef _WIN32
+    return _aligned_malloc(size, alignment);
+#else
+    return std::aligned_alloc(alignment, size);
+#endif
+}
+
+inline void alignedFree(void *data)
+{
+#ifdef _WIN32
+    _aligned_free(data);
+#else
+    std::free(data);
+#endif
+}
 
 } // namespace glass
 

@@ -9,7 +9,9 @@
 #include <new>
 #include <utility>
 
+#ifdef GLASS_MAPS_PAGES
 #include <sys/mman.h>
+#endif
 
 namespace glass {
 
@@ -40,6 +42,7 @@ void *ZeroedBuffer::allocate(std::size_t bytes)
             throw std::bad_alloc();
         return data;
     }
+#ifdef GLASS_MAPS_PAGES
     // Huge pages cover only whole aligned 2 MiB spans, so the block starts on one: a few
     // megabytes then fault in a few times instead of a thousand.
     void *mapped =
@@ -57,16 +60,22 @@ void *ZeroedBuffer::allocate(std::size_t bytes)
     madvise(data, bytes, MADV_HUGEPAGE);
     faultInOnEveryCore(static_cast<char *>(data), bytes);
     return data;
+#else
+    return nullptr; // below HugePage, which is every size
+#endif
 }
 
 void ZeroedBuffer::release(void *data, std::size_t bytes)
 {
     if (data == nullptr)
         return;
-    if (bytes >= HugePage)
+#ifdef GLASS_MAPS_PAGES
+    if (bytes >= HugePage) {
         munmap(data, bytes);
-    else
-        std::free(data);
+        return;
+    }
+#endif
+    std::free(data);
 }
 
 ZeroedBuffer::ZeroedBuffer(std::size_t bytes) : m_data(allocate(bytes)), m_bytes(bytes) {}

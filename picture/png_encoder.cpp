@@ -1,9 +1,9 @@
 #include "picture/png_encoder.h"
 
+#include "picture/checksums.h"
+
 #include "picture/raster.h"
 #include "picture/run_deflate.h"
-
-#include <libdeflate.h>
 
 #include <cstring>
 #include <vector>
@@ -27,9 +27,9 @@ void writeChunk(const ByteSink &sink, const char (&type)[5], const std::uint8_t 
     std::uint8_t head[8];
     putBigEndian32(head, std::uint32_t(size));
     std::memcpy(head + 4, type, 4);
-    std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    std::uint32_t crc = crc32(0, head + 4, 4);
     if (size > 0)
-        crc = libdeflate_crc32(crc, data, size);
+        crc = crc32(crc, data, size);
     std::uint8_t tail[4];
     putBigEndian32(tail, crc);
     sink(reinterpret_cast<const char *>(head), 8);

@@ -10,7 +10,11 @@
 #include <new>
 #include <string>
 
+#include "base/platform.h"
+
+#ifdef GLASS_MAPS_PAGES
 #include <sys/mman.h>
+#endif
 
 namespace glass {
 
@@ -24,11 +28,13 @@ static std::uint8_t *allocatePixels(std::size_t size)
     const std::size_t alignment = huge ? HugePage : 64;
     const std::size_t rounded =
         std::max<std::size_t>((size + alignment - 1) / alignment * alignment, alignment);
-    auto *pixels = static_cast<std::uint8_t *>(std::aligned_alloc(alignment, rounded));
+    auto *pixels = static_cast<std::uint8_t *>(alignedAllocate(alignment, rounded));
     if (pixels == nullptr)
         throw std::bad_alloc();
+#ifdef GLASS_MAPS_PAGES
     if (huge)
         madvise(pixels, rounded, MADV_HUGEPAGE);
+#endif
     return pixels;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/platform.h"
+
 #include "base/point.h"
 #include "picture/dot_stamp.h"
 
@@ -126,7 +128,7 @@ private:
     int m_height = 0;
     std::size_t m_stride = 0;
     struct Free {
-        void operator()(std::uint8_t *pixels) const { std::free(pixels); }
+        void operator()(std::uint8_t *pixels) const { alignedFree(pixels); }
     };
     std::unique_ptr<std::uint8_t[], Free> m_pixels;
     Colour m_pen = Colour::Black;

@@ -1,6 +1,6 @@
 #include "picture/run_deflate.h"
 
-#include <libdeflate.h>
+#include "picture/checksums.h"
 
 #include <algorithm>
 #include <array>
@@ -160,7 +160,7 @@ void RunDeflate::add(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return;
-    m_adler = std::uint32_t(libdeflate_adler32(m_adler, data, size));
+    m_adler = adler32(m_adler, data, size);
     // Each stretch of one byte: the byte, then runs of it (the same as matching greedily at
     // distance 1). Bytes that go on repeating the last byte added need no literal.
     std::uint16_t *symbol = m_symbols.get() + m_symbolCount;
