@@ -100,13 +100,13 @@ SineCosine sinCosNear(Pair r)
 }
 
 // sin and cos of any finite x: x less k pi/2, then the quarter turn k names.
-SineCosine sinCosPair(double x)
+SineCosine sinCosPair(Pair x)
 {
-    if (std::fabs(x) <= 0x1.921fb54442d18p-1)
-        return sinCosNear(Pair{x});
-    const double k = nearestWhole(x * 0x1.45f306dc9c883p-1);
-    const Pair r = Pair{x} - twoProduct(k, HalfPi1) - twoProduct(k, HalfPi2) -
-                   twoProduct(k, HalfPi3) - twoProduct(k, HalfPi4);
+    if (std::fabs(x.hi) <= 0x1.921fb54442d18p-1)
+        return sinCosNear(x);
+    const double k = nearestWhole(x.hi * 0x1.45f306dc9c883p-1);
+    const Pair r = x - twoProduct(k, HalfPi1) - twoProduct(k, HalfPi2) - twoProduct(k, HalfPi3) -
+                   twoProduct(k, HalfPi4);
     const SineCosine near = sinCosNear(r);
     const double quarter = k - 4 * std::floor(k / 4); // exact: k is whole
     if (quarter == 0)
@@ -116,6 +116,11 @@ SineCosine sinCosPair(double x)
     if (quarter == 2)
         return {-near.sine, -near.cosine};
     return {-near.cosine, near.sine};
+}
+
+SineCosine sinCosPair(double x)
+{
+    return sinCosPair(Pair{x});
 }
 
 // atan z for 0 <= z <= 1: a guess y0 within 0.002 of it, then atan z = y0 + atan d with
@@ -183,6 +188,13 @@ double expOf(Pair a)
 }
 
 } // namespace
+
+void sinCos(dd::Pair x, dd::Pair &sine, dd::Pair &cosine)
+{
+    const SineCosine result = sinCosPair(x);
+    sine = result.sine;
+    cosine = result.cosine;
+}
 
 void sinCos(double x, double &sine, double &cosine)
 {

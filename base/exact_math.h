@@ -8,6 +8,8 @@
 // nearest double. sin, cos and tan reduce exactly for |x| below 2^20 pi/2; beyond, to about
 // 2^-100 of x.
 
+#include "base/double_double.h"
+
 namespace glass::exact {
 
 double sin(double x);
@@ -19,5 +21,8 @@ double atan2(double y, double x);
 double exp(double x);
 double log(double x);
 double pow(double x, double y); // x > 0
+
+// sin and cos of a pair of doubles, as pairs: about 100 bits, for rounding to other formats.
+void sinCos(dd::Pair x, dd::Pair &sine, dd::Pair &cosine);
 
 } // namespace glass::exact

@@ -55,3 +55,8 @@ inline void alignedFree(void *data)
 #if defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64
 #define GLASS_X87_LONG_DOUBLE 1
 #endif
+// The lab's own turns: glibc's cosl and sinl on the x87. Another C library's (Windows') give
+// other bits for some angles, so every other build reads the lab's from a table.
+#if defined(GLASS_X87_LONG_DOUBLE) && defined(__GLIBC__)
+#define GLASS_LAB_TURNS 1
+#endif

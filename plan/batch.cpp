@@ -24,8 +24,10 @@
 #include <system_error>
 #include <thread>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace glass {
 
@@ -96,14 +98,17 @@ public:
             (m_done > 0 || m_plan.kept() > 0 || m_plan.todo().empty())) {
             // The pictures reach the disk before the manifest that lists them: one flush of the
             // file system, where one a file would cost more than drawing them.
-            const std::string folder =
-                std::filesystem::path(m_options.inFolder(m_options.manifest)).parent_path();
+#ifndef _WIN32 // Windows has no such flush; its pictures were each written through
+            const std::string folder = std::filesystem::path(m_options.inFolder(m_options.manifest))
+                                           .parent_path()
+                                           .string();
             if (const int handle = ::open(folder.empty() ? "." : folder.c_str(),
                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 handle >= 0) {
                 ::syncfs(handle);
                 ::close(handle);
             }
+#endif
             saveManifest(m_options.inFolder(m_options.manifest), m_options, m_manifest);
             if (m_journal)
                 m_journal->remove();

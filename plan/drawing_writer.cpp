@@ -16,7 +16,12 @@
 #include <set>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#define STDOUT_FILENO 1
+#else
 #include <unistd.h>
+#endif
 
 namespace glass {
 

@@ -11,6 +11,10 @@ static void interrupt(int signal)
 
 void stopBatchesOnInterrupt()
 {
+#ifdef _WIN32 // its signal() resets the handler as it calls it
+    std::signal(SIGINT, interrupt);
+    std::signal(SIGTERM, interrupt);
+#else
     struct sigaction action {
     };
     action.sa_handler = interrupt;
@@ -18,6 +22,7 @@ void stopBatchesOnInterrupt()
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 } // namespace glass

@@ -20,7 +20,12 @@
 #include <sstream>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#define O_CLOEXEC 0 // Windows starts no program that could inherit it
+#else
 #include <unistd.h>
+#endif
 
 namespace glass {
 

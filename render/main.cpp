@@ -4,20 +4,42 @@
 #include <iostream>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
+
+// The terminal's width, for a progress line that never wraps; 0 when it is no terminal.
+static int terminalColumns()
+{
+#ifdef _WIN32
+    CONSOLE_SCREEN_BUFFER_INFO console;
+    if (!_isatty(_fileno(stderr)) ||
+        !GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &console))
+        return 0;
+    return console.srWindow.Right - console.srWindow.Left + 1;
+#else
+    winsize size{};
+    return isatty(STDERR_FILENO) == 0                                        ? 0
+           : ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? int(size.ws_col)
+                                                                             : 80;
+#endif
+}
 
 int main(int argc, char *argv[])
 {
     glass::stopBatchesOnInterrupt();
-    // The terminal's width, for a progress line that never wraps; 0 when it is no terminal.
-    winsize size{};
-    const int columns = isatty(STDERR_FILENO) == 0 ? 0
-                        : ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
-                            ? int(size.ws_col)
-                            : 80;
+#ifdef _WIN32
+    // A picture sent down standard output goes byte for byte, without line ends turned.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const int columns = terminalColumns();
     // Named as it was called: glassrender, or render through scripts/render.
     const std::string called = argc > 0 ? argv[0] : "glassrender";
     return glass::runRenderer(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                              columns, called.substr(called.rfind('/') + 1));
+                              columns, called.substr(called.find_last_of("/\\") + 1));
 }

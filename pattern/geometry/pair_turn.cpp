@@ -2,8 +2,8 @@
 
 #include "base/user_error.h"
 #include "pattern/geometry/double_lanes.h"
+#include "pattern/geometry/lab_turns.h"
 #include "pattern/geometry/pixel_rounding.h"
-#include "pattern/geometry/x87_turns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,27 +14,36 @@ namespace glass {
 
 namespace {
 
-// cos and sin of a whole phi in extended precision: the hardware's, or the x87's own bits from the
-// table where the format is only in software.
+// cos and sin of a whole phi in extended precision: glibc's on the x87, which define them, or
+// the same bits from their software twin elsewhere.
 template <class E> void turnOf(std::int32_t phiDegrees, E &cosine, E &sine)
 {
+#ifdef GLASS_LAB_TURNS
     if constexpr (std::is_same_v<E, long double>) {
         const long double angle =
             static_cast<long double>(phiDegrees) * std::numbers::pi_v<long double> / 180.0L;
         cosine = std::cos(angle);
         sine = std::sin(angle);
-    } else {
-        if (phiDegrees < -360 || phiDegrees > 360)
-            throw UserError("phi " + std::to_string(phiDegrees) +
-                            " is beyond -360 to 360 degrees, the turns this build of pixel "
-                            "geometry holds in the lab's extended precision");
-        const X87Turn &turn = X87Turns[phiDegrees + 360];
-        const auto of = [](const X87Turn::Bits &bits) {
-            return SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand);
-        };
-        cosine = of(turn.cosine);
-        sine = of(turn.sine);
+        return;
     }
+#endif
+    if (phiDegrees < -MostLabPhi || phiDegrees > MostLabPhi)
+        throw UserError("phi " + std::to_string(phiDegrees) + " is beyond " +
+                        std::to_string(-MostLabPhi) + " to " + std::to_string(MostLabPhi) +
+                        " degrees, the turns this build of pixel geometry holds in the lab's "
+                        "extended precision");
+    const LabTurn turn = labTurn(phiDegrees);
+    const auto of = [](SoftExtended value) -> E {
+        if constexpr (std::is_same_v<E, long double>) { // exact: 64 bits, scaled by a power of 2
+            const long double magnitude =
+                std::ldexp(static_cast<long double>(value.significand()), value.exponent() - 63);
+            return value.isNegative() ? -magnitude : magnitude;
+        } else {
+            return value;
+        }
+    };
+    cosine = of(turn.cosine);
+    sine = of(turn.sine);
 }
 
 } // namespace

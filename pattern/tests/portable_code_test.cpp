@@ -2,7 +2,7 @@
 #include "base/plain_sha256.h"
 #include "base/platform.h"
 #include "base/soft_extended.h"
-#include "pattern/geometry/x87_turns.h"
+#include "pattern/geometry/lab_turns.h"
 #include "pattern/records/drawing_metadata.h"
 
 #include <gtest/gtest.h>
@@ -152,21 +152,26 @@ TEST(SoftExtended, GivesTheX87sBits)
     }
 }
 
-// The table of turns the software build uses holds the x87's cosine and sine of every whole phi
-// from -360 to 360, as the hardware build works them out.
-TEST(SoftExtended, TheTurnTableHoldsTheX87sCosinesAndSines)
+#ifdef GLASS_LAB_TURNS
+// The turns every other build uses are the lab's cosine and sine of every whole phi from
+// -3600 to 3600, as glibc works them out on the x87.
+TEST(SoftExtended, TheTurnsAreTheLabsCosinesAndSines)
 {
-    ASSERT_EQ(std::size(X87Turns), 721U);
-    for (int phi = -360; phi <= 360; ++phi) {
+    int nearest = 0;
+    for (int phi = -MostLabPhi; phi <= MostLabPhi; ++phi) {
         const long double angle =
             static_cast<long double>(phi) * std::numbers::pi_v<long double> / 180.0L;
-        const X87Turn &turn = X87Turns[phi + 360];
-        for (const auto &[bits, hard] :
-             {std::pair{turn.cosine, std::cos(angle)}, std::pair{turn.sine, std::sin(angle)}})
-            expectSame(SoftExtended::fromFields(bits.negative, bits.exponent, bits.significand),
-                       hard, "turn", phi, 0);
+        const LabTurn turn = labTurn(phi), near = nearestTurn(phi);
+        expectSame(turn.cosine, std::cos(angle), "cosine", phi, 0);
+        expectSame(turn.sine, std::sin(angle), "sine", phi, 0);
+        nearest += (near.cosine == turn.cosine) + (near.sine == turn.sine);
+        if (::testing::Test::HasFailure())
+            return;
     }
+    // Most of them are the nearest extended numbers, which the table leaves out.
+    EXPECT_GT(nearest, 2 * (2 * MostLabPhi + 1) * 95 / 100);
 }
+#endif
 
 #endif
 
