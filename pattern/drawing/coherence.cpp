@@ -18,6 +18,21 @@ std::int64_t signalCount(std::int64_t shown, std::int32_t coherence)
     return count;
 }
 
+double noiseAngle(RandomSource &random)
+{
+    return 2 * std::numbers::pi * random.fraction();
+}
+
+Candidate partnerAt(Point dot, double distance, double angle)
+{
+    // Double precision: the direction is random, and the extended functions cost ten times more.
+    // Its cosine and sine are the nearest doubles, so an end falls alike on every machine.
+    double sine = 0, cosine = 0;
+    exact::sinCos(angle, sine, cosine);
+    const auto d = static_cast<Extended>(distance);
+    return {toPixel(dot.x + d * cosine), toPixel(dot.y - d * sine)};
+}
+
 Candidate noisePartner(Noise noise, Point dot, double distance, int width, int height,
                        RandomSource &random)
 {
@@ -25,13 +40,7 @@ Candidate noisePartner(Noise noise, Point dot, double distance, int width, int h
         const std::int32_t x = random.next(width);
         return {x, random.next(height)};
     }
-    // Double precision: the direction is random, and the extended functions cost ten times more.
-    // Its cosine and sine are the nearest doubles, so an end falls alike on every machine.
-    const double angle = 2 * std::numbers::pi * random.fraction();
-    double sine = 0, cosine = 0;
-    exact::sinCos(angle, sine, cosine);
-    const auto d = static_cast<Extended>(distance);
-    return {toPixel(dot.x + d * cosine), toPixel(dot.y - d * sine)};
+    return partnerAt(dot, distance, noiseAngle(random));
 }
 
 } // namespace glass

@@ -49,5 +49,8 @@ std::int64_t signalCount(std::int64_t shown, std::int32_t coherence);
 // - dots: a uniformly random pixel of the canvas, next(width) then next(height).
 Candidate noisePartner(Noise noise, Point dot, double distance, int width, int height,
                        RandomSource &random);
+// The pairs' two steps: the direction drawn, then the partner in it.
+double noiseAngle(RandomSource &random);
+Candidate partnerAt(Point dot, double distance, double angle);
 
 } // namespace glass

@@ -3,6 +3,7 @@
 #include "base/plain_math.h"
 
 #include "base/bit_cast.h"
+#include "base/split_among_cores.h"
 #include "base/user_error.h"
 #include "pattern/drawing/coherence.h"
 #include "pattern/drawing/dipole_ends.h"
@@ -25,44 +26,73 @@ namespace glass {
 
 namespace {
 
-// Uniform points from the field's generator, or one point per cell, x then y, cell by cell as
-// the pairs table lists them; the cells whose point does not fit hold no dipole. The list's
-// memory is reused.
+// Cells or points go in blocks of this many, in their order, each laid from a stream of its own
+// (see LayingRule), so the blocks are laid on every core with the same result on any number.
+constexpr std::size_t BlockDipoles = 1024;
+constexpr std::uint64_t BlockTag = 0x626c6f636b; // "block"
+
+LifeGenerator blockStream(std::uint64_t seed, std::size_t block, std::uint64_t part)
+{
+    return LifeGenerator(seed ^ BlockTag, block, part);
+}
+
+template <class Lay> void inBlocks(std::size_t count, Lay lay)
+{
+    const auto blocks = int((count + BlockDipoles - 1) / BlockDipoles);
+    splitAmongCores(blocks, 64 * count, [&](int first, int last) {
+        for (auto block = std::size_t(first); block < std::size_t(last); ++block)
+            lay(block, block * BlockDipoles, std::min(count, (block + 1) * BlockDipoles));
+    });
+}
+
+// Uniform points, or one point per cell, x then y, cell by cell as the pairs table lists them;
+// the cells whose point does not fit hold no dipole. The list's memory is reused.
 void layMidpoints(const Settings &settings, const Layout &layout, const DipoleRegion &region,
                   std::uint64_t seed, DipoleList &dipoles)
 {
     dipoles.clear();
     if (region.isEmpty() || layout.cells() == 0)
         return;
-    RandomSource random(seed);
     const UniformPoints points(region);
     points.checkCount(layout.uniform ? layout.points : 0);
     if (layout.uniform && layout.columns == 0) {
         dipoles.resize(std::size_t(layout.points));
-        for (std::size_t n = 0; n < dipoles.size(); ++n) {
-            dipoles[n] = Dipole{};
-            dipoles[n].i = std::int32_t(n);
-            dipoles[n].middle = points.next(random);
-        }
+        inBlocks(dipoles.size(), [&](std::size_t block, std::size_t first, std::size_t last) {
+            LifeGenerator random = blockStream(seed, block, 0);
+            for (std::size_t n = first; n < last; ++n) {
+                dipoles[n] = Dipole{};
+                dipoles[n].i = std::int32_t(n);
+                dipoles[n].middle = points.next(random);
+            }
+        });
         return;
     }
     const double blockX = settings.blockX, blockY = settings.blockY;
-    dipoles.reserve(std::size_t(layout.columns) * std::size_t(layout.rows));
-    for (int i = layout.firstColumn; i < layout.firstColumn + layout.columns; ++i)
-        for (int j = layout.firstRow; j < layout.firstRow + layout.rows; ++j) {
-            Dipole dipole;
-            dipole.i = i;
-            dipole.j = j;
+    const auto rows = std::size_t(layout.rows);
+    const std::size_t cells = std::size_t(layout.columns) * rows;
+    dipoles.resize(cells);
+    std::vector<std::uint8_t> kept(cells);
+    inBlocks(cells, [&](std::size_t block, std::size_t first, std::size_t last) {
+        LifeGenerator random = blockStream(seed, block, 0);
+        for (std::size_t c = first; c < last; ++c) {
+            Dipole &dipole = dipoles[c];
+            dipole = Dipole{};
+            dipole.i = layout.firstColumn + int(c / rows);
+            dipole.j = layout.firstRow + int(c % rows);
             if (layout.uniform) {
                 dipole.middle = points.next(random);
             } else {
-                const double x = layout.left + (i + random.fraction()) * blockX;
-                dipole.middle = {x, layout.top + (j + random.fraction()) * blockY};
-                if (!region.contains(dipole.middle))
-                    continue;
+                const double x = layout.left + (dipole.i + random.fraction()) * blockX;
+                dipole.middle = {x, layout.top + (dipole.j + random.fraction()) * blockY};
             }
-            dipoles.push_back(dipole);
+            kept[c] = layout.uniform || region.contains(dipole.middle);
         }
+    });
+    std::size_t count = 0;
+    for (std::size_t c = 0; c < cells; ++c)
+        if (kept[c])
+            dipoles[count++] = dipoles[c];
+    dipoles.resize(count);
 }
 
 // Dots at a separation cover at most this share of the region, so the last dipoles still find
@@ -80,13 +110,14 @@ double mostSeparation(std::size_t dots, const DipoleRegion &region)
 }
 
 // Signal dipoles along the flow turned by phi; noise ones in a direction uniform on the circle,
-// or unpaired, their second end a point of the region. With a separation, a dipole whose dots
+// or unpaired, their second end a point of the region: each block's from its own stream. With a
+// separation, which makes each dipole wait for those before it, a dipole whose dots
 // come too close to those of the dipoles before it is laid again (a new midpoint, uniform or in
 // its cell, and a new direction or point) from the choices' generator; so is one whose dots come
 // too close to the dots `apart` holds (an earlier layer's).
 void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layout, Position centre,
-               const DipoleRegion &region, const SignalRegion &signal, RandomSource &choices,
-               std::span<const Position> apart)
+               const DipoleRegion &region, const SignalRegion &signal, std::uint64_t seed,
+               RandomSource &choices, std::span<const Position> apart)
 {
     const Stimulus &stimulus = settings.stimulus;
     const double half = halfLength(settings);
@@ -119,6 +150,14 @@ void placeEnds(DipoleList &dipoles, const Settings &settings, const Layout &layo
                 return m;
             });
     };
+    if (!laid) { // each block's ends from its own stream
+        inBlocks(dipoles.size(), [&](std::size_t block, std::size_t first, std::size_t last) {
+            LifeGenerator random = blockStream(seed, block, 1);
+            for (std::size_t n = first; n < last; ++n)
+                ends.place(dipoles[n], random);
+        });
+        return;
+    }
     for (Dipole &dipole : dipoles) {
         for (int laying = 0;; ++laying) {
             ends.place(dipole, choices);
@@ -315,7 +354,7 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
         layMidpoints(settings, layout, region, seed, dipoles);
         RandomSource choices = RandomSource::forChoices(seed);
         chooseNoise(dipoles, stimulus, centre, signal, choices);
-        placeEnds(dipoles, settings, layout, centre, region, signal, choices, apart);
+        placeEnds(dipoles, settings, layout, centre, region, signal, seed, choices, apart);
         assignLevels(dipoles, stimulus, choices);
     }
     // The matched control: the same dipoles, the signal turned to directions of its own.

@@ -1,7 +1,6 @@
 #include "pattern/drawing/spiral_pattern.h"
 
 #include "base/split_among_cores.h"
-#include "base/vector_state.h"
 #include "pattern/drawing/coherence.h"
 #include "pattern/drawing/pair_drawing.h"
 #include "pattern/drawing/polarity.h"
@@ -59,14 +58,39 @@ void chooseNoiseCells(PatternStore &store, GridSize grid, Selection noise)
 void placeNoisePairs(PatternStore &store, GridSize grid, Noise noise, double distance,
                      const Raster &picture, RandomSource &choices)
 {
-    clearUpperVectorHalves(); // a cosine and a sine for each pair
-    forEachCell(grid, [&](int i, int j) {
-        if (!store.PairStyles(i, j).noise)
-            return;
-        const Point dot{store.DotX(i, j), store.DotY(i, j)};
-        const Candidate partner =
-            noisePartner(noise, dot, distance, picture.width(), picture.height(), choices);
-        storePair(store, i, j, {{std::int32_t(partner.x), std::int32_t(partner.y)}, dot});
+    if (noise == Noise::Dots) {
+        forEachCell(grid, [&](int i, int j) {
+            if (!store.PairStyles(i, j).noise)
+                return;
+            const Point dot{store.DotX(i, j), store.DotY(i, j)};
+            const Candidate partner =
+                noisePartner(noise, dot, distance, picture.width(), picture.height(), choices);
+            storePair(store, i, j, {{std::int32_t(partner.x), std::int32_t(partner.y)}, dot});
+        });
+        return;
+    }
+    // The directions drawn in order, then their exact cosines and sines, the costly part, column
+    // by column on every core.
+    std::vector<std::size_t> firsts(std::size_t(std::max(grid.columns, 0)) + 1);
+    std::vector<double> angles;
+    for (int i = 0; i < grid.columns; ++i) {
+        firsts[std::size_t(i)] = angles.size();
+        for (int j = 0; j < grid.rows; ++j)
+            if (store.PairStyles(i, j).noise)
+                angles.push_back(noiseAngle(choices));
+    }
+    firsts.back() = angles.size();
+    splitAmongCores(grid.columns, 64 * angles.size(), [&](int first, int last) {
+        for (int i = first; i < last; ++i) {
+            std::size_t n = firsts[std::size_t(i)];
+            for (int j = 0; j < grid.rows; ++j) {
+                if (!store.PairStyles(i, j).noise)
+                    continue;
+                const Point dot{store.DotX(i, j), store.DotY(i, j)};
+                const Candidate partner = partnerAt(dot, distance, angles[n++]);
+                storePair(store, i, j, {{std::int32_t(partner.x), std::int32_t(partner.y)}, dot});
+            }
+        }
     });
 }
 

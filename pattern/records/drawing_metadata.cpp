@@ -1,5 +1,7 @@
 #include "pattern/records/drawing_metadata.h"
 
+#include "pattern/drawing/dipole_laying.h"
+
 #include "pattern/geometry/signal_region.h"
 #include "picture/soft_dot.h"
 
@@ -241,6 +243,8 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
     }
     if (drawn.dipoles && stimulus.lifetime > 1)
         metadata["random"]["lifetime"] = LifetimeRule;
+    else if (drawn.dipoles)
+        metadata["random"]["laying"] = LayingRule;
     if (drawn.dipoles && stimulus.dotShape == DotShape::Gaussian)
         metadata["conventions"]["gaussian_dots"] = GaussianDotRule;
     if (drawn.dipoles && stimulus.edge == Edge::Dots && stimulus.noise == Noise::Pairs &&
