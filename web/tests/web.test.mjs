@@ -125,7 +125,7 @@ test("bad settings throw errors that name the keyword", async () => {
   const errors = await page.evaluate(() => {
     const tries = [{ coherence: 101 }, { phi: "ninety" }, { colour: 3 }, { geometry: 2 },
                    { geometry: "subpixel", distance: "2deg" }, { geometry: "subpixel", aperture: "100,200" }, { seed: -1 },
-                   { phi: 400 },
+                   { phi: 4000 },
                    // A Map, or settings inherited, would draw the defaults unseen: refused.
                    new Map([["coherence", 10]]), Object.create({ coherence: 10 }),
                    // Pixels of 8 bits cannot carry 16-bit levels, nor a hash of them.
@@ -145,7 +145,7 @@ test("bad settings throw errors that name the keyword", async () => {
   const expected = [/^RangeError: coherence/, /^TypeError: phi/, /^TypeError: .*'colour'/,
                     /^TypeError: geometry/, /^RangeError: .*distance.*(ppd|display|degree)/i,
                     /^RangeError: aperture/, /^RangeError: seed/,
-                    /^RangeError: phi 400 is beyond -360 to 360 degrees/,
+                    /^RangeError: phi 4000 is beyond -3600 to 3600 degrees/,
                     /^TypeError: render takes a plain object of settings, not a Map/,
                     /^TypeError: render takes a plain object of settings, not one that inherits/,
                     /^RangeError: depth 16 is for PNG files/, /^TypeError: px_per_deg is now ppd/,
