@@ -191,7 +191,8 @@ Call callOf(int count, const mxArray *const *values, bool takesDtype)
                 break;
             case ContextKind::Rounding:
                 if (!isScalarNumber(value))
-                    fail("type", quotedName(name) + " takes true or false, not a " + classOf(value));
+                    fail("type",
+                         quotedName(name) + " takes true or false, not a " + classOf(value));
                 figures.roundLengths = mxGetScalar(value) != 0;
                 break;
             case ContextKind::Layers:
@@ -307,7 +308,8 @@ mxArray *pairsOf(const Drawing &drawing)
         if (column.group == PairColumns::Cell || column.group == PairColumns::Style ||
             (column.group == PairColumns::Ends && record.hasPairs()) ||
             (column.group == PairColumns::Orientation && record.hasOrientations()) ||
-            (column.group == PairColumns::Layer && record.hasLayers()))
+            (column.group == PairColumns::Layer && record.hasLayers()) ||
+            (column.group == PairColumns::Phase && record.hasPhases()))
             names.push_back(column.name);
     mxArray *table = mxCreateStructMatrix(1, 1, int(names.size()), names.data());
     std::vector<double *> columns;
@@ -351,6 +353,10 @@ mxArray *pairsOf(const Drawing &drawing)
             put(orientationOf(pair));
         if (record.hasLayers())
             put(pair.layer);
+        if (record.hasPhases()) {
+            put(pair.phase1);
+            put(pair.phase2);
+        }
         ++at;
     });
     return table;

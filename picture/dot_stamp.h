@@ -7,7 +7,9 @@
 namespace glass {
 
 // Gaussian dots are drawn by the subpixel geometry alone; the stamps here are squares and discs.
-enum class DotShape { Square, Round, Gaussian };
+// Gabor dots are a Gaussian times a carrier, DoG dots a balanced difference of Gaussians; both
+// carry signed contrast about the background.
+enum class DotShape { Square, Round, Gaussian, Gabor, Dog };
 
 // The pixels one dot of a size and shape sets, as a span of columns per row of its s x s square.
 // A round dot keeps the pixels whose centres lie in the square's inscribed circle:

@@ -113,9 +113,10 @@ constexpr int MostTabledSpan = 128;
 
 SoftDot::SoftDot(DotShape shape, double size, double sigma)
     : m_shape(shape), m_half(size / 2), m_sigma(sigma),
-      m_reach(shape == DotShape::Gaussian ? 4 * sigma
-              : shape == DotShape::Round  ? size / 2
-                                          : size / 2 * std::numbers::sqrt2)
+      m_reach(shape == DotShape::Gaussian || shape == DotShape::Gabor ? 4 * sigma
+              : shape == DotShape::Dog                                ? 6 * DogSurround * sigma
+              : shape == DotShape::Round                              ? size / 2
+                                         : size / 2 * std::numbers::sqrt2)
 {
     if (shape != DotShape::Gaussian || !(sigma > 0) || 8 * sigma + 2 > MostTabledSpan)
         return;

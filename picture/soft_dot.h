@@ -27,6 +27,9 @@ inline constexpr const char *GaussianDotRule =
     "of x^2 and the rest f, e^(-f) from 29 terms of its series; P(t) = (1 + erf) / 2 for t >= 0, "
     "(1 - erf) / 2 below";
 
+// A DoG dot's surround, in centre sigmas.
+inline constexpr double DogSurround = 1.6;
+
 class SoftDot
 {
 public:
@@ -72,7 +75,12 @@ public:
             return bitCast<float>(bitCast<std::int32_t>(across[n] * down[m]) & keep);
         }
     };
-    bool isSeparable() const { return m_shape != DotShape::Round; }
+    bool isSeparable() const { return m_shape != DotShape::Round && !isSigned(); }
+    // Gabor and DoG dots: contrast of either sign about the background, sampled at pixel centres
+    // within their reach (signed_dots.h draws them).
+    bool isSigned() const { return m_shape == DotShape::Gabor || m_shape == DotShape::Dog; }
+    DotShape shape() const { return m_shape; }
+    double sigma() const { return m_sigma; }
     Factors factorsFor(int columns, int rows) const;
     // Only where isSeparable, into factors from factorsFor with the box's size or more.
     void separate(double x, double y, Box box, Factors &factors) const;

@@ -64,6 +64,8 @@ void savePairsCsv(const PairRecord &pairs, bool withStyles, const std::string &f
             header += "," + pairColumnNames(PairColumns::Orientation);
         if (pairs.hasLayers())
             header += "," + pairColumnNames(PairColumns::Layer);
+        if (pairs.hasPhases())
+            header += "," + pairColumnNames(PairColumns::Phase);
         csv.text(header.c_str());
         csv.endRow();
         const bool whole = pairs.wholePositions();
@@ -98,6 +100,12 @@ void savePairsCsv(const PairRecord &pairs, bool withStyles, const std::string &f
             if (pairs.hasLayers()) {
                 csv.text(",");
                 csv.number(pair.layer);
+            }
+            if (pairs.hasPhases()) {
+                csv.text(",");
+                csv.decimal(pair.phase1);
+                csv.text(",");
+                csv.decimal(pair.phase2);
             }
             csv.endRow();
         });

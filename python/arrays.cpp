@@ -212,12 +212,18 @@ py::dict pairsTable(const char *function, std::span<const py::object> keywords,
     py::list role;
     auto orientation = column<double>(record.hasOrientations() ? size : 0);
     auto layer = column<std::int32_t>(record.hasLayers() ? size : 0);
+    auto phase1 = column<double>(record.hasPhases() ? size : 0),
+         phase2 = column<double>(record.hasPhases() ? size : 0);
     py::ssize_t at = 0;
     record.forEach([&](const PairRow &pair) {
         if (record.hasOrientations())
             orientation.mutable_at(at) = orientationOf(pair);
         if (record.hasLayers())
             layer.mutable_at(at) = pair.layer;
+        if (record.hasPhases()) {
+            phase1.mutable_at(at) = pair.phase1;
+            phase2.mutable_at(at) = pair.phase2;
+        }
         i.mutable_at(at) = pair.i;
         j.mutable_at(at) = pair.j;
         const double values[] = {pair.dot.x,  pair.dot.y,  pair.end1.x,
@@ -237,7 +243,7 @@ py::dict pairsTable(const char *function, std::span<const py::object> keywords,
     });
     // Named as the pairs table's columns, in their order: the cell, the ends, the style, then the
     // orientation.
-    static_assert(std::size(PairTableColumns) == 14 &&
+    static_assert(std::size(PairTableColumns) == 16 &&
                   PairTableColumns[8].group == PairColumns::Style);
     std::vector<const char *> names;
     for (const PairColumn &column : PairTableColumns)
@@ -257,6 +263,10 @@ py::dict pairsTable(const char *function, std::span<const py::object> keywords,
         table[names[12]] = orientation;
     if (record.hasLayers())
         table[names[13]] = layer;
+    if (record.hasPhases()) {
+        table[names[14]] = phase1;
+        table[names[15]] = phase2;
+    }
     return table;
 }
 

@@ -81,7 +81,9 @@ std::vector<GivenValue> valuesOf(const Setting &setting, const std::string &text
     const std::string option = OptionNames.name(setting.name);
     std::vector<GivenValue> values;
     for (const std::string &item : naming(option, [&] { return splitList(text); })) {
-        if (setting.kind == SettingKind::Choice) {
+        // A name, or the word that stands in for an optional number ("random").
+        if (setting.kind == SettingKind::Choice ||
+            (setting.isOptional() && item == setting.whenNotGiven)) {
             values.push_back(naming(option, [&] { return parse(setting, item, context); }));
             continue;
         }

@@ -327,6 +327,11 @@ val settingRows()
         row.set("unit", std::string(setting.unit));
         row.set("length", setting.isLength());
         row.set("canvas", setting.canvas); // the same for every layer
+        // The word an optional number may be given as ("random"), or null.
+        const bool word =
+            setting.isOptional() &&
+            std::string_view(setting.whenNotGiven).find(' ') == std::string_view::npos;
+        row.set("word", word ? val(std::string(setting.whenNotGiven)) : val::null());
         val choices = val::array();
         for (const char *choice : setting.choices)
             choices.call<void>("push", std::string(choice));

@@ -8,6 +8,7 @@ const comment = (text) => `  /** ${text.replaceAll("*/", "* /")} */\n`;
 const typeOf = (row) => {
   if (row.kind === "choice") return row.choices.map((choice) => JSON.stringify(choice)).join(" | ");
   if (row.kind === "switch") return "boolean";
+  if (row.word) return `number | ${JSON.stringify(row.word)}`;
   return row.length ? "number | string" : "number";
 };
 const ContextTypes = { seed: "number", display: "number", rounding: "boolean", frame: "number",

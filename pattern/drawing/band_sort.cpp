@@ -77,7 +77,8 @@ void EndsByBand::sort(const DipoleList &dipoles, int dots, double reach, int hei
                     // A group's dots take the pair's levels in turn: opposite polarity
                     // alternates.
                     const BandDot dot{dotOf(dipole, j, dots),
-                                      j % 2 == 0 ? dipole.level1 : dipole.level2};
+                                      j % 2 == 0 ? dipole.level1 : dipole.level2, std::uint8_t(j),
+                                      std::uint32_t(n)};
                     for (int band = reaches->first; band <= reaches->second; ++band)
                         m_ends[next[band]++] = dot;
                 }

@@ -20,6 +20,8 @@ inline constexpr int BandRows = 64;
 struct BandDot {
     Position at;
     std::uint8_t level = 0;
+    std::uint8_t dot = 0;     // its place in its group
+    std::uint32_t dipole = 0; // its dipole's place in the list
 };
 
 // The dots that reach into each band, in drawing order (a group's dots in turn, end 1 first, of

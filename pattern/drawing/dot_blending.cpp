@@ -11,11 +11,16 @@ std::int64_t finishBand(GreyField &field, int top, int bottom, const Envelope &e
     for (int y = top; y < bottom; ++y) {
         float *row = field.row(y);
         if (envelope.isFlat()) {
-            if (clip)
+            if (clip) {
+                // Without a branch, so the compiler takes the row a vector at a time.
+                std::int32_t out = 0;
                 for (int x = 0; x < field.width(); ++x) {
-                    clipped += row[x] < 0 || row[x] > 255 ? 1 : 0;
-                    row[x] = std::clamp(row[x], 0.0F, 255.0F);
+                    const float v = row[x];
+                    out += std::int32_t(v < 0.0F) | std::int32_t(v > 255.0F);
+                    row[x] = v < 0.0F ? 0.0F : v > 255.0F ? 255.0F : v;
                 }
+                clipped += out;
+            }
         } else {
             for (int x = 0; x < field.width(); ++x) {
                 const double w = envelope.at(x, y);

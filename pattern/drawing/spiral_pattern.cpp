@@ -56,7 +56,7 @@ void chooseNoiseCells(PatternStore &store, GridSize grid, Selection noise)
 }
 
 void placeNoisePairs(PatternStore &store, GridSize grid, Noise noise, double distance,
-                     const Raster &picture, RandomSource &choices)
+                     const Raster &picture, RandomSource &choices, const StopFlag &stop)
 {
     if (noise == Noise::Dots) {
         forEachCell(grid, [&](int i, int j) {
@@ -81,7 +81,7 @@ void placeNoisePairs(PatternStore &store, GridSize grid, Noise noise, double dis
     }
     firsts.back() = angles.size();
     splitAmongCores(grid.columns, 64 * angles.size(), [&](int first, int last) {
-        for (int i = first; i < last; ++i) {
+        for (int i = first; i < last && !stop.requested(); ++i) {
             std::size_t n = firsts[std::size_t(i)];
             for (int j = 0; j < grid.rows; ++j) {
                 if (!store.PairStyles(i, j).noise)
@@ -223,7 +223,8 @@ void drawSpiral(const Settings &settings, PatternStore &store, Raster &picture, 
     RandomSource choices = RandomSource::forChoices(store.Seed);
     if (noise > 0) { // else every cell is left a signal cell and no choice is drawn
         chooseNoiseCells(store, grid, Selection(choices, noise, shown));
-        placeNoisePairs(store, grid, stimulus.noise, distance, picture, choices);
+        placeNoisePairs(store, grid, stimulus.noise, distance, picture, choices, stop);
+        throwIfStopped(stop);
     }
     const ColumnOfPairs signal = [&](int i, int first, int last, PairTurn::Ends *ends) {
         signalPairs(store, stimulus.flow, turn, centre, distance, i, first, last, ends);

@@ -8,6 +8,7 @@
 #include "pattern/drawing/dipole_laying.h"
 #include "pattern/drawing/dot_blending.h"
 #include "pattern/drawing/envelope.h"
+#include "pattern/drawing/signed_dots.h"
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/geometry/grid_size.h"
@@ -239,6 +240,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                     laidDots.push_back(dotOf(dipole, j, dots));
     }
     std::size_t work = std::size_t(width) * std::size_t(height) / 4;
+    std::vector<std::vector<Carrier>> carriers(layers.size());
     for (std::size_t n = 0; n < layers.size(); ++n) {
         const Stimulus &layer = layers[n].stimulus;
         const SubpixelPlan &plan = plans[n];
@@ -256,7 +258,15 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                                    -(plan.dot.reach() + 1));
         endsOf[n]->sort(dipoles, dots, plan.dot.reach(), height, reached);
         work += 16 * endsOf[n]->size();
+        if (plan.dot.shape() == DotShape::Gabor)
+            carriers[n] =
+                carriersOf(dipoles, dots, layer, layer.carrierPeriod.value_or(4 * plan.dot.sigma()),
+                           layerSeeds[n]);
     }
+    // Signed contrast leaves 0..255 as added dots do.
+    const bool signedDots = std::any_of(
+        plans.begin(), plans.end(), [](const SubpixelPlan &plan) { return plan.dot.isSigned(); });
+    const bool clip = stimulus.blend == Blend::Add || signedDots;
     const Luminance luminance(stimulus.gamma);
     const float background = luminance.of(stimulus.background);
     // The soft edge is the canvas's, about the drawing's own aperture and centre.
@@ -278,17 +288,18 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
             field.fill(top, bottom, background);
             for (std::size_t n = 0; n < plans.size(); ++n) {
                 const std::span bandEnds = endsOf[n]->band(band);
-                if (stimulus.blend == Blend::Add)
-                    drawDots<Blend::Add>(bandEnds, plans[n].dot, luminance, background, top, bottom,
-                                         field);
+                const SoftDot &dot = plans[n].dot;
+                if (dot.isSigned())
+                    addSignedDots(bandEnds, dot, carriers[n], layers[n].stimulus.groupDots,
+                                  luminance, background, top, bottom, field);
+                else if (stimulus.blend == Blend::Add)
+                    drawDots<Blend::Add>(bandEnds, dot, luminance, background, top, bottom, field);
                 else
-                    drawDots<Blend::Over>(bandEnds, plans[n].dot, luminance, background, top,
-                                          bottom, field);
+                    drawDots<Blend::Over>(bandEnds, dot, luminance, background, top, bottom, field);
             }
             // Paint over paint stays between its levels; only added dots leave 0..255.
-            clipped[std::size_t(band)] =
-                finishBand(field, top, bottom, envelope, stimulus.blend == Blend::Add, luminance,
-                           background, float(stimulus.background));
+            clipped[std::size_t(band)] = finishBand(field, top, bottom, envelope, clip, luminance,
+                                                    background, float(stimulus.background));
             if (picture)
                 field.roundInto(*picture, top, bottom);
         }

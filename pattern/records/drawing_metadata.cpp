@@ -1,6 +1,7 @@
 #include "pattern/records/drawing_metadata.h"
 
 #include "pattern/drawing/dipole_laying.h"
+#include "pattern/drawing/signed_dots.h"
 
 #include "pattern/geometry/signal_region.h"
 #include "picture/soft_dot.h"
@@ -247,6 +248,10 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
         metadata["random"]["laying"] = LayingRule;
     if (drawn.dipoles && stimulus.dotShape == DotShape::Gaussian)
         metadata["conventions"]["gaussian_dots"] = GaussianDotRule;
+    if (drawn.dipoles && stimulus.dotShape == DotShape::Gabor)
+        metadata["conventions"]["gabor_dots"] = GaborDotRule;
+    if (drawn.dipoles && stimulus.dotShape == DotShape::Dog)
+        metadata["conventions"]["dog_dots"] = DogDotRule;
     if (drawn.dipoles && stimulus.edge == Edge::Dots && stimulus.noise == Noise::Pairs &&
         hasSignalRegion(stimulus))
         metadata["conventions"]["signal_edge"] = SignalEdgeRule;

@@ -69,10 +69,24 @@ std::string dotsText(const Settings &settings, const std::optional<Display> &dis
     case DotShape::Round:
         return "discs of diameter " + lengthText(settings.dotSize, display);
     case DotShape::Gaussian:
+    case DotShape::Gabor:
+    case DotShape::Dog:
         break;
     }
-    return "Gaussian blobs of σ " +
-           lengthText(settings.stimulus.dotSigma.value_or(settings.dotSize / 2), display);
+    const Stimulus &stimulus = settings.stimulus;
+    const double sigma = stimulus.dotSigma.value_or(settings.dotSize / 2);
+    if (stimulus.dotShape == DotShape::Dog)
+        return "balanced differences of Gaussians (centre σ " + lengthText(sigma, display) +
+               ", surround 1.6 σ, no net contrast)";
+    if (stimulus.dotShape == DotShape::Gabor)
+        return "Gabor elements (a Gaussian envelope of σ " + lengthText(sigma, display) +
+               " times a cosine carrier of wavelength " +
+               lengthText(stimulus.carrierPeriod.value_or(4 * sigma), display) +
+               ", its stripes at " + rounded(stimulus.carrierAngle) + "° to the dipole, " +
+               (stimulus.carrierPhase ? "phase " + rounded(*stimulus.carrierPhase) + "°"
+                                      : "each element's phase random") +
+               ")";
+    return "Gaussian blobs of σ " + lengthText(sigma, display);
 }
 
 std::string polarityText(const Stimulus &stimulus)

@@ -1,6 +1,7 @@
 #include "pattern/records/pair_record.h"
 #include "base/exact_math.h"
 
+#include "pattern/drawing/signed_dots.h"
 #include "pattern/geometry/signal_region.h"
 #include "pattern/store/pattern_store.h"
 
@@ -18,8 +19,13 @@ PairRecord::PairRecord(const PatternStore &store) : m_store(store)
     // Real points keep their pairs as a list of dipoles; cells whose point did not fit hold none.
     m_dipoles = drawn.dipoles;
     m_orientations = m_dipoles && drawn.settings.stimulus.jitter > 0;
+    const auto randomPhases = [](const Stimulus &stimulus) {
+        return stimulus.dotShape == DotShape::Gabor && !stimulus.carrierPhase;
+    };
+    m_phases = m_dipoles && randomPhases(drawn.settings.stimulus);
     for (const LayerRecord &layer : store.Layers) {
         m_orientations = m_orientations || layer.settings.stimulus.jitter > 0;
+        m_phases = m_phases || randomPhases(layer.settings.stimulus);
         m_layerStarts.push_back(layer.first);
     }
     m_columns = drawn.columns;
@@ -34,6 +40,25 @@ PairRow PairRecord::dipoleRow(std::size_t n) const
             dipole.end1,     dipole.end2,   dipole.shownEnds != 0,
             dipole.noise,    dipole.level1, dipole.level2,
             dipole.shownEnds};
+}
+
+void PairRecord::phasesOf(PairRow &row, std::size_t layer, std::size_t n) const
+{
+    const bool layered = !m_store.Layers.empty();
+    const Settings &settings =
+        layered ? m_store.Layers[layer].settings : m_store.LastDrawing.settings;
+    const Stimulus &stimulus = settings.stimulus;
+    if (stimulus.dotShape != DotShape::Gabor)
+        return;
+    if (stimulus.carrierPhase) {
+        row.phase1 = row.phase2 = *stimulus.carrierPhase;
+        return;
+    }
+    const std::uint64_t seed = layered ? m_store.Layers[layer].seed : m_store.LastDrawing.seed;
+    const std::size_t local = layered ? n - m_store.Layers[layer].first : n;
+    constexpr double Degrees = 180 / std::numbers::pi;
+    row.phase1 = randomPhase(seed, local, 0) * Degrees;
+    row.phase2 = randomPhase(seed, local, stimulus.groupDots - 1) * Degrees;
 }
 
 void PairRecord::countInto(DrawingCounts &counts, bool anyLight, std::int32_t light) const

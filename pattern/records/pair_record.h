@@ -24,6 +24,8 @@ struct PairRow {
     std::uint8_t level2 = 0;
     std::uint8_t shownEnds = 0; // dipoles: bit 0 end 1 shown, bit 1 end 2
     std::int32_t layer = 0;     // of a drawing of layers
+    double phase1 = 0;          // Gabor dots' carrier phases at ends 1 and 2, in degrees
+    double phase2 = 0;
 };
 
 // The pairs of the last drawing of a store, whichever geometry drew them: the cells of its grid
@@ -43,6 +45,9 @@ public:
     bool hasOrientations() const { return m_orientations; }
     // Drawn in layers: the tables list each pair's layer.
     bool hasLayers() const { return !m_layerStarts.empty(); }
+    // Gabor dots of random phases: the tables list each pair's two dots' phases (a fixed phase
+    // where a layer gives one, 0 for other dots).
+    bool hasPhases() const { return m_phases; }
     // Ends hold only where the drawing kept them (a drawing may draw pairs without storing them);
     // roles, whether shown, and levels always hold.
     bool endsKept() const { return m_endsKept; }
@@ -56,6 +61,8 @@ public:
                     ++layer;
                 PairRow row = dipoleRow(n);
                 row.layer = std::int32_t(layer);
+                if (m_phases)
+                    phasesOf(row, layer, n);
                 visit(row);
             }
         else
@@ -72,6 +79,7 @@ public:
 
 private:
     PairRow dipoleRow(std::size_t n) const;
+    void phasesOf(PairRow &row, std::size_t layer, std::size_t n) const;
     PairRow cellRow(int i, int j) const;
 
     const PatternStore &m_store;
@@ -79,6 +87,7 @@ private:
     bool m_hasPairs = false;
     bool m_endsKept = false;
     bool m_orientations = false;
+    bool m_phases = false;
     int m_columns = 0;
     int m_rows = 0;
     std::size_t m_size = 0;
@@ -88,7 +97,7 @@ private:
 // The pairs table's columns, listed once for the CSV, the module's dict and the help: the cell
 // and its dot, the ends where pairs were drawn, the style where a stimulus setting is given, and
 // the realised orientation where orientation noise was drawn.
-enum class PairColumns { Cell, Ends, Style, Orientation, Layer };
+enum class PairColumns { Cell, Ends, Style, Orientation, Layer, Phase };
 struct PairColumn {
     const char *name;
     PairColumns group;
@@ -108,6 +117,8 @@ inline constexpr PairColumn PairTableColumns[] = {
     {"level2", PairColumns::Style},
     {"orientation", PairColumns::Orientation},
     {"layer", PairColumns::Layer},
+    {"phase1", PairColumns::Phase},
+    {"phase2", PairColumns::Phase},
 };
 // "i,j,dot_x,dot_y": the names of a group's columns, separated by commas.
 std::string pairColumnNames(PairColumns group);

@@ -59,7 +59,8 @@ GivenValue text(const Setting &setting, const std::string &text, const InputCont
             return {text == "yes" ? 1.0 : 0.0, text, false};
         throw InputError(prefixed(setting, "is yes or no, not " + printable(text)));
     }
-    if (text.empty() && setting.isOptional())
+    // An optional setting not given, or given as what stands in for it ("random").
+    if (setting.isOptional() && (text.empty() || text == setting.whenNotGiven))
         return {std::nullopt, text, false};
     if (const LengthUnit *unit = setting.isLength() ? lengthUnitOf(text) : nullptr) {
         const std::string digits =

@@ -177,6 +177,9 @@ void checkGeometry(const Settings &settings)
                 throw UserError(named(setting.name) + " " + setting.subpixelChoice + " needs " +
                                 subpixel);
         }
+        if (stimulus.dotShape == DotShape::Gabor || stimulus.dotShape == DotShape::Dog)
+            throw UserError(named("dot_shape") + " " +
+                            DotShapeNames[std::size_t(stimulus.dotShape)] + " needs " + subpixel);
         // Decimals only real points can draw.
         for (const Setting &setting : SettingTable) {
             if (setting.kind != SettingKind::Real)
@@ -293,6 +296,17 @@ void checkFlowMatrix(const Settings &settings)
         stimulus.flowYX == 0 && stimulus.flowYY == 0)
         throw UserError("the matrix " + named("flow_xx") + " .. " + named("flow_yy") +
                         " is all 0: the linear flow has no direction anywhere");
+}
+
+void checkCarrier(const Settings &settings)
+{
+    const Stimulus &stimulus = settings.stimulus, plain;
+    const bool carried = stimulus.carrierPeriod || stimulus.carrierPhase ||
+                         stimulus.carrierAngle != plain.carrierAngle;
+    if (carried && stimulus.dotShape != DotShape::Gabor)
+        throw UserError(named("carrier_period") + ", " + named("carrier_angle") + " and " +
+                        named("carrier_phase") + " shape Gabor dots: give " +
+                        named("dot_shape", "gabor"));
 }
 
 void checkModulation(const Settings &settings)

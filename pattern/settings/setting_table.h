@@ -130,6 +130,7 @@ void checkLifetime(const Settings &settings);
 void checkGroupDots(const Settings &settings);
 void checkFlowMatrix(const Settings &settings);
 void checkModulation(const Settings &settings);
+void checkCarrier(const Settings &settings);
 void checkSchedule(const Settings &settings);
 
 inline SettingValue placementStandIn(const Settings &settings)
@@ -752,6 +753,48 @@ inline constexpr std::array SettingTable{
             .recordedAt = 52,
             .addedToHash = true,
             .check = detail::checkModulation},
+    Setting{.name = "carrier_period",
+            .kind = SettingKind::Real,
+            .help = "the wavelength of Gabor dots' carrier, in pixels (`dot_shape` gabor)",
+            .access = detail::stimulusMember<&Stimulus::carrierPeriod>(),
+            .unit = "pixel",
+            .min = 0,
+            .nonZero = true,
+            .whenNotGiven = "4 dot sigmas",
+            .needsSubpixel = true,
+            .label = "carrier period",
+            .labelUnit = "pixel",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 56,
+            .addedToHash = true,
+            .check = detail::checkCarrier},
+    Setting{.name = "carrier_angle",
+            .kind = SettingKind::Real,
+            .help = "the angle of Gabor dots' stripes from their dipole's direction: 0 along it, "
+                    "90 across it (`dot_shape` gabor)",
+            .access = detail::stimulusMember<&Stimulus::carrierAngle>(),
+            .unit = "degree",
+            .needsSubpixel = true,
+            .label = "carrier angle",
+            .labelUnit = "deg",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 57,
+            .addedToHash = true,
+            .check = detail::checkCarrier},
+    Setting{.name = "carrier_phase",
+            .kind = SettingKind::Real,
+            .help = "the phase of Gabor dots' carrier at each dot's centre, in degrees, or "
+                    "random: each dot its own, uniform (`dot_shape` gabor)",
+            .access = detail::stimulusMember<&Stimulus::carrierPhase>(),
+            .unit = "degree",
+            .whenNotGiven = "random",
+            .needsSubpixel = true,
+            .label = "carrier phase",
+            .labelUnit = "deg",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 58,
+            .addedToHash = true,
+            .check = detail::checkCarrier},
     Setting{.name = "unique_patterns",
             .kind = SettingKind::Whole,
             .help = "how many patterns a sequence shows, again and again (`pattern_order`): "

@@ -27,7 +27,7 @@ inline constexpr const char *FlowNames[] = {"spiral", "translational", "hyperbol
 inline constexpr const char *NoiseNames[] = {"pairs", "dots"};
 inline constexpr const char *PlacementNames[] = {"grid", "uniform"};
 inline constexpr const char *PolarityNames[] = {"dark", "light", "mixed", "opposite"};
-inline constexpr const char *DotShapeNames[] = {"square", "round", "gaussian"};
+inline constexpr const char *DotShapeNames[] = {"square", "round", "gaussian", "gabor", "dog"};
 inline constexpr const char *GeometryNames[] = {"pixel", "subpixel"};
 inline constexpr const char *BlendNames[] = {"over", "add"};
 inline constexpr const char *EdgeNames[] = {"dots", "whole-dipoles"};
@@ -72,7 +72,13 @@ struct Stimulus {
     // How dipoles are built and drawn: on the pixel grid as the window always has, or centred on
     // real points with dots that cover pixels in part.
     Geometry geometry = Geometry::Pixel;
-    std::optional<double> dotSigma; // Gaussian dots; none: half the dot size
+    std::optional<double> dotSigma; // Gaussian, Gabor and DoG dots; none: half the dot size
+    // Gabor dots' carrier: its wavelength in pixels (none: 4 sigma), the angle of its stripes
+    // from the dipole's own direction, and its phase at the dot's centre (none: each dot its
+    // own, uniform).
+    std::optional<double> carrierPeriod;
+    double carrierAngle = 0;
+    std::optional<double> carrierPhase;
     Blend blend = Blend::Over;
     double apertureEdge = 0; // pixels over which the contrast fades at the aperture's edges
     // Uniform points per square pixel of the region where dipoles fit; none: one per block.

@@ -37,6 +37,13 @@ LAYERED = {"geometry": "subpixel", "background": 128, "blend": "add", "dot_shape
                            "polarity": "light", "dot_shape": "square", "density": 0.003,
                            "centre_x": 150, "centre_y": 420, "aperture": 140,
                            "min_separation": 2.5}]}
+# Gabor elements of random phase whose stripes follow the dipoles, and band-pass DoG dots, on
+# grey in an annulus.
+GABOR = {"geometry": "subpixel", "dot_shape": "gabor", "dot_sigma": 1.5, "carrier_period": 5,
+         "distance": 12, "background": 128, "polarity": "mixed", "aperture": 250, "inner": 20,
+         "aperture_edge": 20}
+DOG = {"geometry": "subpixel", "dot_shape": "dog", "dot_sigma": 1.2, "background": 128,
+       "polarity": "mixed", "aperture": 250, "inner": 20}
 OLD_RULE = {"edge": "whole-dipoles", "placement": "grid"}
 
 
@@ -45,9 +52,10 @@ def flagged(found):
 
 
 @pytest.mark.parametrize("settings",
-                         [DEFAULT, ANNULUS, OPPOSITE, REGION, SADDLE, MODULATED, LAYERED],
+                         [DEFAULT, ANNULUS, OPPOSITE, REGION, SADDLE, MODULATED, LAYERED, GABOR,
+                          DOG],
                          ids=["default", "annulus", "opposite", "signal region", "saddle",
-                              "modulated", "layered"])
+                              "modulated", "layered", "gabor", "dog"])
 @pytest.mark.parametrize("phi", [0, 90])
 def test_no_statistic_tells_coherence_0_from_100(settings, phi):
     found = glasspattern.audit_cues(seeds=SEEDS, phi=phi, **settings)

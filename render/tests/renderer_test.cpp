@@ -426,7 +426,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
         {{"--polarity", "opposite", "--type", "lines", "--output", out},
          "--polarity opposite needs --type dots: a line has only one level"},
         {{"--dot-shape", "star", "--output", out},
-         "--dot-shape is square, round or gaussian, not 'star'"},
+         "--dot-shape is square, round, gaussian, gabor or dog, not 'star'"},
         {{"--dot-shape", "round", "--dot-size", "100000", "--width", "2000", "--height", "2000",
           "--block-x", "2", "--block-y", "2", "--seed", "1", "--output", out},
          "--dot-size 100000 is too large for this grid: its 1000000 round dots would set more "
@@ -557,7 +557,7 @@ TEST_F(Renderer, HelpListsEveryOptionWithItsRangeAndDefault)
           "grid or uniform (default by the geometry)", "--aperture LIST", "--inner LIST",
           "--background LIST", "from 0 to 255 (default 255)", "--dark LIST", "(default 0)",
           "--light LIST", "--polarity KINDS", "dark, light, mixed or opposite (default dark)",
-          "--dot-shape KINDS", "square, round or gaussian (default square)"})
+          "--dot-shape KINDS", "square, round, gaussian, gabor or dog (default square)"})
         EXPECT_NE(words.find(line), std::string::npos) << line;
 }
 
