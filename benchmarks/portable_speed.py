@@ -12,7 +12,6 @@ Pin it to the cores to compare on (taskset -c 0,1 for two).
 Usage: benchmarks/portable_speed.py OLD_BUILD NEW_BUILD [OLD_WEB_DIST NEW_WEB_DIST]
 """
 import json
-import os
 import pathlib
 import statistics
 import subprocess

@@ -9,6 +9,8 @@
    square dots and with Gaussian dots of sigma 1, mixed polarity on grey.
 3. Frames of a sequence with dot lifetime, orientation noise and a signal region against the same
    frames without them.
+4. 1920 x 1080 frames of Gabor and DoG dots (sigma 1, mixed on grey 128, coherence 50) against
+   Gaussian dots, taken in turn.
 
 Usage: benchmarks/subpixel_speed.py BUILD_DIR   (e.g. build/release)
 """
@@ -118,6 +120,21 @@ def main():
           f"ms, with lifetime 4, jitter 8 and a signal annulus "
           f"{statistics.median(rich) * 1000:.2f} ms: ratio "
           f"{statistics.median(rich) / statistics.median(plain):.3f} (300 frames each)")
+
+    # Gabor and DoG dots against Gaussian ones, in turn, the same seeds.
+    base = dict(width=1920, height=1080, block_x=8, block_y=8, geometry="subpixel", dot_sigma=1,
+                background=128, polarity="mixed", coherence=50)
+    shapes = {"gaussian": [], "gabor": [], "dog": []}
+    for seed in range(200):
+        for shape, times in shapes.items():
+            start = time.perf_counter()
+            glasspattern.render(**base, dot_shape=shape, seed=seed)
+            times.append(time.perf_counter() - start)
+    gaussian_median = statistics.median(shapes["gaussian"])
+    for shape, times in shapes.items():
+        print(f"1920x1080 frame of {shape} dots: median {statistics.median(times) * 1000:.2f} ms, "
+              f"ratio to Gaussian dots {statistics.median(times) / gaussian_median:.3f} "
+              f"(200 frames each)")
 
 
 if __name__ == "__main__":

@@ -50,11 +50,10 @@ void gaussianRun(double first, int count, const GaussianSteps &steps, double *ou
     }
 }
 
-// cos and sin of start + i step, by turning the last by the step's cosine cs and sine ss.
-void turnRun(double start, double cs, double ss, int count, double *cosines, double *sines)
+// cos and sin of start + i step, from the start's (c, s), by turning the last by the step's
+// cosine cs and sine ss.
+void turnRun(double c, double s, double cs, double ss, int count, double *cosines, double *sines)
 {
-    double c = 1, s = 0;
-    plainSinCos(start, s, c);
     for (int i = 0; i < count; ++i) {
         cosines[i] = c;
         sines[i] = s;
@@ -150,9 +149,11 @@ void addSignedDots(std::span<const BandDot> ends, const SoftDot &dot,
         if (gabor) {
             const Carrier &carrier =
                 carriers[std::size_t(end.dipole) * std::size_t(dots) + end.dot];
-            turnRun(carrier.waveX * dx0 + carrier.phase, carrier.cosX, carrier.sinX, columns, ux,
-                    vx);
-            turnRun(carrier.waveY * dy0, carrier.cosY, carrier.sinY, rows, uy, vy);
+            // The phase at the corner pixel along x; along y the turn from it, from 0.
+            double c = 1, sn = 0;
+            plainSinCos(carrier.waveX * dx0 + carrier.waveY * dy0 + carrier.phase, sn, c);
+            turnRun(c, sn, carrier.cosX, carrier.sinX, columns, ux, vx);
+            turnRun(1, 0, carrier.cosY, carrier.sinY, rows, uy, vy);
             for (int i = 0; i < columns; ++i) {
                 p[i] = float(gx[i] * ux[i]);
                 q[i] = float(gx[i] * vx[i]);
