@@ -171,7 +171,9 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
                                  : std::string()) +
             ")";
     if (subpixel)
-        text += std::string(", ") + (stimulus.blend == Blend::Add
+        text += std::string(", ") + (stimulus.blend == Blend::Add ||
+                                             stimulus.dotShape == DotShape::Gabor ||
+                                             stimulus.dotShape == DotShape::Dog
                                          ? "their contrasts added"
                                          : "each painted over those before it");
     text += ".";
