@@ -116,6 +116,11 @@ py::list settingRows()
         row["unit"] = setting.unit;
         row["default"] = defaultObject(setting);
         row["optional"] = setting.isOptional();
+        // The word an optional number may be given as ("random"), or None.
+        const bool word =
+            setting.isOptional() &&
+            std::string_view(setting.whenNotGiven).find(' ') == std::string_view::npos;
+        row["word"] = word ? py::object(py::str(setting.whenNotGiven)) : py::object(py::none());
         row["min"] = setting.min;
         row["max"] = setting.max;
         py::list choices;

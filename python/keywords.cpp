@@ -105,6 +105,10 @@ Input inputOf(const Setting &setting, py::handle value)
     // A length may be a string with its unit ("15arcmin", "0.5deg", "12px").
     if (setting.isLength() && py::isinstance<py::str>(value))
         return value.cast<std::string>();
+    // An optional number may be given as the word that stands in for it ("random").
+    if (setting.isOptional() && py::isinstance<py::str>(value) &&
+        value.cast<std::string>() == setting.whenNotGiven)
+        return value.cast<std::string>();
     if (py::isinstance<py::float_>(value) || isNumpy(value, "floating"))
         return value.cast<double>();
     return py::float_(wholeNumber(name, value)).cast<double>();

@@ -17,7 +17,7 @@ _CONTEXT = {"display": Optional[float], "mask": Optional[object], "seed": Option
 def _annotation(row):
     # A length also takes a string with its unit: "15arcmin", "0.5deg", "12px".
     kind = _KINDS[row["kind"]]
-    if row["unit"] == "pixel":
+    if row["unit"] == "pixel" or row["word"]:  # or the word for a value not given
         kind = Union[kind, str]
     return Optional[kind] if row["optional"] else kind
 

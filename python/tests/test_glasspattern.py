@@ -35,6 +35,12 @@ SETTINGS = [
      "inner": 30, "aperture_edge": 12},
     {"seed": 14, "geometry": "subpixel", "dot_shape": "round", "dot_size": 3.5, "noise": "dots",
      "coherence": 30, "placement": "uniform", "width": 1024, "height": 64, "block_x": 4},
+    # Gabor dots of random phases (the pairs table's phases), band-pass DoG dots
+    {"seed": 15, "geometry": "subpixel", "dot_shape": "gabor", "dot_sigma": 1.8,
+     "carrier_period": 6, "carrier_angle": 30, "carrier_phase": "random", "background": 128,
+     "polarity": "mixed", "coherence": 60},
+    {"seed": 16, "geometry": "subpixel", "dot_shape": "dog", "dot_sigma": 1.2, "background": 128,
+     "polarity": "light", "light": 180},
 ]
 
 
