@@ -130,4 +130,22 @@ private:
 // The area of the disc of radius r about the origin inside the box [left, right) x [top, bottom).
 double discAreaInBox(double r, double left, double top, double right, double bottom);
 
+// Gabor and DoG dots, as the metadata states their rules (pattern/drawing/signed_dots.h draws
+// them).
+inline constexpr const char *GaborDotRule =
+    "each pixel centre p within 4 sigma of a dot's centre c along x and along y takes "
+    "background + A exp(-|p - c|^2 "
+    "/ 2 sigma^2) cos(2 pi s / lambda + phase), A the dot's level less the background (in "
+    "luminance, added whatever the blend), lambda the carrier_period, s = (p - c) . n, n the unit "
+    "normal to the stripes: the dipole's direction from end 2 to end 1 turned by carrier_angle + "
+    "90 degrees; a random phase is 2 pi f, f the first fraction of SplitMix64 started at "
+    "mix(mix(mix(field_seed ^ 0x7068617365) ^ n) ^ j) for dot j of dipole n in the pairs "
+    "table's order, so a dipole keeps its phases through its lives";
+inline constexpr const char *DogDotRule =
+    "each pixel centre p within 9.6 sigma (6 surround sigmas) of a dot's centre c along x and "
+    "along y takes background + A (exp(-r^2 / "
+    "2 sigma^2) - exp(-r^2 / 2 (1.6 sigma)^2) / 1.6^2) / (1 - 1 / 1.6^2), r = |p - c|, A the "
+    "dot's level less the background (in luminance, added whatever the blend): a peak of A and "
+    "no net contrast";
+
 } // namespace glass

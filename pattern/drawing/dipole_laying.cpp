@@ -12,6 +12,7 @@
 #include "pattern/geometry/separated_dots.h"
 #include "pattern/geometry/signal_region.h"
 #include "pattern/geometry/uniform_points.h"
+#include "pattern/random/block_streams.h"
 #include "pattern/random/life_generator.h"
 #include "pattern/random/random_source.h"
 
@@ -25,16 +26,6 @@
 namespace glass {
 
 namespace {
-
-// Cells or points go in blocks of this many, in their order, each laid from a stream of its own
-// (see LayingRule), so the blocks are laid on every core with the same result on any number.
-constexpr std::size_t BlockDipoles = 1024;
-constexpr std::uint64_t BlockTag = 0x626c6f636b; // "block"
-
-LifeGenerator blockStream(std::uint64_t seed, std::size_t block, std::uint64_t part)
-{
-    return LifeGenerator(seed ^ BlockTag, block, part);
-}
 
 template <class Lay> void inBlocks(std::size_t count, Lay lay)
 {

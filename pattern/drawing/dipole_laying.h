@@ -27,15 +27,6 @@ struct Layout {
     double cells() const { return uniform ? points : double(columns) * double(rows); }
 };
 
-// How a plain frame (no lifetime) is laid, as the README and the metadata state it.
-inline constexpr const char *LayingRule =
-    "blocks of streams: the cells (x then y, cell by cell) or uniform points go in blocks of "
-    "1024 in their order; block b's midpoints come from SplitMix64 started at "
-    "mix(mix(mix(field_seed ^ 0x626c6f636b) ^ b) ^ 0), and without a min_separation its dipoles' "
-    "noise directions, noise points and jitter from the same started at ... ^ 1, each fraction "
-    "(x >> 11) / 2^53; the signal dipoles and the levels come from the choices' generator, and "
-    "with a min_separation the ends and every laying again too, dipole by dipole";
-
 // The layout of a drawing's midpoints over `region`; refuses a density that would lay too many.
 Layout layoutOf(const Settings &settings, GridSize grid, const DipoleRegion &region);
 

@@ -3,7 +3,6 @@
 #include "base/exact_math.h"
 #include "base/plain_math.h"
 #include "base/split_among_cores.h"
-#include "pattern/random/life_generator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +11,6 @@
 namespace glass {
 
 namespace {
-
-constexpr std::uint64_t PhaseTag = 0x7068617365; // "phase"
 
 int ceilOf(double value)
 {
@@ -64,12 +61,6 @@ void turnRun(double c, double s, double cs, double ss, int count, double *cosine
 }
 
 } // namespace
-
-double randomPhase(std::uint64_t seed, std::size_t dipole, int dot)
-{
-    LifeGenerator random(seed ^ PhaseTag, dipole, std::uint64_t(dot));
-    return 2 * std::numbers::pi * random.fraction();
-}
 
 std::vector<Carrier> carriersOf(const DipoleList &dipoles, int dots, const Stimulus &stimulus,
                                 double period, std::uint64_t seed)

@@ -3,6 +3,7 @@
 #include "pattern/drawing/band_sort.h"
 #include "pattern/drawing/dot_blending.h"
 #include "pattern/geometry/dipoles.h"
+#include "pattern/random/carrier_phase.h"
 #include "pattern/settings/stimulus.h"
 #include "picture/grey_field.h"
 #include "picture/soft_dot.h"
@@ -23,13 +24,9 @@ struct Carrier {
 
 // Each dot's carrier, dot j of dipole n at n * dots + j: its stripes along its dipole's own
 // direction (end 2 to end 1) turned by the carrier's angle; its phase the one given, or drawn
-// for each dot (see GaborDotRule).
+// for each dot (see GaborDotRule in picture/soft_dot.h).
 std::vector<Carrier> carriersOf(const DipoleList &dipoles, int dots, const Stimulus &stimulus,
                                 double period, std::uint64_t seed);
-
-// A random carrier phase: dot j of dipole n, in the pairs table's order, of a layer laid from
-// `seed`, in radians from 0 to 2 pi.
-double randomPhase(std::uint64_t seed, std::size_t dipole, int dot);
 
 // The Gabor or DoG dots of a band, added to its rows [top, bottom): each pixel centre within
 // the dot's reach of its centre along both axes takes A w, A = the dot's level less the background
@@ -37,21 +34,5 @@ double randomPhase(std::uint64_t seed, std::size_t dipole, int dot);
 void addSignedDots(std::span<const BandDot> ends, const SoftDot &dot,
                    std::span<const Carrier> carriers, int dots, const Luminance &luminance,
                    float background, int top, int bottom, GreyField &field);
-
-inline constexpr const char *GaborDotRule =
-    "each pixel centre p within 4 sigma of a dot's centre c along x and along y takes "
-    "background + A exp(-|p - c|^2 "
-    "/ 2 sigma^2) cos(2 pi s / lambda + phase), A the dot's level less the background (in "
-    "luminance, added whatever the blend), lambda the carrier_period, s = (p - c) . n, n the unit "
-    "normal to the stripes: the dipole's direction from end 2 to end 1 turned by carrier_angle + "
-    "90 degrees; a random phase is 2 pi f, f the first fraction of SplitMix64 started at "
-    "mix(mix(mix(field_seed ^ 0x7068617365) ^ n) ^ j) for dot j of dipole n in the pairs "
-    "table's order, so a dipole keeps its phases through its lives";
-inline constexpr const char *DogDotRule =
-    "each pixel centre p within 9.6 sigma (6 surround sigmas) of a dot's centre c along x and "
-    "along y takes background + A (exp(-r^2 / "
-    "2 sigma^2) - exp(-r^2 / 2 (1.6 sigma)^2) / 1.6^2) / (1 - 1 / 1.6^2), r = |p - c|, A the "
-    "dot's level less the background (in luminance, added whatever the blend): a peak of A and "
-    "no net contrast";
 
 } // namespace glass

@@ -1,7 +1,6 @@
 #include "pattern/records/drawing_metadata.h"
 
-#include "pattern/drawing/dipole_laying.h"
-#include "pattern/drawing/signed_dots.h"
+#include "pattern/random/block_streams.h"
 
 #include "pattern/geometry/signal_region.h"
 #include "picture/soft_dot.h"

@@ -1,8 +1,8 @@
 #include "pattern/records/pair_record.h"
 #include "base/exact_math.h"
 
-#include "pattern/drawing/signed_dots.h"
 #include "pattern/geometry/signal_region.h"
+#include "pattern/random/carrier_phase.h"
 #include "pattern/store/pattern_store.h"
 
 #include <bit>
