@@ -117,11 +117,10 @@ void addSignedDots(std::span<const BandDot> ends, const SoftDot &dot,
     // Either dot is w = P_i A_j - Q_i B_j at column i and row j: a Gabor's P = g cos a and
     // Q = g sin a along x, A = g cos b and B = g sin b along y (cos(a + b) expanded); a DoG's the
     // centre's and the surround's Gaussians.
-    thread_local std::vector<double> runs;
-    thread_local std::vector<float> columnsOf;
+    // Scratch for a band's dots, which one thread draws.
     const auto most = std::size_t(2 * std::ceil(reach) + 2);
-    runs.resize(6 * most);
-    columnsOf.resize(2 * most);
+    std::vector<double> runs(6 * most);
+    std::vector<float> columnsOf(2 * most);
     double *gx = runs.data(), *gy = gx + most, *ux = gy + most, *vx = ux + most, *uy = vx + most,
            *vy = uy + most;
     float *__restrict p = columnsOf.data(), *__restrict q = p + most;
