@@ -1,5 +1,6 @@
 #include "plan/batch_plan.h"
 
+#include "base/file_name.h"
 #include "base/printable_text.h"
 #include "base/user_error.h"
 #include "pattern/drawing/drawing.h"
@@ -84,7 +85,7 @@ void BatchPlan::chooseDrawings()
             return false;
         std::error_code error;
         for (const std::string &file : row->second.files)
-            if (!std::filesystem::is_regular_file(m_options.inFolder(file), error))
+            if (!std::filesystem::is_regular_file(pathOf(m_options.inFolder(file)), error))
                 return false;
         return true;
     };

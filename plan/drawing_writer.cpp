@@ -1,5 +1,6 @@
 #include "plan/drawing_writer.h"
 
+#include "base/file_name.h"
 #include "base/printable_text.h"
 #include "base/system_reason.h"
 #include "pattern/drawing/drawing_files.h"
@@ -48,11 +49,11 @@ void writeToStandardOutput(const char *data, std::size_t size)
 // Makes the folders a file's name asks for.
 void makeFolderOf(const std::string &file)
 {
-    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    const std::filesystem::path folder = pathOf(file).parent_path();
     std::error_code error;
     if (!folder.empty() && !std::filesystem::is_directory(folder, error) &&
         !std::filesystem::create_directories(folder, error) && error)
-        throw RunFailure("cannot make the folder " + printable(folder.string()) + ": " +
+        throw RunFailure("cannot make the folder " + printable(nameOf(folder)) + ": " +
                          systemReason(error.value()));
 }
 
@@ -61,16 +62,14 @@ void prepareFolders(const RunPlan &options, const BatchPlan &plan,
                     const std::vector<std::optional<ManifestRow>> &manifestRows)
 {
     std::set<std::string> folders;
-    auto folderOf = [](const std::string &file) {
-        return std::filesystem::path(file).parent_path().string();
-    };
+    auto folderOf = [](const std::string &file) { return nameOf(pathOf(file).parent_path()); };
     if (!options.manifest.empty()) {
         const std::string manifest = options.inFolder(options.manifest);
         makeFolderOf(manifest);
         folders.insert(folderOf(manifest));
         // A manifest written to a device or a pipe has nothing beside it to keep a journal in.
         std::error_code error;
-        const auto kind = std::filesystem::status(manifest, error).type();
+        const auto kind = std::filesystem::status(pathOf(manifest), error).type();
         if (kind == std::filesystem::file_type::not_found ||
             kind == std::filesystem::file_type::regular)
             journal.emplace(manifest, options, manifestRows);

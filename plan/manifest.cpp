@@ -1,5 +1,6 @@
 #include "plan/manifest.h"
 
+#include "base/file_name.h"
 #include "base/printable_text.h"
 #include "base/system_reason.h"
 #include "base/user_error.h"
@@ -284,7 +285,11 @@ ManifestJournal::ManifestJournal(const std::string &manifestName, const RunPlan 
 {
     // Begun afresh with the rows kept from earlier runs, so it alone says what is done.
     saveManifest(m_name, options, kept);
+#ifdef _WIN32
+    m_file = _wopen(pathOf(m_name).c_str(), O_WRONLY | O_APPEND | O_BINARY);
+#else
     m_file = ::open(m_name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+#endif
     if (m_file < 0)
         throw FileError(FileError::Kind::Create, m_name, systemReason(errno), errno);
 }
@@ -316,7 +321,8 @@ void ManifestJournal::remove()
 {
     ::close(m_file);
     m_file = -1;
-    std::remove(m_name.c_str());
+    std::error_code error;
+    std::filesystem::remove(pathOf(m_name), error);
 }
 
 std::map<std::size_t, ManifestRow>
@@ -324,9 +330,9 @@ keptManifestRows(const std::string &fileName, const RunPlan &options,
                  const std::function<std::optional<ManifestRow>(std::size_t)> &named)
 {
     std::error_code missing;
-    if (!std::filesystem::exists(fileName, missing))
+    if (!std::filesystem::exists(pathOf(fileName), missing))
         return {};
-    std::ifstream file(fileName, std::ios::binary);
+    std::ifstream file(pathOf(fileName), std::ios::binary);
     std::ostringstream contents;
     // An empty manifest (or /dev/null) lists nothing; reading nothing is no failure.
     if (!file ||

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -38,8 +40,26 @@ int main(int argc, char *argv[])
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     const int columns = terminalColumns();
+    std::vector<std::string> arguments(argv, argv + argc);
+#ifdef _WIN32
+    // The arguments in UTF-8, as every front end hands names to the engine: Windows gives main
+    // them in its code page, which cannot hold every name.
+    int count = 0;
+    if (wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        arguments.clear();
+        for (int n = 0; n < count; ++n) {
+            const int size =
+                WideCharToMultiByte(CP_UTF8, 0, wide[n], -1, nullptr, 0, nullptr, nullptr);
+            std::string text(std::size_t(size > 0 ? size - 1 : 0), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, wide[n], -1, text.data(), size, nullptr, nullptr);
+            arguments.push_back(text);
+        }
+        LocalFree(wide);
+    }
+#endif
     // Named as it was called: glassrender, or render through scripts/render.
-    const std::string called = argc > 0 ? argv[0] : "glassrender";
-    return glass::runRenderer(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                              columns, called.substr(called.find_last_of("/\\") + 1));
+    const std::string called = arguments.empty() ? "glassrender" : arguments.front();
+    return glass::runRenderer(
+        std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()),
+        std::cout, std::cerr, columns, called.substr(called.find_last_of("/\\") + 1));
 }

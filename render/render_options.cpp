@@ -1,5 +1,6 @@
 #include "render/render_options.h"
 
+#include "base/file_name.h"
 #include "base/printable_text.h"
 #include "base/system_reason.h"
 #include "base/user_error.h"
@@ -174,7 +175,7 @@ std::string jsonOrFile(const std::string &option, const std::string &text)
     if (text.empty())
         throw UsageError(option + ": the file name is empty");
     errno = 0;
-    std::ifstream file(text, std::ios::binary);
+    std::ifstream file(pathOf(text), std::ios::binary);
     const std::string contents{std::istreambuf_iterator<char>(file), {}};
     if (!file.is_open() || file.bad())
         throw UsageError(option + ": cannot read " + printable(text) + ": " +
