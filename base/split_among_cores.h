@@ -8,13 +8,26 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
 namespace glass {
 
 // The cores this process may use, read once: the system reads a file for it each time asked,
-// which costs more than a small drawing's share of work.
+// which costs more than a small drawing's share of work. On Linux those its affinity allows
+// (a batch system's share of a node, taskset), not every core of the machine.
 inline std::size_t coreCount()
 {
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    static const std::size_t cores = [] {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            return std::size_t(CPU_COUNT(&allowed));
+#endif
+        return std::size_t(std::max(1u, std::thread::hardware_concurrency()));
+    }();
     return cores;
 }
 
