@@ -1,5 +1,6 @@
 #include "python/stimulus_sets.h"
 
+#include "base/split_among_cores.h"
 #include "pattern/records/drawing_metadata.h"
 #include "pattern/settings/setting_input.h"
 #include "pattern/settings/setting_table.h"
@@ -118,8 +119,7 @@ py::str writeSet(const std::string &folder, const py::list &conditions, const py
                                   pyText(of) + ")");
         options.shard = {part.cast<std::size_t>(), of.cast<std::size_t>()};
     }
-    options.jobs =
-        std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
+    options.jobs = std::clamp(int(coreCount()), JobsRange.min, JobsRange.max);
     if (!jobs.is_none()) {
         const py::int_ count = wholeNumber("jobs", jobs);
         if (below(count, JobsRange.min) || py::int_(JobsRange.max) < count)

@@ -2,6 +2,7 @@
 
 #include "base/file_name.h"
 #include "base/printable_text.h"
+#include "base/split_among_cores.h"
 #include "base/system_reason.h"
 #include "base/user_error.h"
 #include "pattern/random/frame_seed.h"
@@ -581,7 +582,7 @@ CommandLine parseCommandLine(const std::vector<std::string> &arguments)
     plan.names = OptionNames;
     Reading reading;
     reading.context.pixelGeometry = Stimulus{}.geometry == Geometry::Pixel;
-    plan.jobs = std::clamp(int(std::thread::hardware_concurrency()), JobsRange.min, JobsRange.max);
+    plan.jobs = std::clamp(int(coreCount()), JobsRange.min, JobsRange.max);
     for (const bool first : {true, false}) {
         for (const Option &option : allOptions()) {
             if (option.first != first)
