@@ -134,26 +134,54 @@ void addSignedDots(std::span<const BandDot> ends, const SoftDot &dot,
             continue;
         const int columns = x1 - x0 + 1, rows = y1 - y0 + 1;
         const double dx0 = x0 + 0.5 - x, dy0 = y0 + 0.5 - y;
-        gaussianRun(dx0, columns, centre, gx);
-        gaussianRun(dy0, rows, centre, gy);
         if (gabor) {
             const Carrier &carrier =
                 carriers[std::size_t(end.dipole) * std::size_t(dots) + end.dot];
             // The phase at the corner pixel along x; along y the turn from it, from 0.
-            double c = 1, sn = 0;
-            plainSinCos(carrier.waveX * dx0 + carrier.waveY * dy0 + carrier.phase, sn, c);
-            turnRun(c, sn, carrier.cosX, carrier.sinX, columns, ux, vx);
-            turnRun(1, 0, carrier.cosY, carrier.sinY, rows, uy, vy);
-            for (int i = 0; i < columns; ++i) {
-                p[i] = float(gx[i] * ux[i]);
-                q[i] = float(gx[i] * vx[i]);
-            }
-            for (int j = 0; j < rows; ++j) {
-                const double g = gy[j];
-                uy[j] = g * uy[j];
-                vy[j] = g * vy[j];
+            double cx = 1, sx = 0, cy = 1, sy = 0;
+            plainSinCos(carrier.waveX * dx0 + carrier.waveY * dy0 + carrier.phase, sx, cx);
+            const double h = centre.h;
+            double gxv = plainExp(-dx0 * dx0 * h), gxr = plainExp(-(2 * dx0 + 1) * h);
+            double gyv = plainExp(-dy0 * dy0 * h), gyr = plainExp(-(2 * dy0 + 1) * h);
+            if (gxr < 0x1p900 && gyr < 0x1p900) {
+                // Both axes' runs in one loop: four chains the processor works on side by side,
+                // each step as gaussianRun and turnRun take it.
+                const int count = std::max(columns, rows);
+                for (int k = 0; k < count; ++k) {
+                    p[k] = float(gxv * cx);
+                    q[k] = float(gxv * sx);
+                    uy[k] = gyv * cy;
+                    vy[k] = gyv * sy;
+                    gxv *= gxr;
+                    gxr *= centre.step;
+                    gyv *= gyr;
+                    gyr *= centre.step;
+                    const double nx = cx * carrier.cosX - sx * carrier.sinX;
+                    sx = sx * carrier.cosX + cx * carrier.sinX;
+                    cx = nx;
+                    const double ny = cy * carrier.cosY - sy * carrier.sinY;
+                    sy = sy * carrier.cosY + cy * carrier.sinY;
+                    cy = ny;
+                }
+            } else { // a narrow dot: each Gaussian value of its own
+                gaussianRun(dx0, columns, centre, gx);
+                gaussianRun(dy0, rows, centre, gy);
+                double c = 1, sn = 0;
+                plainSinCos(carrier.waveX * dx0 + carrier.waveY * dy0 + carrier.phase, sn, c);
+                turnRun(c, sn, carrier.cosX, carrier.sinX, columns, ux, vx);
+                turnRun(1, 0, carrier.cosY, carrier.sinY, rows, uy, vy);
+                for (int i = 0; i < columns; ++i) {
+                    p[i] = float(gx[i] * ux[i]);
+                    q[i] = float(gx[i] * vx[i]);
+                }
+                for (int j = 0; j < rows; ++j) {
+                    uy[j] = gy[j] * uy[j];
+                    vy[j] = gy[j] * vy[j];
+                }
             }
         } else {
+            gaussianRun(dx0, columns, centre, gx);
+            gaussianRun(dy0, rows, centre, gy);
             gaussianRun(dx0, columns, surround, ux);
             gaussianRun(dy0, rows, surround, vy);
             for (int i = 0; i < columns; ++i) {
