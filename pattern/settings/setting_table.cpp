@@ -30,8 +30,12 @@ std::string numberText(double value)
 
 std::string valueText(const Setting &setting, SettingValue value)
 {
+    // Not given: the word that stands in for it ("random"), or none.
     if (!value)
-        return "none";
+        return setting.whenNotGiven &&
+                       std::string_view(setting.whenNotGiven).find(' ') == std::string_view::npos
+                   ? setting.whenNotGiven
+                   : "none";
     if (setting.kind == SettingKind::Choice)
         return *value >= 0 && std::size_t(*value) < setting.choices.size()
                    ? setting.choices[std::size_t(*value)]
