@@ -2,6 +2,7 @@
 
 #include "base/system_reason.h"
 
+#include "picture/buffered_sink.h"
 #include "picture/file_error.h"
 
 #include <algorithm>
@@ -58,54 +59,21 @@ mode_t newFileMode()
     return mode_t(0644);
 }
 
-// Bytes gathered into large writes; a short write throws with the system's reason.
-class FileSink
-{
-public:
-    FileSink(int handle, const std::string &fileName) : m_handle(handle), m_fileName(fileName)
-    {
-        m_buffer.reserve(Capacity);
-    }
-
-    void put(const char *data, std::size_t size)
-    {
-        if (m_buffer.size() + size > Capacity)
-            flush();
-        if (size >= Capacity)
-            return writeAll(data, size);
-        m_buffer.insert(m_buffer.end(), data, data + size);
-    }
-    void flush()
-    {
-        writeAll(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
-    }
-
-private:
-    static constexpr std::size_t Capacity = std::size_t{1} << 20;
-
-    void writeAll(const char *data, std::size_t size)
-    {
-        while (size > 0) {
-            const ssize_t written = ::write(m_handle, data, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                throw cannotWrite(m_fileName, written < 0 ? errno : ENOSPC);
-            data += written;
-            size -= std::size_t(written);
-        }
-    }
-
-    int m_handle;
-    const std::string &m_fileName;
-    std::vector<char> m_buffer;
-};
-
 void writeThrough(int handle, const std::string &fileName,
                   const std::function<void(const ByteSink &)> &write)
 {
-    FileSink sink(handle, fileName);
+    // A short write throws with the system's reason.
+    BufferedSink sink([&](const char *data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(handle, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw cannotWrite(fileName, written < 0 ? errno : ENOSPC);
+            data += written;
+            size -= std::size_t(written);
+        }
+    });
     write([&sink](const char *data, std::size_t size) { sink.put(data, size); });
     sink.flush();
 }

@@ -3,6 +3,7 @@
 #include "picture/safe_file.h"
 
 #include "base/system_reason.h"
+#include "picture/buffered_sink.h"
 #include "picture/file_error.h"
 
 #include <cerrno>
@@ -59,49 +60,6 @@ FileError cannotWrite(const std::string &fileName, int code)
 {
     return FileError(FileError::Kind::Write, fileName, systemReason(code), code);
 }
-
-// Bytes gathered into large writes; a short write throws with the system's reason.
-class FileSink
-{
-public:
-    FileSink(HANDLE handle, const std::string &fileName) : m_handle(handle), m_fileName(fileName)
-    {
-        m_buffer.reserve(Capacity);
-    }
-
-    void put(const char *data, std::size_t size)
-    {
-        if (m_buffer.size() + size > Capacity)
-            flush();
-        if (size >= Capacity)
-            return writeAll(data, size);
-        m_buffer.insert(m_buffer.end(), data, data + size);
-    }
-    void flush()
-    {
-        writeAll(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
-    }
-
-private:
-    static constexpr std::size_t Capacity = std::size_t{1} << 20;
-
-    void writeAll(const char *data, std::size_t size)
-    {
-        while (size > 0) {
-            const DWORD part = DWORD(size < (std::size_t{1} << 30) ? size : std::size_t{1} << 30);
-            DWORD written = 0;
-            if (!WriteFile(m_handle, data, part, &written, nullptr) || written == 0)
-                throw cannotWrite(m_fileName, written == 0 ? ENOSPC : lastError());
-            data += written;
-            size -= written;
-        }
-    }
-
-    HANDLE m_handle;
-    const std::string &m_fileName;
-    std::vector<char> m_buffer;
-};
 
 std::string folderOf(const std::string &fileName)
 {
@@ -189,7 +147,18 @@ void writeFileSafely(const std::string &fileName,
     }
     bool open = true;
     try {
-        FileSink sink(handle, fileName);
+        // A short write throws with the system's reason.
+        BufferedSink sink([&](const char *data, std::size_t size) {
+            while (size > 0) {
+                const DWORD part =
+                    DWORD(size < (std::size_t{1} << 30) ? size : std::size_t{1} << 30);
+                DWORD written = 0;
+                if (!WriteFile(handle, data, part, &written, nullptr) || written == 0)
+                    throw cannotWrite(fileName, written == 0 ? ENOSPC : lastError());
+                data += written;
+                size -= written;
+            }
+        });
         write([&sink](const char *data, std::size_t size) { sink.put(data, size); });
         sink.flush();
         if (exists && !FlushFileBuffers(handle))

@@ -1,27 +1,13 @@
 // Prints the table of glibc's turns that are not the nearest extended numbers, for phi from
 // -MostLabPhi to MostLabPhi: pattern/geometry/lab_turn_exceptions.inc. Runs on the lab's build.
 #include "pattern/geometry/lab_turns.h"
+#include "pattern/tests/x87_bits.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <numbers>
 
 using namespace glass;
-
-namespace {
-
-SoftExtended softOf(long double value)
-{
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&significand, &value, 8);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char *>(&value) + 8, 2);
-    return SoftExtended::fromFields((signAndExponent & 0x8000) != 0,
-                                    std::int32_t(signAndExponent & 0x7fff) - 16383, significand);
-}
-
-} // namespace
 
 int main()
 {

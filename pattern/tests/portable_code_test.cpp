@@ -4,6 +4,7 @@
 #include "base/soft_extended.h"
 #include "pattern/geometry/lab_turns.h"
 #include "pattern/records/drawing_metadata.h"
+#include "pattern/tests/x87_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -78,15 +79,6 @@ TEST(PortableDecimals, ReadAndWriteAsTheStandardLibrary)
 // The software extended format gives the x87's bits for every operation pixel geometry's sums
 // use, over values of the kinds they take (whole pixels, halves, doubles, products and
 // quotients of them, near-halves and near-ties), and for the numbers they are built from.
-SoftExtended softOf(long double value)
-{
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-    std::memcpy(&significand, &value, 8);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char *>(&value) + 8, 2);
-    return SoftExtended::fromFields((signAndExponent & 0x8000) != 0,
-                                    std::int32_t(signAndExponent & 0x7fff) - 16383, significand);
-}
 
 void expectSame(SoftExtended soft, long double hard, const char *what, long double a, long double b)
 {
