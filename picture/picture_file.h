@@ -8,6 +8,7 @@
 
 namespace glass {
 
+class ColourPicture;
 class Raster;
 
 // Whether a name asks for PNG: it ends in ".png", in any case.
@@ -23,5 +24,9 @@ void savePicture(const Raster &raster, const std::string &fileName,
 // Saves 16-bit grey levels as a 16-bit greyscale PNG carrying `metadata`, as safely.
 void saveDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
                  const std::string &fileName, const std::string &metadata);
+
+// Saves a colour picture as an RGB PNG of `depth` bits a level carrying `metadata`, as safely.
+void saveColourPng(const ColourPicture &picture, int depth, const std::string &fileName,
+                   const std::string &metadata);
 
 } // namespace glass

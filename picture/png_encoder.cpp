@@ -2,6 +2,7 @@
 
 #include "picture/checksums.h"
 
+#include "picture/colour_picture.h"
 #include "picture/raster.h"
 #include "picture/run_deflate.h"
 
@@ -38,11 +39,12 @@ void writeChunk(const ByteSink &sink, const char (&type)[5], const std::uint8_t 
     sink(reinterpret_cast<const char *>(tail), 4);
 }
 
-// An unfiltered grey PNG of `depth` bits; rows(y, out) puts row y's bytes as PNG holds them.
-// Rows are packed as they come and leave in IDAT chunks, so no second copy of a picture is made.
+// An unfiltered PNG of `depth` bits a level, grey or RGB (`channels` 1 or 3); rows(y, out) puts
+// row y's bytes as PNG holds them. Rows are packed as they come and leave in IDAT chunks, so no
+// second copy of a picture is made.
 template <class Rows>
-void encodeGreyPng(int width, int height, int depth, Rows rows, const std::string &metadata,
-                   const ByteSink &sink)
+void encodeRowsPng(int width, int height, int depth, int channels, Rows rows,
+                   const std::string &metadata, const ByteSink &sink)
 {
     static const char signature[] = "\x89PNG\r\n\x1a\n";
     sink(signature, 8);
@@ -50,7 +52,7 @@ void encodeGreyPng(int width, int height, int depth, Rows rows, const std::strin
     putBigEndian32(header, std::uint32_t(width));
     putBigEndian32(header + 4, std::uint32_t(height));
     header[8] = std::uint8_t(depth);
-    header[9] = 0;                            // grey
+    header[9] = channels == 3 ? 2 : 0;        // RGB or grey
     header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, no interlace
     writeChunk(sink, "IHDR", header, sizeof header);
     if (!metadata.empty()) {
@@ -63,7 +65,8 @@ void encodeGreyPng(int width, int height, int depth, Rows rows, const std::strin
         writeChunk(sink, "iTXt", text.data(), text.size());
     }
     // No filter: the dots' edges defeat prediction, and the rows' runs are what packs them.
-    std::vector<std::uint8_t> line(1 + std::size_t(width) * std::size_t(depth / 8));
+    std::vector<std::uint8_t> line(1 + std::size_t(width) * std::size_t(channels) *
+                                       std::size_t(depth / 8));
     RunDeflate deflate(
         [&](const std::uint8_t *data, std::size_t size) { writeChunk(sink, "IDAT", data, size); },
         line.size() * std::size_t(height));
@@ -80,8 +83,8 @@ void encodeGreyPng(int width, int height, int depth, Rows rows, const std::strin
 
 void encodePng(const Raster &raster, const std::string &metadata, const ByteSink &sink)
 {
-    encodeGreyPng(
-        raster.width(), raster.height(), 8,
+    encodeRowsPng(
+        raster.width(), raster.height(), 8, 1,
         [&](int y, std::uint8_t *out) {
             std::memcpy(out, raster.row(y), std::size_t(raster.width()));
         },
@@ -91,13 +94,40 @@ void encodePng(const Raster &raster, const std::string &metadata, const ByteSink
 void encodeDeepPng(const std::vector<std::uint16_t> &levels, int width, int height,
                    const std::string &metadata, const ByteSink &sink)
 {
-    encodeGreyPng(
-        width, height, 16,
+    encodeRowsPng(
+        width, height, 16, 1,
         [&](int y, std::uint8_t *out) {
             const std::uint16_t *level = levels.data() + std::size_t(y) * std::size_t(width);
             for (std::size_t x = 0; x < std::size_t(width); ++x) {
                 out[2 * x] = std::uint8_t(level[x] >> 8); // PNG holds the high byte first
                 out[2 * x + 1] = std::uint8_t(level[x] & 0xff);
+            }
+        },
+        metadata, sink);
+}
+
+} // namespace glass
+
+namespace glass {
+
+void encodeColourPng(const ColourPicture &picture, int depth, const std::string &metadata,
+                     const ByteSink &sink)
+{
+    const auto levels = std::size_t(3) * std::size_t(picture.width());
+    if (depth == 8) {
+        encodeRowsPng(
+            picture.width(), picture.height(), 8, 3,
+            [&](int y, std::uint8_t *out) { picture.roundRow(y, out); }, metadata, sink);
+        return;
+    }
+    const std::vector<std::uint16_t> deep = picture.deepLevels();
+    encodeRowsPng(
+        picture.width(), picture.height(), 16, 3,
+        [&](int y, std::uint8_t *out) {
+            const std::uint16_t *level = deep.data() + std::size_t(y) * levels;
+            for (std::size_t n = 0; n < levels; ++n) {
+                out[2 * n] = std::uint8_t(level[n] >> 8);
+                out[2 * n + 1] = std::uint8_t(level[n] & 0xff);
             }
         },
         metadata, sink);

@@ -4,6 +4,7 @@
 #include "pattern/drawing/drawing_files.h"
 #include "pattern/records/pair_record.h"
 #include "pattern/settings/setting_table.h"
+#include "picture/colour_picture.h"
 #include "picture/grey_field.h"
 #include "picture/raster.h"
 #include "python/drawing_call.h"
@@ -64,6 +65,35 @@ py::array_t<float> floats(const Drawing &drawing)
     return levels;
 }
 
+// A colour drawing as height x width x 3 (red, green, blue) of the dtype asked for.
+py::array colourArray(const ColourPicture &colour, const std::string &dtype)
+{
+    const std::vector<py::ssize_t> shape{colour.height(), colour.width(), 3};
+    const std::size_t levels = 3 * std::size_t(colour.width());
+    if (dtype == "float32") {
+        py::array_t<float> out(shape);
+        float *to = out.mutable_data();
+        const py::gil_scoped_release release;
+        for (int y = 0; y < colour.height(); ++y)
+            std::memcpy(to + std::size_t(y) * levels, colour.row(y), levels * sizeof(float));
+        return out;
+    }
+    if (dtype == "uint16") {
+        py::array_t<std::uint16_t> out(shape);
+        std::uint16_t *to = out.mutable_data();
+        const py::gil_scoped_release release;
+        const std::vector<std::uint16_t> deep = colour.deepLevels();
+        std::copy(deep.begin(), deep.end(), to);
+        return out;
+    }
+    py::array_t<std::uint8_t> out(shape);
+    std::uint8_t *to = out.mutable_data();
+    const py::gil_scoped_release release;
+    for (int y = 0; y < colour.height(); ++y)
+        colour.roundRow(y, to + std::size_t(y) * levels);
+    return out;
+}
+
 // The depth keyword as given (8 unless given 16), before it is checked.
 std::int32_t call_depth(std::span<const py::object> keywords)
 {
@@ -103,6 +133,8 @@ py::array renderArray(const char *function, std::span<const py::object> keywords
                               " levels: give dtype=\"" + (depth == 16 ? "uint16" : "uint8") +
                               "\" or leave it out");
     drawAndWarn(*call, PairStorage::Optional);
+    if (const ColourPicture *colour = call->drawing.colour())
+        return colourArray(*colour, dtype);
     if (dtype == "float32")
         return floats(call->drawing);
     if (dtype == "uint16") { // round(v * 257), the 16-bit PNG's levels

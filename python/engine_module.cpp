@@ -108,7 +108,7 @@ void defineDrawing(py::module_ &module, const char *name, Body body, const std::
 py::list settingRows()
 {
     py::list rows;
-    constexpr const char *Kinds[] = {"whole", "real", "choice", "switch"};
+    constexpr const char *Kinds[] = {"whole", "real", "choice", "switch", "numbers"};
     for (const Setting &setting : SettingTable) {
         py::dict row;
         row["name"] = setting.name;

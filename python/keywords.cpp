@@ -77,6 +77,35 @@ bool below(const py::int_ &value, long long bound)
     return value < py::int_(bound);
 }
 
+// Several numbers: a text as the renderer takes it ("lms:0.1,-0.1,0"), or for a row without
+// words any sequence of numbers, a NumPy array of any shape read row by row.
+Input numbersInput(const Setting &setting, py::handle value)
+{
+    const std::string name = setting.name;
+    if (py::isinstance<py::str>(value))
+        return value.cast<std::string>();
+    const std::string wanted = setting.choices.empty()
+                                   ? std::to_string(setting.count) + " numbers"
+                                   : "a text such as \"" + std::string(setting.choices[0]) +
+                                         ":0.1,-0.1,0\"";
+    if (!setting.choices.empty() || isBool(value) ||
+        !(py::isinstance<py::sequence>(value) || isNumpy(value, "ndarray")))
+        throw py::type_error(name + " takes " + wanted + ", not " + typeName(value));
+    std::vector<double> numbers;
+    const py::object flat = isNumpy(value, "ndarray")
+                                ? py::reinterpret_borrow<py::object>(value).attr("ravel")()
+                                : py::reinterpret_borrow<py::object>(value);
+    for (const py::handle item : flat) {
+        if (isBool(item) || isNumpy(item, "ndarray") ||
+            !(py::isinstance<py::float_>(item) || PyIndex_Check(item.ptr()) ||
+              isNumpy(item, "floating")))
+            throw py::type_error(name + " takes " + wanted + ", not a " + typeName(item) +
+                                 " among them");
+        numbers.push_back(item.cast<double>());
+    }
+    return numbers;
+}
+
 // A keyword's value as the engine's reader takes it: Python's types are checked here, its values
 // there. None leaves an optional setting to what stands in for it.
 Input inputOf(const Setting &setting, py::handle value)
@@ -94,6 +123,8 @@ Input inputOf(const Setting &setting, py::handle value)
             throw py::type_error(name + " takes a name: " + choiceList(setting.choices) + ", not " +
                                  typeName(value));
         return value.cast<std::string>();
+    case SettingKind::Numbers:
+        return numbersInput(setting, value);
     case SettingKind::Whole:
     case SettingKind::Real:
         break;

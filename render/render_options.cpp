@@ -82,6 +82,16 @@ std::vector<GivenValue> valuesOf(const Setting &setting, const std::string &text
 {
     const std::string option = OptionNames.name(setting.name);
     std::vector<GivenValue> values;
+    // Lists of numbers hold commas of their own: such lists are parted by semicolons.
+    if (setting.kind == SettingKind::Numbers) {
+        for (std::size_t at = 0; at <= text.size();) {
+            const std::size_t end = std::min(text.find(';', at), text.size());
+            const std::string item = text.substr(at, end - at);
+            values.push_back(naming(option, [&] { return parse(setting, item, context); }));
+            at = end + 1;
+        }
+        return values;
+    }
     for (const std::string &item : naming(option, [&] { return splitList(text); })) {
         // A name, or the word that stands in for an optional number ("random").
         if (setting.kind == SettingKind::Choice ||
@@ -135,7 +145,9 @@ Option settingOption(const Setting &setting)
                     line.plan.values[RunPlan::indexOf(setting)] = {{1.0, "yes", false}};
                 }};
     help += rangeAndDefault(setting);
-    const char *valueName = setting.kind == SettingKind::Choice ? "KINDS" : "LIST";
+    const char *valueName = setting.kind == SettingKind::Choice    ? "KINDS"
+                            : setting.kind == SettingKind::Numbers ? "NUMBERS"
+                                                                   : "LIST";
     const bool geometry = setting.name == std::string_view("geometry");
     return {name, valueName, help,
             [&setting, geometry](CommandLine &line, Reading &reading, const std::string &text) {

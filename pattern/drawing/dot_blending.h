@@ -26,6 +26,16 @@ public:
         for (int v = 0; v < 256; ++v)
             m_of[std::size_t(v)] = m_linear ? float(v) : float(255 * exact::pow(v / 255.0, gamma));
     }
+    // A colour drawing's signs: a dark dot's level 0 is -1, a light dot's 255 is +1, and the
+    // background's is 0, kept linear.
+    static Luminance signs()
+    {
+        Luminance signs(1);
+        signs.m_of.fill(0);
+        signs.m_of[0] = -1;
+        signs.m_of[255] = 1;
+        return signs;
+    }
     bool isLinear() const { return m_linear; }
     float of(int level) const { return m_of[std::size_t(level)]; }
     float grey(float luminance) const

@@ -198,8 +198,15 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
 {
     // Each layer is planned, laid and sorted into bands in turn; a drawing without layers is its
     // own one layer, laid straight into the store.
-    const std::vector<Settings> layers = layerSettingsOf(settings);
+    std::vector<Settings> layers = layerSettingsOf(settings);
     const bool layered = settings.stimulus.layers != nullptr;
+    // A colour drawing draws signs, each dark dot at 0 and each light one at 255.
+    const bool coloured = settings.stimulus.colour.has_value();
+    if (coloured)
+        for (Settings &layer : layers) {
+            layer.stimulus.dark = 0;
+            layer.stimulus.light = 255;
+        }
     const std::vector<SubpixelPlan> plans = plansOf(layers, layered);
     const Stimulus &stimulus = settings.stimulus; // the canvas's
     const std::int32_t width = settings.width, height = settings.height;
@@ -266,9 +273,10 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
     // Signed contrast leaves 0..255 as added dots do.
     const bool signedDots = std::any_of(
         plans.begin(), plans.end(), [](const SubpixelPlan &plan) { return plan.dot.isSigned(); });
-    const bool clip = stimulus.blend == Blend::Add || signedDots;
-    const Luminance luminance(stimulus.gamma);
-    const float background = luminance.of(stimulus.background);
+    // Colours are clipped channel by channel, when they are painted.
+    const bool clip = (stimulus.blend == Blend::Add || signedDots) && !coloured;
+    const Luminance luminance = coloured ? Luminance::signs() : Luminance(stimulus.gamma);
+    const float background = coloured ? 0.0F : luminance.of(stimulus.background);
     // The soft edge is the canvas's, about the drawing's own aperture and centre.
     const Position centre{stimulus.centreX.value_or(width / 2.0),
                           stimulus.centreY.value_or(height / 2.0)};
@@ -300,7 +308,7 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
             // Paint over paint stays between its levels; only added dots leave 0..255.
             clipped[std::size_t(band)] = finishBand(field, top, bottom, envelope, clip, luminance,
                                                     background, float(stimulus.background));
-            if (picture)
+            if (picture && !coloured)
                 field.roundInto(*picture, top, bottom);
         }
     });

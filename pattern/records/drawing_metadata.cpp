@@ -13,8 +13,10 @@
 #include "pattern/records/pair_record.h"
 #include "pattern/settings/context_table.h"
 #include "pattern/settings/layers.h"
+#include "pattern/settings/monitor_colours.h"
 #include "pattern/settings/setting_table.h"
 #include "pattern/store/pattern_store.h"
+#include "picture/colour_picture.h"
 #include "picture/raster.h"
 
 #include <nlohmann/json.hpp>
@@ -77,6 +79,15 @@ std::string deepPixelSha256(const std::vector<std::uint16_t> &levels, int width,
     });
 }
 
+std::string colourPixelSha256(const ColourPicture &picture)
+{
+    std::vector<std::uint8_t> row(3 * std::size_t(picture.width()));
+    return sha256OfRows(picture.height(), [&](int y) {
+        picture.roundRow(y, row.data());
+        return std::pair{row.data(), row.size()};
+    });
+}
+
 static Json counts(const PatternStore &store)
 {
     const DrawingCounts counted = drawingCounts(store);
@@ -87,7 +98,7 @@ static Json counts(const PatternStore &store)
     const Stimulus &stimulus = store.LastDrawing.settings.stimulus;
     if (store.LastDrawing.dipoles)
         json["dots_shown"] = counted.dotsShown;
-    if (stimulus.blend == Blend::Add)
+    if (stimulus.blend == Blend::Add || stimulus.colour)
         json["clipped_pixels"] = store.ClippedPixels;
     return json;
 }
@@ -101,6 +112,13 @@ static Json jsonOf(const Setting &setting, double value)
         return value;
     if (setting.kind == SettingKind::Switch)
         return value != 0;
+    if (setting.kind == SettingKind::Numbers) { // [n, ...], or {"word": [n, ...]}
+        const NumberList &list = numberListOf(value);
+        Json numbers = list.values;
+        if (list.word < 0)
+            return numbers;
+        return Json{{setting.choices[std::size_t(list.word)], std::move(numbers)}};
+    }
     if (value >= 0 && std::size_t(value) < setting.choices.size())
         return setting.choices[std::size_t(value)];
     return "none";
@@ -257,6 +275,28 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
     if (stimulus.depth == 16) {
         metadata["picture"]["depth"] = 16;
         metadata["picture"]["sha256_of"] = "the rows, two bytes a pixel, most significant first";
+    }
+    if (stimulus.colour && drawn.dipoles) {
+        const MonitorColours monitor = monitorColoursOf(stimulus);
+        metadata["picture"]["channels"] = "rgb";
+        metadata["picture"]["sha256_of"] =
+            stimulus.depth == 16 ? "the rows, red, green and blue of each pixel, two bytes each, "
+                                   "most significant first"
+                                 : "the rows, red, green and blue of each pixel, a byte each";
+        const auto lms = [&](const Triple &rgb) -> Json {
+            if (!stimulus.rgbToLms)
+                return nullptr;
+            return times(*stimulus.rgbToLms, rgb);
+        };
+        metadata["conventions"]["colour"] = {
+            {"rule", ColourRule},
+            {"gamma", monitor.gamma},
+            {"background_linear", monitor.background},
+            {"light_linear", monitor.light()},
+            {"dark_linear", monitor.dark()},
+            {"background_lms", lms(monitor.background)},
+            {"light_lms", lms(monitor.light())},
+            {"dark_lms", lms(monitor.dark())}};
     }
     if (display) {
         Json shown = Json::object();

@@ -11,6 +11,8 @@
 
 namespace glass {
 
+class ColourPicture;
+
 class Raster;
 struct PatternStore;
 
@@ -39,5 +41,7 @@ std::string textSha256(std::string_view text);
 std::string pixelSha256(const Raster &picture);
 // The same for 16-bit levels as a PNG holds them: two bytes a pixel, most significant first.
 std::string deepPixelSha256(const std::vector<std::uint16_t> &levels, int width, int height);
+// The SHA-256 of a colour picture's rows in bytes: red, green and blue of each pixel.
+std::string colourPixelSha256(const ColourPicture &picture);
 
 } // namespace glass

@@ -38,6 +38,8 @@ std::string valueText(const Setting &setting, double value, const std::optional<
         return setting.choices[std::size_t(value)];
     case SettingKind::Switch:
         return value != 0 ? "yes" : "no";
+    case SettingKind::Numbers:
+        return glass::valueText(setting, SettingValue(value));
     case SettingKind::Whole:
     case SettingKind::Real:
         break;
@@ -170,6 +172,17 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
             (stimulus.gamma != 1 ? ", drawn in luminance for a gamma of " + rounded(stimulus.gamma)
                                  : std::string()) +
             ")";
+    if (const std::optional<DotColour> &colour = stimulus.colour)
+        text += colour->space == ColourSpace::Lms
+                    ? ", in colour: a light dot of L, M and S cone contrasts " +
+                          rounded(colour->values[0]) + ", " + rounded(colour->values[1]) +
+                          " and " + rounded(colour->values[2]) +
+                          " against the grey background through the monitor's calibration, a "
+                          "dark dot of the opposite contrasts"
+                    : ", in colour: a light dot of red, green and blue levels " +
+                          rounded(colour->values[0]) + ", " + rounded(colour->values[1]) +
+                          " and " + rounded(colour->values[2]) +
+                          ", a dark dot of the opposite contrasts in linear levels";
     if (subpixel)
         text += std::string(", ") + (stimulus.blend == Blend::Add ||
                                              stimulus.dotShape == DotShape::Gabor ||

@@ -17,6 +17,11 @@ std::string what(const Setting &setting)
         return "a name: " + choiceList(setting.choices);
     case SettingKind::Switch:
         return "yes or no";
+    case SettingKind::Numbers:
+        return setting.choices.empty()
+                   ? std::to_string(setting.count) + " numbers"
+                   : choiceList(setting.choices) + " with a colon and " +
+                         std::to_string(setting.count) + " numbers";
     case SettingKind::Whole:
     case SettingKind::Real:
         break;
@@ -46,6 +51,52 @@ GivenValue number(const Setting &setting, double value, const std::string &text,
     return given;
 }
 
+// Numbers, each finite, as many as the row takes.
+GivenValue numbers(const Setting &setting, std::int32_t word, const std::vector<double> &values,
+                   const std::string &text)
+{
+    if (int(values.size()) != setting.count)
+        throw InputError(prefixed(setting, "takes " + what(setting) + ", not " +
+                                               std::to_string(values.size()) + " in " +
+                                               printable(text)));
+    for (const double value : values)
+        if (!std::isfinite(value))
+            throw InputError(prefixed(setting, "takes finite numbers, not " + numberText(value)));
+    const NumberList list{word, values};
+    return {numberListId(list), text, false};
+}
+
+// "word:n,n,n" or "n,n,n".
+GivenValue numbersGiven(const Setting &setting, const std::string &text)
+{
+    std::int32_t word = -1;
+    std::string_view rest = text;
+    if (!setting.choices.empty()) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view name = rest.substr(0, colon);
+        for (std::size_t n = 0; n < setting.choices.size() && colon != rest.npos; ++n)
+            if (name == setting.choices[n])
+                word = std::int32_t(n);
+        if (word < 0)
+            throw InputError(prefixed(setting, "takes " + what(setting) + " such as " +
+                                                   setting.choices[0] + ":0.1,-0.1,0, not " +
+                                                   printable(text)));
+        rest.remove_prefix(colon + 1);
+    }
+    std::vector<double> values;
+    for (std::size_t at = 0; at <= rest.size();) {
+        const std::size_t comma = std::min(rest.find(',', at), rest.size());
+        const std::string_view item = rest.substr(at, comma - at);
+        const std::optional<double> value = toDecimalNumber(item);
+        if (!value)
+            throw InputError(prefixed(setting, printable(item) + " in " + printable(text) +
+                                                   " is not a number"));
+        values.push_back(*value);
+        at = comma + 1;
+    }
+    return numbers(setting, word, values, text);
+}
+
 GivenValue text(const Setting &setting, const std::string &text, const InputContext &context)
 {
     if (setting.kind == SettingKind::Choice)
@@ -62,6 +113,8 @@ GivenValue text(const Setting &setting, const std::string &text, const InputCont
     // An optional setting not given, or given as what stands in for it ("random").
     if (setting.isOptional() && (text.empty() || text == setting.whenNotGiven))
         return {std::nullopt, text, false};
+    if (setting.kind == SettingKind::Numbers)
+        return numbersGiven(setting, text);
     if (const LengthUnit *unit = setting.isLength() ? lengthUnitOf(text) : nullptr) {
         const std::string digits =
             text.substr(0, text.size() - std::string_view(unit->suffix).size());
@@ -115,6 +168,15 @@ GivenValue parse(const Setting &setting, const Input &value, const InputContext 
         if (setting.kind != SettingKind::Switch)
             throw InputError(named(setting.name) + " takes " + what(setting) + ", not yes or no");
         return {*yes ? 1.0 : 0.0, *yes ? "yes" : "no", false};
+    }
+    if (const auto *list = std::get_if<std::vector<double>>(&value)) {
+        if (setting.kind != SettingKind::Numbers || !setting.choices.empty())
+            throw InputError(named(setting.name) + " takes " + what(setting) +
+                             ", not a list of numbers");
+        std::string listed;
+        for (std::size_t n = 0; n < list->size(); ++n)
+            listed += (n == 0 ? "" : ",") + numberText((*list)[n]);
+        return numbers(setting, -1, *list, listed);
     }
     const double given = std::get<double>(value);
     if (!setting.isNumber())

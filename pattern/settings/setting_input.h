@@ -12,9 +12,10 @@
 namespace glass {
 
 // A setting's value as a front end holds it: nothing (an optional setting left to what stands in
-// for it), text (a command line's item, a field's text, a string with its unit), a number, or a
-// switch's yes or no. Each front end maps its own types onto these and refuses the rest itself.
-using Input = std::variant<std::monostate, std::string, double, bool>;
+// for it), text (a command line's item, a field's text, a string with its unit), a number, a
+// switch's yes or no, or several numbers. Each front end maps its own types onto these and
+// refuses the rest itself.
+using Input = std::variant<std::monostate, std::string, double, bool, std::vector<double>>;
 
 // What reading a value needs beyond its row.
 struct InputContext {

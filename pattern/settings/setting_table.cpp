@@ -5,6 +5,7 @@
 #include "base/user_error.h"
 #include "pattern/settings/display.h"
 #include "pattern/settings/layers.h"
+#include "pattern/settings/monitor_colours.h"
 
 #include <algorithm>
 #include <charconv>
@@ -42,6 +43,16 @@ std::string valueText(const Setting &setting, SettingValue value)
                    : "none";
     if (setting.kind == SettingKind::Switch)
         return *value != 0 ? "yes" : "no";
+    if (setting.kind == SettingKind::Numbers) {
+        const NumberList &list = numberListOf(*value);
+        std::string text =
+            list.word >= 0 && std::size_t(list.word) < setting.choices.size()
+                ? std::string(setting.choices[std::size_t(list.word)]) + ":"
+                : std::string();
+        for (std::size_t n = 0; n < list.values.size(); ++n)
+            text += (n == 0 ? "" : ",") + numberText(list.values[n]);
+        return text;
+    }
     return numberText(*value);
 }
 
@@ -335,6 +346,23 @@ void checkSchedule(const Settings &settings)
         !settings.stimulus.schedule.uniquePatterns)
         throw UserError(named("pattern_order") + " shuffle shuffles each pass over " +
                         named("unique_patterns") + ": give how many there are");
+}
+
+void checkColour(const Settings &settings)
+{
+    const Stimulus &stimulus = settings.stimulus;
+    if (!stimulus.colour) {
+        if (stimulus.rgbToLms || stimulus.rgbGamma)
+            throw UserError(named("rgb_to_lms") + " and " + named("rgb_gamma") +
+                            " calibrate a colour: give " + named("colour"));
+        return;
+    }
+    const Stimulus plain;
+    if (stimulus.light != plain.light || stimulus.dark != plain.dark)
+        throw UserError(named("light") + " and " + named("dark") + " are grey levels: " +
+                        named("colour") + " gives the dots' levels");
+    // Refused here, before drawing, with the colour and the channel named.
+    monitorColoursOf(stimulus);
 }
 
 void checkPolarity(const Settings &settings)

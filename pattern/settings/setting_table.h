@@ -1,7 +1,9 @@
 #pragma once
 
+#include "pattern/settings/number_lists.h"
 #include "pattern/settings/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -14,8 +16,9 @@
 namespace glass {
 
 // A whole number, a real number (whole in pixel geometry, which draws on the pixel grid; any
-// decimal in subpixel geometry), one of named choices, or a switch.
-enum class SettingKind { Whole, Real, Choice, Switch };
+// decimal in subpixel geometry), one of named choices, a switch, or a fixed count of numbers
+// after one of the row's words where it names any ("lms:0.1,-0.1,0").
+enum class SettingKind { Whole, Real, Choice, Switch, Numbers };
 
 // Whether the drawing's metadata records a setting: always, when pairs were drawn, (settings
 // added after the record's form was fixed) only when it is given or not its default, or in every
@@ -23,7 +26,8 @@ enum class SettingKind { Whole, Real, Choice, Switch };
 enum class Recorded { Always, WithPairs, WhenGiven, InSubpixel };
 
 // Every value passes through the table as a double: a number (whole numbers of 32 bits exactly),
-// a choice's index or a switch's 0 or 1; nothing for an optional setting that is not given.
+// a choice's index, a switch's 0 or 1, or a list of numbers by its index (numberListId); nothing
+// for an optional setting that is not given.
 using SettingValue = std::optional<double>;
 
 struct SettingAccess {
@@ -41,7 +45,8 @@ struct Setting {
     const char *unit = ""; // as the metadata records it
     std::int64_t min = std::numeric_limits<std::int32_t>::min();
     std::int64_t max = std::numeric_limits<std::int32_t>::max();
-    std::span<const char *const> choices = {};
+    std::span<const char *const> choices = {}; // a choice's names; the words before numbers
+    int count = 0;                              // how many numbers a list holds
     bool nonZero = false;               // 0 is refused (block sizes divide the canvas)
     const char *whenNotGiven = nullptr; // optional settings: what stands in for them
     // The value that stands in when it is not given, where the drawing's other settings fix it.
@@ -113,6 +118,47 @@ template <auto Member> constexpr SettingAccess stimulusMember()
             [](Settings &s, SettingValue v) { s.stimulus.*Member = fromValue<T>(v); }};
 }
 
+// A fixed count of numbers.
+template <auto Member> constexpr SettingAccess numbersMember()
+{
+    return {[](const Settings &s) -> SettingValue {
+                const auto &numbers = s.stimulus.*Member;
+                if (!numbers)
+                    return std::nullopt;
+                return numberListId({-1, {numbers->begin(), numbers->end()}});
+            },
+            [](Settings &s, SettingValue v) {
+                auto &numbers = s.stimulus.*Member;
+                numbers.reset();
+                if (!v)
+                    return;
+                const NumberList &list = numberListOf(*v);
+                numbers.emplace();
+                std::copy_n(list.values.begin(), std::min(numbers->size(), list.values.size()),
+                            numbers->begin());
+            }};
+}
+
+inline constexpr SettingAccess colourMember{
+    [](const Settings &s) -> SettingValue {
+        const std::optional<DotColour> &colour = s.stimulus.colour;
+        if (!colour)
+            return std::nullopt;
+        return numberListId(
+            {std::int32_t(colour->space), {colour->values.begin(), colour->values.end()}});
+    },
+    [](Settings &s, SettingValue v) {
+        std::optional<DotColour> &colour = s.stimulus.colour;
+        colour.reset();
+        if (!v)
+            return;
+        const NumberList &list = numberListOf(*v);
+        colour.emplace();
+        colour->space = ColourSpace(std::max(list.word, 0));
+        std::copy_n(list.values.begin(), std::min<std::size_t>(3, list.values.size()),
+                    colour->values.begin());
+    }};
+
 template <auto Member> constexpr SettingAccess scheduleMember()
 {
     using T = std::remove_cvref_t<decltype(FrameSchedule{}.*Member)>;
@@ -132,6 +178,7 @@ void checkFlowMatrix(const Settings &settings);
 void checkModulation(const Settings &settings);
 void checkCarrier(const Settings &settings);
 void checkSchedule(const Settings &settings);
+void checkColour(const Settings &settings);
 
 inline SettingValue placementStandIn(const Settings &settings)
 {
@@ -474,6 +521,56 @@ inline constexpr std::array SettingTable{
             .recordedAt = 31,
             .addedToHash = true,
             .check = detail::checkGamma,
+            .canvas = true},
+    Setting{.name = "colour",
+            .kind = SettingKind::Numbers,
+            .help = "the dots' colour (subpixel geometry), the picture then RGB: lms:dL,dM,dS a "
+                    "light dot's cone contrasts against the background through `rgb_to_lms`, or "
+                    "rgb:R,G,B its levels, 0 to 255; a dark dot takes the opposite contrast, so "
+                    "opposite polarity pairs complementary colours. The background stays grey at "
+                    "`background` in every channel, and a colour outside the monitor's gamut is "
+                    "refused",
+            .access = detail::colourMember,
+            .unit = "cone contrast or level",
+            .choices = ColourSpaceNames,
+            .count = 3,
+            .whenNotGiven = "grey",
+            .needsSubpixel = true,
+            .label = "colour",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 59,
+            .addedToHash = true,
+            .check = detail::checkColour,
+            .canvas = true},
+    Setting{.name = "rgb_to_lms",
+            .kind = SettingKind::Numbers,
+            .help = "the monitor's matrix from linear red, green and blue (0 to 1) to L, M and S "
+                    "cone excitations: nine numbers, row by row (`colour` lms)",
+            .access = detail::numbersMember<&Stimulus::rgbToLms>(),
+            .unit = "cone excitation per linear level",
+            .count = 9,
+            .whenNotGiven = "none",
+            .needsSubpixel = true,
+            .label = "RGB to LMS",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 60,
+            .addedToHash = true,
+            .check = detail::checkColour,
+            .canvas = true},
+    Setting{.name = "rgb_gamma",
+            .kind = SettingKind::Numbers,
+            .help = "each channel's gamma, red, green and blue, for a `colour`: three numbers "
+                    "above 0",
+            .access = detail::numbersMember<&Stimulus::rgbGamma>(),
+            .unit = "exponent",
+            .count = 3,
+            .whenNotGiven = "the gamma for all three",
+            .needsSubpixel = true,
+            .label = "RGB gamma",
+            .recorded = Recorded::WhenGiven,
+            .recordedAt = 61,
+            .addedToHash = true,
+            .check = detail::checkColour,
             .canvas = true},
     Setting{.name = "degrees",
             .kind = SettingKind::Choice,

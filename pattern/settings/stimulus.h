@@ -3,6 +3,7 @@
 #include "picture/dot_stamp.h"
 #include "picture/raster.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +36,16 @@ inline constexpr const char *DegreesNames[] = {"constant", "flat-positions", "fl
 inline constexpr const char *JitterShapeNames[] = {"gaussian", "uniform"};
 inline constexpr const char *ControlNames[] = {"none", "orientation"};
 inline constexpr const char *ModulationNames[] = {"none", "sine", "square"};
+
+// A dot's colour: a light dot's cone contrasts against the background (dL/L, dM/M, dS/S), or its
+// red, green and blue levels; a dark dot takes the opposite contrast.
+enum class ColourSpace { Lms, Rgb };
+inline constexpr const char *ColourSpaceNames[] = {"lms", "rgb"};
+struct DotColour {
+    ColourSpace space = ColourSpace::Lms;
+    std::array<double, 3> values{};
+    friend bool operator==(const DotColour &, const DotColour &) = default;
+};
 
 enum class PatternOrder { Cycle, Shuffle };
 inline constexpr const char *PatternOrderNames[] = {"cycle", "shuffle"};
@@ -88,6 +99,11 @@ struct Stimulus {
     Edge edge = Edge::Dots;
     double minSeparation = 0; // pixels between dots of different dipoles, centre to centre
     double gamma = 1;         // of a display without a linearising table; 1: a linear one
+    // Colour: the dots' colour, the monitor's matrix from linear red, green and blue (0..1) to
+    // cone excitations, row by row, and each channel's gamma (none: `gamma` for all three).
+    std::optional<DotColour> colour;
+    std::optional<std::array<double, 9>> rgbToLms;
+    std::optional<std::array<double, 3>> rgbGamma;
     // How positions in degrees (lengths in pixels at the display's pixels per degree) reach a
     // flat screen, and the eye's distance from it in pixels, which the front ends fill in from
     // the display for the flat models; 0: no display.

@@ -8,7 +8,7 @@ from typing import Optional, Union
 
 from glasspattern import _engine
 
-_KINDS = {"whole": int, "real": float, "choice": str, "switch": bool}
+_KINDS = {"whole": int, "real": float, "choice": str, "switch": bool, "numbers": str}
 # What each kind of the second table's rows takes.
 _CONTEXT = {"display": Optional[float], "mask": Optional[object], "seed": Optional[int],
             "layers": Optional[list], "rounding": Optional[bool]}
@@ -17,7 +17,10 @@ _CONTEXT = {"display": Optional[float], "mask": Optional[object], "seed": Option
 def _annotation(row):
     # A length also takes a string with its unit: "15arcmin", "0.5deg", "12px".
     kind = _KINDS[row["kind"]]
-    if row["unit"] == "pixel" or row["word"]:  # or the word for a value not given
+    # Several numbers: a text ("lms:0.1,-0.1,0"), or where no word leads them any sequence.
+    if row["kind"] == "numbers" and not row["choices"]:
+        kind = Union[str, typing.Sequence[float]]
+    elif row["unit"] == "pixel" or row["word"]:  # or the word for a value not given
         kind = Union[kind, str]
     return Optional[kind] if row["optional"] else kind
 
@@ -104,7 +107,8 @@ def stub_text():
             return f"Optional[{annotation_text(inner)}]"
         if typing.get_origin(annotation) is Union:
             return "Union[" + ", ".join(annotation_text(a) for a in arguments) + "]"
-        return annotation.__name__ if isinstance(annotation, type) else str(annotation)
+        return annotation.__name__ if isinstance(annotation, type) else \
+            str(annotation).replace("typing.", "")
 
     def parameter_text(parameter):
         annotation = annotation_text(parameter.annotation)
@@ -116,7 +120,7 @@ def stub_text():
                "metadata": "dict[str, Any]", "check": "None", "save": "dict[str, Any]",
                "audit_cues": "dict[str, Any]", "methods": "str"}
     lines = ["# Made from the setting table by glasspattern.signatures.stub_text(); do not edit.",
-             "from typing import Any, Callable, Iterable, Optional, Union", "", "import numpy",
+             "from typing import Any, Callable, Iterable, Optional, Sequence, Union", "", "import numpy",
              "", "__version__: str", ""]
     for name in ("render", "pairs", "metadata", "check", "save", "audit_cues", "methods"):
         parameters = inspect.signature(with_signature(name)).parameters.values()
