@@ -3,6 +3,8 @@
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/geometry/signal_region.h"
 #include "pattern/records/pair_record.h"
+#include "pattern/settings/monitor_colours.h"
+#include "base/plain_math.h"
 #include "pattern/settings/setting_table.h"
 
 #include <algorithm>
@@ -257,6 +259,44 @@ CueStatistics::CueStatistics(const Settings &settings)
     }
 }
 
+namespace {
+
+// The luminance of a colour pixel: L + M of its linear levels through the monitor's matrix (the
+// cone excitations' luminance, cd/m^2 where the matrix is in those units), or without one the
+// mean of its linear levels, as 255 for the monitor's white.
+class ColourLuminance
+{
+public:
+    explicit ColourLuminance(const Stimulus &stimulus) : m_monitor(monitorColoursOf(stimulus))
+    {
+        m_weights = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+        if (const auto &toLms = stimulus.rgbToLms)
+            for (std::size_t c = 0; c < 3; ++c)
+                m_weights[c] = (*toLms)[c] + (*toLms)[3 + c];
+        const double white = m_weights[0] + m_weights[1] + m_weights[2];
+        for (double &weight : m_weights)
+            weight *= 255 / white;
+    }
+
+    double of(const float *rgb) const
+    {
+        double sum = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            const double level = double(rgb[c]) / 255;
+            const double gamma = m_monitor.gamma[c];
+            sum += m_weights[c] *
+                   (gamma == 1 || level <= 0 ? level : plainExp(plainLog(level) * gamma));
+        }
+        return sum;
+    }
+
+private:
+    MonitorColours m_monitor;
+    std::array<double, 3> m_weights;
+};
+
+} // namespace
+
 std::vector<double> CueStatistics::measure(const Settings &settings, std::uint64_t seed,
                                            Drawing &drawing) const
 {
@@ -293,11 +333,25 @@ std::vector<double> CueStatistics::measure(const Settings &settings, std::uint64
             continue;
 
         // The levels before rounding where the geometry has them; the histogram of the picture.
+        // In colour, the luminance through the monitor's calibration, on the scale of its
+        // white's 255.
         std::vector<double> level(pixels);
         const Raster &picture = drawing.picture();
         std::array<double, 16> histogram{};
         double sum = 0;
-        for (int y = 0; y < m_height; ++y) {
+        if (const ColourPicture *colour = drawing.colour()) {
+            const ColourLuminance luminance(settings.stimulus);
+            for (int y = 0; y < m_height; ++y) {
+                const float *rgb = colour->row(y);
+                for (int x = 0; x < m_width; ++x, rgb += 3) {
+                    const double v = luminance.of(rgb);
+                    level[std::size_t(y) * std::size_t(m_width) + std::size_t(x)] = v;
+                    sum += v;
+                    histogram[std::size_t(std::clamp(v, 0.0, 255.0) / 16)] += 1;
+                }
+            }
+        }
+        for (int y = 0; !drawing.colour() && y < m_height; ++y) {
             const float *real = drawing.levels() ? drawing.levels()->row(y) : nullptr;
             const std::uint8_t *grey = picture.row(y);
             for (int x = 0; x < m_width; ++x) {

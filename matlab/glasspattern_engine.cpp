@@ -220,7 +220,17 @@ Call callOf(int count, const mxArray *const *values, bool takesDtype)
             input = mxGetScalar(value) != 0;
         else if (isScalarNumber(value))
             input = mxGetScalar(value);
-        else
+        else if (setting->kind == SettingKind::Numbers && mxIsDouble(value) &&
+                 !mxIsComplex(value) && mxGetNumberOfDimensions(value) == 2) {
+            // Row by row, as written: a matrix is held column by column.
+            const std::size_t rows = mxGetM(value), columns = mxGetN(value);
+            const double *numbers = mxGetPr(value);
+            std::vector<double> list;
+            for (std::size_t r = 0; r < rows; ++r)
+                for (std::size_t c = 0; c < columns; ++c)
+                    list.push_back(numbers[c * rows + r]);
+            input = std::move(list);
+        } else
             fail("type", quotedName(name) + " takes one value, not a " +
                              std::to_string(mxGetM(value)) + "x" + std::to_string(mxGetN(value)) +
                              " " + classOf(value));
@@ -256,6 +266,35 @@ void draw(const Call &call, Drawing &drawing)
 // levels before rounding.
 mxArray *pictureOf(const Drawing &drawing, const std::string &dtype)
 {
+    // A colour drawing: height x width x 3, red, green and blue.
+    if (const ColourPicture *colour = drawing.colour()) {
+        const auto height = std::size_t(colour->height()), width = std::size_t(colour->width());
+        const mwSize dims[] = {mwSize(height), mwSize(width), 3};
+        const mxClassID type = dtype == "uint8"    ? mxUINT8_CLASS
+                               : dtype == "uint16" ? mxUINT16_CLASS
+                                                   : mxDOUBLE_CLASS;
+        mxArray *array = mxCreateNumericArray(3, dims, type, mxREAL);
+        const std::vector<std::uint16_t> deep =
+            dtype == "uint16" ? colour->deepLevels() : std::vector<std::uint16_t>();
+        std::vector<std::uint8_t> bytes(3 * width);
+        for (std::size_t y = 0; y < height; ++y) {
+            const float *levels = colour->row(int(y));
+            colour->roundRow(int(y), bytes.data());
+            for (std::size_t x = 0; x < width; ++x)
+                for (std::size_t c = 0; c < 3; ++c) {
+                    const std::size_t to = c * height * width + x * height + y;
+                    const std::size_t from = 3 * x + c;
+                    if (type == mxUINT8_CLASS)
+                        static_cast<std::uint8_t *>(mxGetData(array))[to] = bytes[from];
+                    else if (type == mxUINT16_CLASS)
+                        static_cast<std::uint16_t *>(mxGetData(array))[to] =
+                            deep[3 * width * y + from];
+                    else
+                        mxGetPr(array)[to] = double(levels[from]);
+                }
+        }
+        return array;
+    }
     const Raster &picture = drawing.picture();
     const auto height = std::size_t(picture.height()), width = std::size_t(picture.width());
     if (dtype == "uint8") {

@@ -121,6 +121,14 @@ void checkRun(const RunPlan &options, const std::vector<std::uint64_t> &seeds)
             if (!options.video.empty())
                 throw UsageError(name("depth") + " 16 is for PNG: a movie holds 8-bit frames");
         }
+        if (s.stimulus.colour) {
+            if (!options.output.empty() && options.output != "-" && !isPngName(options.output))
+                throw UsageError(name("colour") + " pictures are written as PNG: give " + output +
+                                 " a name ending in .png, not " + printable(options.output));
+            if (!options.video.empty())
+                throw UsageError(name("colour") + " pictures are written as PNG: a movie holds "
+                                                  "grey frames");
+        }
         // The grid, what the drawing refuses before it draws (work beyond its bounds among them)
         // and the movie of each combination, refused here by their options rather than by the
         // first drawing.

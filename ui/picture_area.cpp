@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 namespace glass {
 
@@ -21,13 +22,24 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    void pictureChanged() { m_scaled = QImage(); }
+    // `colour`: a colour drawing's picture, shown in place of the grey one.
+    void pictureChanged(const ColourPicture *colour)
+    {
+        m_scaled = QImage();
+        m_colour = colour ? colour->bytes() : std::vector<std::uint8_t>();
+        m_colourWidth = colour ? colour->width() : 0;
+        m_colourHeight = colour ? colour->height() : 0;
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        const QImage image(m_picture.row(0), m_picture.width(), m_picture.height(),
-                           qsizetype(m_picture.stride()), QImage::Format_Grayscale8);
+        const QImage image =
+            m_colour.empty()
+                ? QImage(m_picture.row(0), m_picture.width(), m_picture.height(),
+                         qsizetype(m_picture.stride()), QImage::Format_Grayscale8)
+                : QImage(m_colour.data(), m_colourWidth, m_colourHeight, 3 * m_colourWidth,
+                         QImage::Format_RGB888);
         QPainter painter(this);
         if (size() == image.size()) {
             const QRect exposed = event->rect() & image.rect();
@@ -46,6 +58,8 @@ protected:
 
 private:
     const Raster &m_picture;
+    std::vector<std::uint8_t> m_colour; // a colour picture's bytes, red, green, blue
+    int m_colourWidth = 0, m_colourHeight = 0;
     QImage m_scaled; // the fitted picture, kept until the picture or the size changes
 };
 
@@ -78,10 +92,16 @@ QSize PictureArea::shownSize() const
     return QSize(std::max(1, int(own.width() * scale)), std::max(1, int(own.height() * scale)));
 }
 
-void PictureArea::showPicture()
+void PictureArea::showPicture(const ColourPicture *colour)
+{
+    m_colour = colour;
+    refresh();
+}
+
+void PictureArea::refresh()
 {
     auto *canvas = static_cast<PictureCanvas *>(widget());
-    canvas->pictureChanged();
+    canvas->pictureChanged(m_colour);
     canvas->resize(shownSize());
     canvas->update();
 }
@@ -92,14 +112,14 @@ void PictureArea::setZoom(Zoom zoom)
     setHorizontalScrollBarPolicy(zoom == Zoom::Fit ? Qt::ScrollBarAlwaysOff
                                                    : Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(zoom == Zoom::Fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    showPicture();
+    refresh();
 }
 
 void PictureArea::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     if (m_zoom == Zoom::Fit)
-        showPicture();
+        refresh();
 }
 
 } // namespace glass

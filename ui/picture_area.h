@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/colour_picture.h"
 #include "picture/raster.h"
 
 #include <QScrollArea>
@@ -19,8 +20,9 @@ public:
     // Shows `picture`, which outlives the area, at 1:1.
     PictureArea(const Raster &picture, QWidget *parent);
 
-    // Shows the picture as it is now, at its current size.
-    void showPicture();
+    // Shows the picture as it is now, at its current size; a colour drawing's `colour` in its
+    // place.
+    void showPicture(const ColourPicture *colour = nullptr);
     void setZoom(Zoom zoom);
     Zoom zoom() const { return m_zoom; }
     // The size the picture is shown at.
@@ -30,7 +32,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void refresh(); // the picture shown again, as it is now
+
     const Raster &m_picture;
+    const ColourPicture *m_colour = nullptr;
     Zoom m_zoom = Zoom::Actual;
 };
 

@@ -325,6 +325,15 @@ void TForm1::Button3Click()
     const Raster &picture = m_drawing.picture();
     // The frame on screen of the sequence it belongs to, so the picture is drawn again from its
     // metadata: frame 0 of the field's seed unless a sequence was played or stepped.
+    if (const ColourPicture *colour = m_drawing.colour()) {
+        if (!isPngName(name))
+            throw UserError(named("colour") + " pictures are written as PNG: give a name ending "
+                                              "in .png");
+        saveColourPng(*colour, m_drawing.settings().stimulus.depth, name,
+                      m_drawing.metadata(m_drawing.frame() + 1, m_drawing.sha256(), display()));
+        savedLabel->setText(QStringLiteral("saved %1").arg(QFileInfo(place).absoluteFilePath()));
+        return;
+    }
     savePicture(picture, name,
                 isPngName(name)
                     ? m_drawing.metadata(m_drawing.frame() + 1, pixelSha256(picture), display())
@@ -415,7 +424,7 @@ void TForm1::run(void (TForm1::*handler)())
         error = QString::fromUtf8(raised.what());
     }
     QApplication::restoreOverrideCursor();
-    Image1->showPicture();
+    Image1->showPicture(m_drawing.colour());
     if (error) {
         play(false); // a sequence stops at a setting it cannot draw
         showError(*error);

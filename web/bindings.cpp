@@ -193,6 +193,27 @@ Request requestOf(const val &settings)
                                        ", not " + typeOf(value));
             given.push_back({setting, value.as<std::string>()});
             break;
+        case SettingKind::Numbers:
+            if (type == "string") {
+                given.push_back({setting, value.as<std::string>()}); // "lms:0.1,-0.1,0"
+            } else if (setting->choices.empty() &&
+                       val::global("Array").call<bool>("isArray", value)) {
+                std::vector<double> numbers;
+                for (int at = 0; at < value["length"].as<int>(); ++at) {
+                    if (value[at].typeOf().as<std::string>() != "number")
+                        raise("TypeError", name + " takes numbers, not " + typeOf(value[at]) +
+                                               " among them");
+                    numbers.push_back(finiteNumber(name, value[at]));
+                }
+                given.push_back({setting, std::move(numbers)});
+            } else {
+                raise("TypeError", name +
+                                       (setting->choices.empty()
+                                            ? " takes an array of numbers or a string of them"
+                                            : " takes a string such as \"lms:0.1,-0.1,0\"") +
+                                       ", not " + typeOf(value));
+            }
+            break;
         case SettingKind::Whole:
         case SettingKind::Real:
             if (type == "number")
@@ -251,7 +272,18 @@ val draw(const val &settings, const val &options, bool rgba)
     static std::vector<std::uint8_t> out;
     out.resize(std::size_t(width) * std::size_t(height) * channels);
     std::uint8_t *to = out.data();
-    for (int y = 0; y < height; ++y) {
+    const ColourPicture *colour = drawing.colour();
+    if (colour && !rgba)
+        raise("RangeError", "a colour drawing has red, green and blue: draw it with renderRGBA");
+    std::vector<std::uint8_t> colourRow(colour ? 3 * std::size_t(width) : 0);
+    for (int y = 0; colour && y < height; ++y) {
+        colour->roundRow(y, colourRow.data());
+        for (std::size_t x = 0; x < std::size_t(width); ++x, to += 4) {
+            std::copy_n(colourRow.data() + 3 * x, 3, to);
+            to[3] = 255;
+        }
+    }
+    for (int y = 0; !colour && y < height; ++y) {
         const std::uint8_t *level = picture.row(y);
         if (rgba) {
             // Grey, grey, grey, opaque: sixteen pixels at a time, then one by one.
@@ -318,10 +350,11 @@ val settingRows()
     for (const Setting &setting : SettingTable) {
         val row = val::object();
         row.set("name", std::string(setting.name));
-        const char *kind = setting.kind == SettingKind::Switch   ? "switch"
-                           : setting.kind == SettingKind::Choice ? "choice"
-                           : setting.kind == SettingKind::Whole  ? "whole"
-                                                                 : "real";
+        const char *kind = setting.kind == SettingKind::Switch    ? "switch"
+                           : setting.kind == SettingKind::Choice  ? "choice"
+                           : setting.kind == SettingKind::Whole   ? "whole"
+                           : setting.kind == SettingKind::Numbers ? "numbers"
+                                                                  : "real";
         row.set("kind", std::string(kind));
         row.set("help", spelled(markedHelp(setting.help), JsNames));
         row.set("unit", std::string(setting.unit));

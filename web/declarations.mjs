@@ -8,6 +8,7 @@ const comment = (text) => `  /** ${text.replaceAll("*/", "* /")} */\n`;
 const typeOf = (row) => {
   if (row.kind === "choice") return row.choices.map((choice) => JSON.stringify(choice)).join(" | ");
   if (row.kind === "switch") return "boolean";
+  if (row.kind === "numbers") return row.choices.length ? "string" : "string | number[]";
   if (row.word) return `number | ${JSON.stringify(row.word)}`;
   return row.length ? "number | string" : "number";
 };
@@ -56,7 +57,7 @@ export interface Engine {
   render(settings?: Settings, options?: DrawingOptions): Drawing;
   renderRGBA(settings?: Settings, options?: DrawingOptions): Drawing;
   methods(settings?: Settings, sequence?: { frames?: number; fps?: number }): string;
-  settingRows(): Array<{ name: string; kind: "whole" | "real" | "choice" | "switch"; help: string;
+  settingRows(): Array<{ name: string; kind: "whole" | "real" | "choice" | "switch" | "numbers"; help: string;
                          unit: string; length: boolean; choices: string[];
                          default: number | string | boolean | null }>;
   contextRows(): Array<{ name: string; kind: string; help: string }>;

@@ -31,6 +31,7 @@ export function pluginFor({ ParameterType }, { workerUrl } = {}) {
     choice: ParameterType.STRING,
     whole: ParameterType.INT,
     real: ParameterType.FLOAT,
+    numbers: ParameterType.COMPLEX, // "lms:0.1,-0.1,0", or an array of numbers
   };
 
   // jsPsych's own names: a setting of the same name is the parameter named here.

@@ -113,9 +113,6 @@ MonitorColours monitorColoursOf(const Stimulus &stimulus)
                                 " level must be from 0 to 255, not " + numberText(level));
             monitor.contrast[c] = linearOf(level, monitor.gamma[c]) - monitor.background[c];
         }
-        if (stimulus.rgbToLms)
-            throw UserError(named("rgb_to_lms") + " turns cone contrasts into levels: " +
-                            colourText(colour) + " gives the levels themselves");
     } else {
         if (!stimulus.rgbToLms)
             throw UserError(colourText(colour) + " is in cone contrast: give the monitor's " +

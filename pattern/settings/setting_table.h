@@ -545,7 +545,8 @@ inline constexpr std::array SettingTable{
     Setting{.name = "rgb_to_lms",
             .kind = SettingKind::Numbers,
             .help = "the monitor's matrix from linear red, green and blue (0 to 1) to L, M and S "
-                    "cone excitations: nine numbers, row by row (`colour` lms)",
+                    "cone excitations: nine numbers, row by row, for `colour` lms; with rgb colours it "
+                    "gives the metadata's cone excitations and the cue audit's luminance, L + M",
             .access = detail::numbersMember<&Stimulus::rgbToLms>(),
             .unit = "cone excitation per linear level",
             .count = 9,
