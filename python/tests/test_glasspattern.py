@@ -151,7 +151,7 @@ def test_drawings_without_a_seed_never_repeat_a_field():
     ({"coherence": np.bool_(True)}, TypeError, "coherence takes a whole number, not bool_"),
     ({"flow": 1}, TypeError, "flow takes a name: spiral, translational, hyperbolic or linear, not int"),
     ({"random_dots_only": 1}, TypeError, "random_dots_only takes True or False, not int"),
-    ({"colour": "red"}, TypeError, "render() got an unexpected keyword argument 'colour'"),
+    ({"color": "red"}, TypeError, "render() got an unexpected keyword argument 'color'"),
     # Refused while drawing, in the keywords' spelling too.
     ({"geometry": "subpixel", "placement": "uniform", "density": 1e6}, ValueError,
      "density 1000000 gives 375558681092 dipoles here; at most 16777216"),
