@@ -1,10 +1,10 @@
 #include "audit/cue_statistics.h"
 
+#include "base/plain_math.h"
 #include "pattern/geometry/flat_screen.h"
 #include "pattern/geometry/signal_region.h"
 #include "pattern/records/pair_record.h"
 #include "pattern/settings/monitor_colours.h"
-#include "base/plain_math.h"
 #include "pattern/settings/setting_table.h"
 
 #include <algorithm>

@@ -24,8 +24,8 @@ std::vector<std::uint16_t> ColourPicture::deepLevels() const
 {
     std::vector<std::uint16_t> deep(m_levels.size());
     for (std::size_t n = 0; n < m_levels.size(); ++n)
-        deep[n] = std::uint16_t(
-            std::nearbyint(std::clamp(double(m_levels[n]) * 257.0, 0.0, 65535.0)));
+        deep[n] =
+            std::uint16_t(std::nearbyint(std::clamp(double(m_levels[n]) * 257.0, 0.0, 65535.0)));
     return deep;
 }
 

@@ -39,9 +39,8 @@ void saveDeepPng(const std::vector<std::uint16_t> &levels, int width, int height
 void saveColourPng(const ColourPicture &picture, int depth, const std::string &fileName,
                    const std::string &metadata)
 {
-    writeFileSafely(fileName, [&](const ByteSink &sink) {
-        encodeColourPng(picture, depth, metadata, sink);
-    });
+    writeFileSafely(fileName,
+                    [&](const ByteSink &sink) { encodeColourPng(picture, depth, metadata, sink); });
 }
 
 } // namespace glass

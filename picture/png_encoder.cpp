@@ -66,7 +66,7 @@ void encodeRowsPng(int width, int height, int depth, int channels, Rows rows,
     }
     // No filter: the dots' edges defeat prediction, and the rows' runs are what packs them.
     std::vector<std::uint8_t> line(1 + std::size_t(width) * std::size_t(channels) *
-                                       std::size_t(depth / 8));
+                                           std::size_t(depth / 8));
     RunDeflate deflate(
         [&](const std::uint8_t *data, std::size_t size) { writeChunk(sink, "IDAT", data, size); },
         line.size() * std::size_t(height));

@@ -84,10 +84,10 @@ Input numbersInput(const Setting &setting, py::handle value)
     const std::string name = setting.name;
     if (py::isinstance<py::str>(value))
         return value.cast<std::string>();
-    const std::string wanted = setting.choices.empty()
-                                   ? std::to_string(setting.count) + " numbers"
-                                   : "a text such as \"" + std::string(setting.choices[0]) +
-                                         ":0.1,-0.1,0\"";
+    const std::string wanted =
+        setting.choices.empty()
+            ? std::to_string(setting.count) + " numbers"
+            : "a text such as \"" + std::string(setting.choices[0]) + ":0.1,-0.1,0\"";
     if (!setting.choices.empty() || isBool(value) ||
         !(py::isinstance<py::sequence>(value) || isNumpy(value, "ndarray")))
         throw py::type_error(name + " takes " + wanted + ", not " + typeName(value));

@@ -34,12 +34,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        const QImage image =
-            m_colour.empty()
-                ? QImage(m_picture.row(0), m_picture.width(), m_picture.height(),
-                         qsizetype(m_picture.stride()), QImage::Format_Grayscale8)
-                : QImage(m_colour.data(), m_colourWidth, m_colourHeight, 3 * m_colourWidth,
-                         QImage::Format_RGB888);
+        const QImage image = m_colour.empty()
+                                 ? QImage(m_picture.row(0), m_picture.width(), m_picture.height(),
+                                          qsizetype(m_picture.stride()), QImage::Format_Grayscale8)
+                                 : QImage(m_colour.data(), m_colourWidth, m_colourHeight,
+                                          3 * m_colourWidth, QImage::Format_RGB888);
         QPainter painter(this);
         if (size() == image.size()) {
             const QRect exposed = event->rect() & image.rect();

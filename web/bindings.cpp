@@ -201,8 +201,8 @@ Request requestOf(const val &settings)
                 std::vector<double> numbers;
                 for (int at = 0; at < value["length"].as<int>(); ++at) {
                     if (value[at].typeOf().as<std::string>() != "number")
-                        raise("TypeError", name + " takes numbers, not " + typeOf(value[at]) +
-                                               " among them");
+                        raise("TypeError",
+                              name + " takes numbers, not " + typeOf(value[at]) + " among them");
                     numbers.push_back(finiteNumber(name, value[at]));
                 }
                 given.push_back({setting, std::move(numbers)});

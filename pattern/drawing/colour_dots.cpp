@@ -51,7 +51,9 @@ std::int64_t paintColours(const GreyField &signs, const MonitorColours &monitor,
                     const float linear = channels[c].background + s * channels[c].contrast;
                     // A float's rounding of a sign is no clipping.
                     cut |= linear < -1e-6F || linear > 1.000001F;
-                    out[c] = channels[c].level(linear < 0.0F ? 0.0F : linear > 1.0F ? 1.0F : linear);
+                    out[c] = channels[c].level(linear < 0.0F   ? 0.0F
+                                               : linear > 1.0F ? 1.0F
+                                                               : linear);
                 }
                 outside += cut ? 1 : 0;
             }

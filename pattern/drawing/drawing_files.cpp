@@ -23,8 +23,9 @@ void saveDrawing(const Drawing &drawing, const std::string &fileName, const std:
     const Raster &picture = drawing.picture();
     if (const ColourPicture *colour = drawing.colour()) {
         if (!isPngName(fileName))
-            throw UserError(named("colour") + " pictures are written as PNG: give a name ending "
-                                              "in .png, not " +
+            throw UserError(named("colour") +
+                            " pictures are written as PNG: give a name ending "
+                            "in .png, not " +
                             printable(fileName));
         saveColourPng(*colour, drawing.settings().stimulus.depth, fileName, metadata);
         return;

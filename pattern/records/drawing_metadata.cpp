@@ -288,15 +288,14 @@ std::string drawingMetadata(const PatternStore &store, const Raster &picture,
                 return nullptr;
             return times(*stimulus.rgbToLms, rgb);
         };
-        metadata["conventions"]["colour"] = {
-            {"rule", ColourRule},
-            {"gamma", monitor.gamma},
-            {"background_linear", monitor.background},
-            {"light_linear", monitor.light()},
-            {"dark_linear", monitor.dark()},
-            {"background_lms", lms(monitor.background)},
-            {"light_lms", lms(monitor.light())},
-            {"dark_lms", lms(monitor.dark())}};
+        metadata["conventions"]["colour"] = {{"rule", ColourRule},
+                                             {"gamma", monitor.gamma},
+                                             {"background_linear", monitor.background},
+                                             {"light_linear", monitor.light()},
+                                             {"dark_linear", monitor.dark()},
+                                             {"background_lms", lms(monitor.background)},
+                                             {"light_lms", lms(monitor.light())},
+                                             {"dark_lms", lms(monitor.dark())}};
     }
     if (display) {
         Json shown = Json::object();

@@ -175,13 +175,13 @@ std::string methodsParagraph(const Settings &settings, const std::optional<Displ
     if (const std::optional<DotColour> &colour = stimulus.colour)
         text += colour->space == ColourSpace::Lms
                     ? ", in colour: a light dot of L, M and S cone contrasts " +
-                          rounded(colour->values[0]) + ", " + rounded(colour->values[1]) +
-                          " and " + rounded(colour->values[2]) +
+                          rounded(colour->values[0]) + ", " + rounded(colour->values[1]) + " and " +
+                          rounded(colour->values[2]) +
                           " against the grey background through the monitor's calibration, a "
                           "dark dot of the opposite contrasts"
                     : ", in colour: a light dot of red, green and blue levels " +
-                          rounded(colour->values[0]) + ", " + rounded(colour->values[1]) +
-                          " and " + rounded(colour->values[2]) +
+                          rounded(colour->values[0]) + ", " + rounded(colour->values[1]) + " and " +
+                          rounded(colour->values[2]) +
                           ", a dark dot of the opposite contrasts in linear levels";
     if (subpixel)
         text += std::string(", ") + (stimulus.blend == Blend::Add ||

@@ -11,14 +11,12 @@ namespace glass {
 
 Triple MonitorColours::light() const
 {
-    return {background[0] + contrast[0], background[1] + contrast[1],
-            background[2] + contrast[2]};
+    return {background[0] + contrast[0], background[1] + contrast[1], background[2] + contrast[2]};
 }
 
 Triple MonitorColours::dark() const
 {
-    return {background[0] - contrast[0], background[1] - contrast[1],
-            background[2] - contrast[2]};
+    return {background[0] - contrast[0], background[1] - contrast[1], background[2] - contrast[2]};
 }
 
 Triple times(const Matrix3 &m, const Triple &v)
@@ -29,11 +27,10 @@ Triple times(const Matrix3 &m, const Triple &v)
 
 std::optional<Matrix3> inverseOf(const Matrix3 &m)
 {
-    const Matrix3 cofactors = {m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8],
-                               m[1] * m[5] - m[2] * m[4], m[5] * m[6] - m[3] * m[8],
-                               m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
-                               m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7],
-                               m[0] * m[4] - m[1] * m[3]};
+    const Matrix3 cofactors = {
+        m[4] * m[8] - m[5] * m[7], m[2] * m[7] - m[1] * m[8], m[1] * m[5] - m[2] * m[4],
+        m[5] * m[6] - m[3] * m[8], m[0] * m[8] - m[2] * m[6], m[2] * m[3] - m[0] * m[5],
+        m[3] * m[7] - m[4] * m[6], m[1] * m[6] - m[0] * m[7], m[0] * m[4] - m[1] * m[3]};
     const double det = m[0] * cofactors[0] + m[1] * cofactors[3] + m[2] * cofactors[6];
     double scale = 0;
     for (const double entry : m)
@@ -72,10 +69,10 @@ void checkInGamut(const DotColour &colour, const Triple &levels, bool light)
     for (std::size_t c = 0; c < 3; ++c)
         if (!(levels[c] >= -Slack && levels[c] <= 1 + Slack))
             throw UserError(
-                colourText(colour) + " is outside the monitor's gamut: " +
-                (light ? "a light" : "a dark") + " dot's " + ChannelNames[c] +
-                " channel would be " + numberText(std::round(levels[c] * 1e4) / 1e4) +
-                " of its linear range 0 to 1; " +
+                colourText(colour) +
+                " is outside the monitor's gamut: " + (light ? "a light" : "a dark") + " dot's " +
+                ChannelNames[c] + " channel would be " +
+                numberText(std::round(levels[c] * 1e4) / 1e4) + " of its linear range 0 to 1; " +
                 (colour.space == ColourSpace::Rgb && !light
                      ? "a dark dot takes the opposite of the light dot's contrast these levels "
                        "give: draw light dots (" +

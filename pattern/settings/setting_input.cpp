@@ -18,10 +18,9 @@ std::string what(const Setting &setting)
     case SettingKind::Switch:
         return "yes or no";
     case SettingKind::Numbers:
-        return setting.choices.empty()
-                   ? std::to_string(setting.count) + " numbers"
-                   : choiceList(setting.choices) + " with a colon and " +
-                         std::to_string(setting.count) + " numbers";
+        return setting.choices.empty() ? std::to_string(setting.count) + " numbers"
+                                       : choiceList(setting.choices) + " with a colon and " +
+                                             std::to_string(setting.count) + " numbers";
     case SettingKind::Whole:
     case SettingKind::Real:
         break;
@@ -89,8 +88,8 @@ GivenValue numbersGiven(const Setting &setting, const std::string &text)
         const std::string_view item = rest.substr(at, comma - at);
         const std::optional<double> value = toDecimalNumber(item);
         if (!value)
-            throw InputError(prefixed(setting, printable(item) + " in " + printable(text) +
-                                                   " is not a number"));
+            throw InputError(
+                prefixed(setting, printable(item) + " in " + printable(text) + " is not a number"));
         values.push_back(*value);
         at = comma + 1;
     }

@@ -45,10 +45,9 @@ std::string valueText(const Setting &setting, SettingValue value)
         return *value != 0 ? "yes" : "no";
     if (setting.kind == SettingKind::Numbers) {
         const NumberList &list = numberListOf(*value);
-        std::string text =
-            list.word >= 0 && std::size_t(list.word) < setting.choices.size()
-                ? std::string(setting.choices[std::size_t(list.word)]) + ":"
-                : std::string();
+        std::string text = list.word >= 0 && std::size_t(list.word) < setting.choices.size()
+                               ? std::string(setting.choices[std::size_t(list.word)]) + ":"
+                               : std::string();
         for (std::size_t n = 0; n < list.values.size(); ++n)
             text += (n == 0 ? "" : ",") + numberText(list.values[n]);
         return text;
@@ -359,8 +358,8 @@ void checkColour(const Settings &settings)
     }
     const Stimulus plain;
     if (stimulus.light != plain.light || stimulus.dark != plain.dark)
-        throw UserError(named("light") + " and " + named("dark") + " are grey levels: " +
-                        named("colour") + " gives the dots' levels");
+        throw UserError(named("light") + " and " + named("dark") +
+                        " are grey levels: " + named("colour") + " gives the dots' levels");
     // Refused here, before drawing, with the colour and the channel named.
     monitorColoursOf(stimulus);
 }

@@ -46,9 +46,9 @@ struct Setting {
     std::int64_t min = std::numeric_limits<std::int32_t>::min();
     std::int64_t max = std::numeric_limits<std::int32_t>::max();
     std::span<const char *const> choices = {}; // a choice's names; the words before numbers
-    int count = 0;                              // how many numbers a list holds
-    bool nonZero = false;               // 0 is refused (block sizes divide the canvas)
-    const char *whenNotGiven = nullptr; // optional settings: what stands in for them
+    int count = 0;                             // how many numbers a list holds
+    bool nonZero = false;                      // 0 is refused (block sizes divide the canvas)
+    const char *whenNotGiven = nullptr;        // optional settings: what stands in for them
     // The value that stands in when it is not given, where the drawing's other settings fix it.
     SettingValue (*standIn)(const Settings &) = nullptr;
     bool firstField = false;   // one of the window's own first fields
@@ -544,9 +544,10 @@ inline constexpr std::array SettingTable{
             .canvas = true},
     Setting{.name = "rgb_to_lms",
             .kind = SettingKind::Numbers,
-            .help = "the monitor's matrix from linear red, green and blue (0 to 1) to L, M and S "
-                    "cone excitations: nine numbers, row by row, for `colour` lms; with rgb colours it "
-                    "gives the metadata's cone excitations and the cue audit's luminance, L + M",
+            .help =
+                "the monitor's matrix from linear red, green and blue (0 to 1) to L, M and S "
+                "cone excitations: nine numbers, row by row, for `colour` lms; with rgb colours it "
+                "gives the metadata's cone excitations and the cue audit's luminance, L + M",
             .access = detail::numbersMember<&Stimulus::rgbToLms>(),
             .unit = "cone excitation per linear level",
             .count = 9,

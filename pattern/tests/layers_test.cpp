@@ -141,7 +141,10 @@ TEST(Layers, WhatALayerCannotTakeIsRefusedNamingIt)
          "layers, layer 0: width is the canvas's, the same for every layer: give it to the "
          "drawing"},
         {"[{}, {\"coherence\": 120}]", "layers, layer 1: coherence must be from 0 to 100, not 120"},
-        {"[{}, {\"colour\": 1}]", "layers, layer 1: 'colour' is no setting"},
+        {"[{}, {\"color\": 1}]", "layers, layer 1: 'color' is no setting"},
+        {"[{}, {\"colour\": \"rgb:1,2,3\"}]",
+         "layers, layer 1: colour is the canvas's, the same for every layer: give it to the "
+         "drawing"},
         {"[{\"seed\": 1}]", "layers, layer 0: seed is the drawing's, the same for every layer"},
         {"[{\"flow\": 2}]",
          "layers, layer 0: flow takes a name: spiral, translational, hyperbolic or linear, not a "

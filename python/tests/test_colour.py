@@ -9,7 +9,6 @@ import zlib
 
 import numpy as np
 import pytest
-from PIL import Image
 
 import glasspattern
 from test_glasspattern import RENDERER

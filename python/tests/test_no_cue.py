@@ -44,6 +44,15 @@ GABOR = {"geometry": "subpixel", "dot_shape": "gabor", "dot_sigma": 1.5, "carrie
          "aperture_edge": 20}
 DOG = {"geometry": "subpixel", "dot_shape": "dog", "dot_sigma": 1.2, "background": 128,
        "polarity": "mixed", "aperture": 250, "inner": 20}
+# Colour through a CRT's calibration (the audit reads luminance, L + M): Gaussian dots of opposite
+# colours along L - M and S that keep L + M, and light and dark Gabor dots in a colour that
+# changes it.
+CALIBRATION = {"rgb_to_lms": [13.2, 38.1, 4.9, 5.6, 31.4, 7.1, 0.35, 1.9, 21.6],
+               "rgb_gamma": [2.1, 2.25, 2.4], "background": 128}
+COLOUR = {"geometry": "subpixel", "dot_shape": "gaussian", "dot_sigma": 1.2,
+          "polarity": "opposite", "aperture": 250, "inner": 20, "aperture_edge": 20,
+          "colour": "lms:0.04,-0.0519,0.1", **CALIBRATION}
+COLOUR_GABOR = {**GABOR, **CALIBRATION, "colour": "lms:0.05,0.06,0.2"}
 OLD_RULE = {"edge": "whole-dipoles", "placement": "grid"}
 
 
@@ -53,9 +62,9 @@ def flagged(found):
 
 @pytest.mark.parametrize("settings",
                          [DEFAULT, ANNULUS, OPPOSITE, REGION, SADDLE, MODULATED, LAYERED, GABOR,
-                          DOG],
+                          DOG, COLOUR, COLOUR_GABOR],
                          ids=["default", "annulus", "opposite", "signal region", "saddle",
-                              "modulated", "layered", "gabor", "dog"])
+                              "modulated", "layered", "gabor", "dog", "colour", "colour gabor"])
 @pytest.mark.parametrize("phi", [0, 90])
 def test_no_statistic_tells_coherence_0_from_100(settings, phi):
     found = glasspattern.audit_cues(seeds=SEEDS, phi=phi, **settings)

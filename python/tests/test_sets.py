@@ -38,8 +38,8 @@ def test_items_run_over_seeds_conditions_and_frames_and_are_the_renderers_drawin
 def test_bad_conditions_are_refused_when_the_set_is_made():
     with pytest.raises(ValueError, match="^coherence must be from 0 to 100, not 101$"):
         glasspattern.GlassPatterns({"coherence": [50, 101]}, seeds=[1])
-    with pytest.raises(TypeError, match="unexpected keyword argument 'colour'"):
-        glasspattern.GlassPatterns([{"colour": 1}], seeds=[1])
+    with pytest.raises(TypeError, match="unexpected keyword argument 'color'"):
+        glasspattern.GlassPatterns([{"color": 1}], seeds=[1])
 
 
 @pytest.mark.parametrize("start", ["fork", "spawn"])

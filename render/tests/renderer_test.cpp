@@ -184,8 +184,8 @@ TEST_F(Renderer, TheVersionAndTheUsageLineNameTheProgramAsCalled)
     EXPECT_EQ(runRenderer({"-h"}, out, err, 0, "glassrender"), 0);
     EXPECT_EQ(out.str().rfind("Usage: glassrender [options]\n", 0), 0u);
     EXPECT_NE(out.str().find("130 or 143"), std::string::npos);
-    EXPECT_EQ(runRenderer({"--colour"}, out, err, 0, "glassrender"), 2);
-    EXPECT_EQ(err.str(), "glassrender: unknown option '--colour'\nTry 'glassrender --help' for the "
+    EXPECT_EQ(runRenderer({"--color"}, out, err, 0, "glassrender"), 2);
+    EXPECT_EQ(err.str(), "glassrender: unknown option '--color'\nTry 'glassrender --help' for the "
                          "options.\n");
 }
 
@@ -203,7 +203,7 @@ TEST_F(Renderer, BadOptionsAndValuesStopWithAMessageAndStatus2)
 {
     const std::string out = path("x.bmp");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"--colour", "red", "--output", out}, "unknown option '--colour'"},
+        {{"--color", "red", "--output", out}, "unknown option '--color'"},
         {{"-x", "--output", out}, "unknown option '-x'"},
         {{"--output", ""}, "--output: the file name is empty"},
         {{"--output", "bad\xff\x01.bmp"},

@@ -105,6 +105,35 @@ test("the browser draws the renderer's pixels and metadata, setting for setting"
   }
 });
 
+test("a colour drawing comes as RGBA of the renderer's red, green and blue", async () => {
+  const settings = { seed: 21, geometry: "subpixel", dot_shape: "gaussian", dot_sigma: 1.2,
+                     background: 128, polarity: "opposite", colour: "lms:0.04,-0.05,0.1",
+                     rgb_to_lms: [13.2, 38.1, 4.9, 5.6, 31.4, 7.1, 0.35, 1.9, 21.6],
+                     rgb_gamma: [2.1, 2.25, 2.4] };
+  const expected = rendererMetadata({ ...settings, rgb_to_lms: settings.rgb_to_lms.join(","),
+                                      rgb_gamma: settings.rgb_gamma.join(",") });
+  const drawn = await page.evaluate(async (settings) => {
+    const { default: GlassPattern } = await import("/dist/glasspattern.mjs");
+    globalThis.engine ??= await GlassPattern();
+    const drawing = globalThis.engine.renderRGBA(settings);
+    const rgb = drawing.pixels.filter((_, n) => n % 4 !== 3);
+    const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", rgb));
+    let grey;
+    try {
+      globalThis.engine.render(settings);
+    } catch (error) {
+      grey = `${error.constructor.name}: ${error.message}`;
+    }
+    return { hex: [...digest].map((b) => b.toString(16).padStart(2, "0")).join(""),
+             metadata: drawing.metadata, grey,
+             opaque: drawing.pixels.filter((_, n) => n % 4 === 3).every((v) => v === 255) };
+  }, settings);
+  assert.equal(drawn.hex, expected.picture.sha256);
+  assert.deepEqual(drawn.metadata, expected);
+  assert.ok(drawn.opaque);
+  assert.match(drawn.grey, /^RangeError: a colour drawing has red, green and blue: draw it with renderRGBA/);
+});
+
 test("the browser's methods paragraph is the renderer's", async () => {
   const settings = { ppd: 40, geometry: "subpixel", distance: "12arcmin", coherence: 30,
                      aperture: "4deg", lifetime: 3 };
@@ -123,7 +152,7 @@ test("the browser's methods paragraph is the renderer's", async () => {
 
 test("bad settings throw errors that name the keyword", async () => {
   const errors = await page.evaluate(() => {
-    const tries = [{ coherence: 101 }, { phi: "ninety" }, { colour: 3 }, { geometry: 2 },
+    const tries = [{ coherence: 101 }, { phi: "ninety" }, { color: 3 }, { geometry: 2 },
                    { geometry: "subpixel", distance: "2deg" }, { geometry: "subpixel", aperture: "100,200" }, { seed: -1 },
                    { phi: 4000 },
                    // A Map, or settings inherited, would draw the defaults unseen: refused.
@@ -142,7 +171,7 @@ test("bad settings throw errors that name the keyword", async () => {
       }
     });
   });
-  const expected = [/^RangeError: coherence/, /^TypeError: phi/, /^TypeError: .*'colour'/,
+  const expected = [/^RangeError: coherence/, /^TypeError: phi/, /^TypeError: .*'color'/,
                     /^TypeError: geometry/, /^RangeError: .*distance.*(ppd|display|degree)/i,
                     /^RangeError: aperture/, /^RangeError: seed/,
                     /^RangeError: phi 4000 is beyond -3600 to 3600 degrees/,
