@@ -801,6 +801,49 @@ private slots:
         QVERIFY(window.text(QStringLiteral("glasspattern")).contains(QStringLiteral("subpixel")));
     }
 
+    // A colour drawing is shown in colour and saved as the renderer's RGB PNG.
+    void aColourDrawingShowsAndSavesItsColours()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        form.show();
+        form.stimulusGroup->seedEdit->setText(QStringLiteral("42"));
+        form.stimulusGroup->box("geometry")->setCurrentIndex(int(Geometry::Subpixel));
+        form.stimulusGroup->box("polarity")->setCurrentIndex(int(Polarity::Opposite));
+        form.stimulusGroup->edit("background")->setText(QStringLiteral("128"));
+        form.stimulusGroup->edit("colour")->setText(QStringLiteral("rgb:160,110,140"));
+        form.stimulusGroup->edit("rgb_gamma")->setText(QStringLiteral("2,2.2,2.4"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        const QImage shown =
+            form.Image1->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        bool coloured = false;
+        for (int y = 0; y < shown.height() && !coloured; ++y)
+            for (int x = 0; x < shown.width() && !coloured; ++x)
+                coloured = shown.pixelColor(x, y) == QColor(160, 110, 140);
+        QVERIFY(coloured);
+        form.Edit5->setText(dir.filePath(QStringLiteral("window.png")));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(form.findChildren<QMessageBox *>().size(), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral(GLASSRENDER_PATH),
+                                   {"--seed", "42", "--geometry", "subpixel", "--polarity",
+                                    "opposite", "--background", "128", "--colour", "rgb:160,110,140",
+                                    "--rgb-gamma", "2,2.2,2.4", "--output",
+                                    dir.filePath(QStringLiteral("render.png"))}),
+                 0);
+        const QImage window(dir.filePath(QStringLiteral("window.png")));
+        QCOMPARE(window.format(), QImage::Format_RGB32);
+        QCOMPARE(window, QImage(dir.filePath(QStringLiteral("render.png"))));
+        QCOMPARE(window.text(QStringLiteral("glasspattern")),
+                 QImage(dir.filePath(QStringLiteral("render.png")))
+                     .text(QStringLiteral("glasspattern")));
+        // a name the colour cannot be saved under is refused by name
+        form.Edit5->setText(dir.filePath(QStringLiteral("window.bmp")));
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QVERIFY(takeError(form).contains(QStringLiteral("pictures are written as PNG")));
+    }
+
     // A stepped frame is saved as frame k of its sequence, so its metadata draws it again: the
     // renderer's frame k of the same seed, dipoles living several frames; a new field starts the
     // count again.
