@@ -9,8 +9,8 @@
    square dots and with Gaussian dots of sigma 1, mixed polarity on grey.
 3. Frames of a sequence with dot lifetime, orientation noise and a signal region against the same
    frames without them.
-4. 1920 x 1080 frames of Gabor and DoG dots (sigma 1, mixed on grey 128, coherence 50) against
-   Gaussian dots, taken in turn.
+4. 1920 x 1080 frames of Gabor and DoG dots (sigma 1, mixed on grey 128, coherence 50), and of
+   Gaussian dots in colour through a calibration, against grey Gaussian dots, taken in turn.
 
 Usage: benchmarks/subpixel_speed.py BUILD_DIR   (e.g. build/release)
 """
@@ -124,11 +124,15 @@ def main():
     # Gabor and DoG dots against Gaussian ones, in turn, the same seeds.
     base = dict(width=1920, height=1080, block_x=8, block_y=8, geometry="subpixel", dot_sigma=1,
                 background=128, polarity="mixed", coherence=50)
-    shapes = {"gaussian": [], "gabor": [], "dog": []}
+    colour = dict(colour="lms:0.04,-0.05,0.1", rgb_to_lms=[13.2, 38.1, 4.9, 5.6, 31.4, 7.1, 0.35,
+                                                             1.9, 21.6], rgb_gamma=[2.1, 2.25, 2.4])
+    shapes = {"gaussian": [], "gabor": [], "dog": [], "colour gaussian": []}
     for seed in range(200):
         for shape, times in shapes.items():
+            drawn = dict(base, **colour, dot_shape="gaussian") if shape == "colour gaussian" \
+                else dict(base, dot_shape=shape)
             start = time.perf_counter()
-            glasspattern.render(**base, dot_shape=shape, seed=seed)
+            glasspattern.render(**drawn, seed=seed)
             times.append(time.perf_counter() - start)
     gaussian_median = statistics.median(shapes["gaussian"])
     for shape, times in shapes.items():

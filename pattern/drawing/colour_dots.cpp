@@ -33,12 +33,30 @@ std::int64_t paintColours(const GreyField &signs, const MonitorColours &monitor,
     Channel channels[3];
     for (std::size_t c = 0; c < 3; ++c)
         channels[c] = {float(monitor.background[c]), float(monitor.contrast[c]), monitor.gamma[c]};
+    const bool allLinear = monitor.gamma[0] == 1 && monitor.gamma[1] == 1 && monitor.gamma[2] == 1;
     std::vector<std::int64_t> clipped(std::size_t(std::max(height, 0)));
     splitAmongCores(height, std::size_t(width) * std::size_t(height) / 4, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             const float *sign = signs.row(y);
             float *out = picture.row(y);
             std::int64_t outside = 0;
+            if (allLinear) { // the same values as below, without a branch
+                for (int x = 0; x < width; ++x, out += 3) {
+                    const float s = sign[x];
+                    std::int32_t cut = 0;
+                    for (std::size_t c = 0; c < 3; ++c) {
+                        const float value = channels[c].background + s * channels[c].contrast;
+                        cut |= std::int32_t(value < -1e-6F) | std::int32_t(value > 1.000001F);
+                        const float level = 255 * (value < 0.0F   ? 0.0F
+                                                   : value > 1.0F ? 1.0F
+                                                                  : value);
+                        out[c] = s == 0 ? monitor.backgroundLevel : level;
+                    }
+                    outside += cut & std::int32_t(s != 0);
+                }
+                clipped[std::size_t(y)] = outside;
+                continue;
+            }
             for (int x = 0; x < width; ++x, out += 3) {
                 const float s = sign[x];
                 // The background as given, not through the gamma and back.
