@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace glass {
 
@@ -222,6 +223,65 @@ double plainExp(double x)
     const int whole = int(k), first = whole / 2;
     const auto power = [](int n) { return bitCast<double>(std::uint64_t(n + 1023) << 52); };
     return e * power(first) * power(whole - first);
+}
+
+} // namespace glass
+
+namespace glass {
+
+namespace {
+
+using Doubles = double __attribute__((vector_size(16)));
+using Longs = std::int64_t __attribute__((vector_size(16)));
+
+Doubles select(Longs mask, Doubles yes, Doubles no)
+{
+    return reinterpret_cast<Doubles>((reinterpret_cast<Longs>(yes) & mask) |
+                                     (reinterpret_cast<Longs>(no) & ~mask));
+}
+
+// plainExp in two lanes, step for step.
+Doubles plainExpLanes(Doubles given)
+{
+    const Longs nan = reinterpret_cast<Longs>(given != given);
+    const Longs above = reinterpret_cast<Longs>(given > 709.8);
+    const Longs below = reinterpret_cast<Longs>(given < -745.2);
+    // The lanes plainExp answers before it reduces are worked out on 0, and replaced after.
+    const Doubles x = select(nan | above | below, Doubles{}, given);
+    constexpr double Ln2High = 0x1.62e42feep-1, Ln2Low = 0x1.a39ef35793c76p-33;
+    const Longs negative = reinterpret_cast<Longs>(x < 0);
+    const Doubles half = 0.5 - __builtin_convertvector(negative & 1, Doubles);
+    const Longs whole = __builtin_convertvector(x * 1.4426950408889634 + half, Longs);
+    const Doubles k = __builtin_convertvector(whole, Doubles);
+    const Doubles high = x - k * Ln2High, low = k * Ln2Low;
+    const Doubles r = high - low, rRest = (high - r) - low;
+    Doubles series = Doubles{};
+    static constexpr double InverseFactorials[] = {
+        1.0 / 87178291200, 1.0 / 6227020800, 1.0 / 479001600, 1.0 / 39916800, 1.0 / 3628800,
+        1.0 / 362880,      1.0 / 40320,      1.0 / 5040,      1.0 / 720,      1.0 / 120,
+        1.0 / 24,          1.0 / 6,          1.0 / 2};
+    for (const double term : InverseFactorials)
+        series = series * r + term;
+    const Doubles e = 1 + (r + (r * r * series + rRest * (1 + r)));
+    const Longs first = whole / 2, second = whole - first;
+    Doubles exp = e * reinterpret_cast<Doubles>((first + 1023) << 52) *
+                  reinterpret_cast<Doubles>((second + 1023) << 52);
+    exp = select(below, Doubles{}, exp);
+    exp = select(above, given * 0x1p1023, exp);
+    return select(nan, given, exp);
+}
+
+} // namespace
+
+void plainExp4(const double (&in)[4], double (&result)[4])
+{
+    Doubles low, high;
+    std::memcpy(&low, in, sizeof low);
+    std::memcpy(&high, in + 2, sizeof high);
+    low = plainExpLanes(low);
+    high = plainExpLanes(high);
+    std::memcpy(result, &low, sizeof low);
+    std::memcpy(result + 2, &high, sizeof high);
 }
 
 } // namespace glass

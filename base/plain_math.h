@@ -11,5 +11,7 @@ void plainSinCos(double radians, double &sine, double &cosine); // |radians| bel
 double plainTan(double radians);                                // likewise
 double plainAtan(double x);
 double plainExp(double x);
+// Four of plainExp at once, in vector lanes where the processor has them: the same bits.
+void plainExp4(const double (&x)[4], double (&result)[4]);
 
 } // namespace glass

@@ -1,3 +1,4 @@
+#include "base/bit_cast.h"
 #include "base/exact_math.h"
 #include "base/plain_math.h"
 #include "base/tests/math_sample.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -184,6 +186,32 @@ TEST(PlainMath, IsWithinAUnitOfTheExact)
         }
         EXPECT_LE(most, 1) << f.name << " at " << worst;
     }
+}
+
+// Four exponentials at once are the scalar's bits, lane by lane, special values among them.
+TEST(PlainMath, FourExponentialsAtOnceAreTheScalarsBits)
+{
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> wide(-760, 720), near(-2, 2);
+    const double special[] = {0.0,     -0.0,   709.8,   709.80001, -745.2, -745.20001, 709.78,
+                              -745.13, -708.4, -708.39, 1e-300,    -1e-300, 1e308,     -1e308,
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    std::vector<double> xs(std::begin(special), std::end(special));
+    for (int n = 0; n < 400000; ++n)
+        xs.push_back(n % 2 ? wide(random) : near(random));
+    while (xs.size() % 4)
+        xs.push_back(0.5);
+    std::int64_t differ = 0;
+    for (std::size_t n = 0; n < xs.size(); n += 4) {
+        const double in[4] = {xs[n], xs[n + 1], xs[n + 2], xs[n + 3]};
+        double out[4];
+        plainExp4(in, out);
+        for (std::size_t k = 0; k < 4; ++k)
+            differ += bitCast<std::uint64_t>(out[k]) != bitCast<std::uint64_t>(plainExp(in[k]));
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(ExactMath, SpecialValues)

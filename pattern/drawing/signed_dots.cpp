@@ -124,7 +124,14 @@ void addSignedDots(std::span<const BandDot> ends, const SoftDot &dot,
     double *gx = runs.data(), *gy = gx + most, *ux = gy + most, *vx = ux + most, *uy = vx + most,
            *vy = uy + most;
     float *__restrict p = columnsOf.data(), *__restrict q = p + most;
-    for (const BandDot &end : ends) {
+    for (std::size_t n = 0; n < ends.size(); ++n) {
+        const BandDot &end = ends[n];
+        // A band's dots come in rows, their dipoles from all over the list: each carrier is
+        // fetched ahead, or every dot would wait on the memory for its own.
+        constexpr std::size_t Ahead = 8;
+        if (gabor && n + Ahead < ends.size())
+            __builtin_prefetch(&carriers[std::size_t(ends[n + Ahead].dipole) * std::size_t(dots) +
+                                         ends[n + Ahead].dot]);
         const double x = end.at.x, y = end.at.y;
         const int x0 = std::max(ceilOf(x - reach - 0.5), 0);
         const int x1 = std::min(floorOf(x + reach - 0.5), field.width() - 1);
@@ -141,8 +148,10 @@ void addSignedDots(std::span<const BandDot> ends, const SoftDot &dot,
             double cx = 1, sx = 0, cy = 1, sy = 0;
             plainSinCos(carrier.waveX * dx0 + carrier.waveY * dy0 + carrier.phase, sx, cx);
             const double h = centre.h;
-            double gxv = plainExp(-dx0 * dx0 * h), gxr = plainExp(-(2 * dx0 + 1) * h);
-            double gyv = plainExp(-dy0 * dy0 * h), gyr = plainExp(-(2 * dy0 + 1) * h);
+            double starts[4];
+            plainExp4({-dx0 * dx0 * h, -(2 * dx0 + 1) * h, -dy0 * dy0 * h, -(2 * dy0 + 1) * h},
+                      starts);
+            double gxv = starts[0], gxr = starts[1], gyv = starts[2], gyr = starts[3];
             if (gxr < 0x1p900 && gyr < 0x1p900) {
                 // Both axes' runs in one loop: four chains the processor works on side by side,
                 // each step as gaussianRun and turnRun take it.

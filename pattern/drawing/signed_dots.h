@@ -16,8 +16,8 @@ namespace glass {
 
 // A Gabor dot's carrier: its wave numbers along x and y (2 pi / lambda times the unit normal to
 // its stripes), their cosines and sines (a pixel's step), and its phase at the dot's centre in
-// radians.
-struct Carrier {
+// radians. One cache line each, which a band's dots fetch ahead of them.
+struct alignas(64) Carrier {
     double waveX = 0, waveY = 0, phase = 0;
     double cosX = 1, sinX = 0, cosY = 1, sinY = 0;
 };
