@@ -4,6 +4,8 @@ import csv
 import hashlib
 import json
 import os
+import struct
+import zlib
 
 import numpy as np
 
@@ -35,8 +37,37 @@ def _manifest_of(path):
     return os.path.join(path, found[0])
 
 
+def _read_colour_png(path):
+    """An RGB PNG as the engine writes it, 8 or 16 bits a level, rows unfiltered (Pillow reads
+    16-bit RGB as 8 bits); None for a PNG that is not RGB."""
+    data = open(path, "rb").read()
+    at, header, packed = 8, None, []
+    while at + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBB", data[at + 8:at + 18])
+        elif kind == b"IDAT":
+            packed.append(data[at + 8:at + 8 + size])
+        at += 12 + size
+    if header is None or header[3] != 2:
+        return None
+    width, height, depth, _ = header
+    rows = np.frombuffer(zlib.decompress(b"".join(packed)), np.uint8).reshape(height, -1)
+    if np.any(rows[:, 0] != 0):
+        raise ValueError(f"{path!r} has filtered rows: it is not a picture the engine wrote")
+    levels = rows[:, 1:]
+    if depth == 16:
+        return levels.view(">u2").astype(np.uint16).reshape(height, width, 3)
+    return levels.reshape(height, width, 3).copy()
+
+
 def _read_picture(path):
-    """A written picture's levels: a grey PNG of 8 or 16 bits, or the renderer's 24-bit BMP."""
+    """A written picture's levels: a grey PNG of 8 or 16 bits, the renderer's 24-bit BMP, or a
+    colour drawing's RGB PNG (height x width x 3)."""
+    if str(path).lower().endswith(".png"):
+        colour = _read_colour_png(path)
+        if colour is not None:
+            return colour
     try:
         from PIL import Image
     except ImportError as missing:
@@ -68,7 +99,8 @@ class WrittenSet:
     `row(i)` gives the whole row. Each picture is checked against the SHA-256 its row records,
     so a changed file raises ValueError rather than train on it. `transform` is applied to each
     picture (uint8, or uint16 for depth 16), `target_transform` to the labels; with
-    `channels_first=True` a picture has the shape (1, height, width) that PyTorch's layers take.
+    `channels_first=True` a picture has the shape (1, height, width) that PyTorch's layers take,
+    (3, height, width) in colour; a colour picture is otherwise height x width x 3.
     """
 
     def __init__(self, path, transform=None, target_transform=None, channels_first=False):
@@ -125,8 +157,9 @@ class WrittenSet:
         if "sha256" in row and _sha256(picture) != row["sha256"]:
             raise ValueError(f"{path!r} is not the picture the manifest lists: its pixels "
                              "changed since the set was written")
-        if self.channels_first:
-            picture = picture[np.newaxis]
+        if self.channels_first:  # (1 or 3, height, width)
+            picture = picture[np.newaxis] if picture.ndim == 2 else \
+                np.ascontiguousarray(picture.transpose(2, 0, 1))
         if self.transform is not None:
             picture = self.transform(picture)
         labels = self.labels(index)

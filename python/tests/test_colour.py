@@ -212,3 +212,20 @@ def test_the_renderer_lists_colours_by_semicolons_and_refuses_what_cannot_hold_t
                                      str(tmp_path / output)] + extra,
                              capture_output=True, text=True)
         assert run.returncode != 0 and said in run.stderr, run.stderr
+
+
+def test_colour_sets_read_back_as_written_and_psychopy_takes_them(tmp_path):
+    condition = calibrated(isoluminant(0.05), dot_shape="gaussian", polarity="opposite",
+                           width=96, height=64, block_x=8, block_y=8)
+    for depth, dtype in [(8, np.uint8), (16, np.uint16)]:
+        folder = tmp_path / f"set{depth}"
+        glasspattern.write_set(folder, [{**condition, "depth": depth}], seeds=[1, 2])
+        written = glasspattern.WrittenSet(folder)  # checks each picture against its SHA-256
+        picture, labels = written[1]
+        assert picture.dtype == dtype and picture.shape == (64, 96, 3)
+        assert np.array_equal(picture, glasspattern.render(**condition, depth=depth, seed=2))
+        first = glasspattern.WrittenSet(folder, channels_first=True)[1][0]
+        assert first.shape == (3, 64, 96) and np.array_equal(first.transpose(1, 2, 0), picture)
+    texture = glasspattern.psychopy_texture(picture)
+    assert texture.shape == (64, 96, 3) and texture.dtype == np.float32
+    assert np.allclose(texture, picture[::-1] / 32767.5 - 1, atol=1e-6)
