@@ -42,6 +42,20 @@ function glasspattern_test(renderer)
   assert(max(apart(:)) <= 0.5 / 257 + 1e-9);
   assert(isequal(uint8(round_half_even(levels)), img));
 
+  % Colour: height x width x 3, the matrix given as a matrix read row by row, and the pixels
+  % the renderer hashes (red, green and blue of each pixel in turn).
+  toLms = [13.2 38.1 4.9; 5.6 31.4 7.1; 0.35 1.9 21.6];
+  settings = {'seed', 8, 'geometry', 'subpixel', 'dot_shape', 'gaussian', 'background', 128, ...
+              'polarity', 'opposite', 'colour', 'lms:0.04,-0.05,0.1', 'rgb_gamma', [2.1 2.25 2.4]};
+  [img, info] = glasspattern(settings{:}, 'rgb_to_lms', toLms);
+  assert(isequal(size(img), [600 600 3]) && strcmp(class(img), 'uint8'));
+  rows = char(reshape(permute(img, [3 2 1]), 1, []));
+  assert(strcmp(hash('sha256', rows), info.picture.sha256), 'colour: the pixels');
+  drawn = render(renderer, folder, [settings, {'rgb_to_lms', '13.2,38.1,4.9,5.6,31.4,7.1,0.35,1.9,21.6'}]);
+  assert(strcmp(drawn.picture.sha256, info.picture.sha256), 'colour: the renderer');
+  deep = glasspattern(settings{:}, 'rgb_to_lms', toLms, 'dtype', 'uint16');
+  assert(isequal(size(deep), [600 600 3]) && strcmp(class(deep), 'uint16'));
+
   % The same paragraph as the renderer's --methods.
   settings = {'ppd', 40, 'geometry', 'subpixel', 'distance', '12arcmin', 'coherence', 30};
   [status, printed] = system([renderer ' ' options(settings) ' --methods']);
@@ -115,8 +129,8 @@ function text = options(settings)
       continue
     elseif ischar(value)
       shown = ['''' value ''''];  % one word to the shell (no value here holds a ')
-    else
-      shown = num2str(value, 17);
+    else  % several numbers, as the renderer lists them: with commas
+      shown = strjoin(arrayfun(@(v) num2str(v, 17), value(:)', 'UniformOutput', false), ',');
     end
     text = [text ' --' strrep(name, '_', '-') ' ' shown];
   end
