@@ -89,6 +89,9 @@ std::vector<GivenValue> valuesOf(const Setting &setting, const std::string &text
             const std::string item = text.substr(at, end - at);
             values.push_back(naming(option, [&] { return parse(setting, item, context); }));
             at = end + 1;
+            if (values.size() > MaxValues)
+                throw UsageError(option + ": " + printable(text) + " holds more than " +
+                                 std::to_string(MaxValues) + " values");
         }
         return values;
     }

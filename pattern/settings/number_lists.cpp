@@ -1,40 +1,46 @@
 #include "pattern/settings/number_lists.h"
 
-#include <algorithm>
 #include <cassert>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace glass {
 
 namespace {
 
-std::mutex listsHeld;
-std::deque<NumberList> &lists() // a deque: a list's place never moves once it is in
+struct Lists {
+    std::mutex held;
+    std::deque<NumberList> all; // a deque: a list's place never moves once it is in
+    // Each list's index, found in log time: a set of many conditions meets many lists.
+    std::map<std::pair<std::int32_t, std::vector<double>>, std::size_t> index;
+};
+
+Lists &lists()
 {
-    static std::deque<NumberList> all;
-    return all;
+    static Lists kept;
+    return kept;
 }
 
 } // namespace
 
 double numberListId(const NumberList &list)
 {
-    const std::lock_guard lock(listsHeld);
-    std::deque<NumberList> &all = lists();
-    const auto found = std::find(all.begin(), all.end(), list);
-    if (found != all.end())
-        return double(found - all.begin());
-    all.push_back(list);
-    return double(all.size() - 1);
+    Lists &kept = lists();
+    const std::lock_guard lock(kept.held);
+    const auto [at, added] = kept.index.try_emplace({list.word, list.values}, kept.all.size());
+    if (added)
+        kept.all.push_back(list);
+    return double(at->second);
 }
 
 const NumberList &numberListOf(double id)
 {
-    const std::lock_guard lock(listsHeld);
-    const std::deque<NumberList> &all = lists();
-    assert(id >= 0 && std::size_t(id) < all.size());
-    return all[std::size_t(id)];
+    Lists &kept = lists();
+    const std::lock_guard lock(kept.held);
+    assert(id >= 0 && std::size_t(id) < kept.all.size());
+    return kept.all[std::size_t(id)];
 }
 
 } // namespace glass

@@ -15,7 +15,7 @@ struct NumberList {
 
 // Such a setting's value passes through the table as a double, as every other does: the index of
 // its list among the lists met so far, equal lists the same index. The lists are kept for the
-// process's life; a run meets a handful.
+// process's life: as many as the distinct values a process reads.
 double numberListId(const NumberList &list);
 // The list of an index numberListId gave.
 const NumberList &numberListOf(double id);
