@@ -158,8 +158,9 @@ PYBIND11_MODULE(_engine, module)
     const std::string frameNote = " frame=k draws frame k of the seed's dynamic sequence, as the "
                                   "renderer draws its frames (frame 0 is the seed's own drawing).";
     defineDrawing(module, "render", &renderArray,
-                  "The picture as an array of shape (height, width), top row first: uint8, or "
-                  "with dtype=\"float32\" the grey levels as float32." +
+                  "The picture as an array of shape (height, width), top row first, or (height, "
+                  "width, 3) of red, green and blue for a colour: uint8 (uint16 for depth 16), "
+                  "or with dtype=\"float32\" the levels before rounding." +
                       frameNote,
                   settings);
     defineDrawing(module, "pairs", &pairsTable,
