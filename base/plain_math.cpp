@@ -196,6 +196,28 @@ double plainAtan(double x)
     return negative ? -result : result;
 }
 
+namespace {
+
+// e^r for r = x - k ln 2, carried as r + rRest, |r| <= 0.35: plainExp's and its lanes' one
+// reduction and series, in doubles or vectors of them.
+template <class T> T expOfReduced(T x, T k)
+{
+    constexpr double Ln2High = 0x1.62e42feep-1, Ln2Low = 0x1.a39ef35793c76p-33;
+    const T high = x - k * Ln2High, low = k * Ln2Low; // the first exact
+    const T r = high - low, rRest = (high - r) - low;
+    // e^r - 1 - r = r^2 (1/2 + r/6 + ...), to r^14 / 14!.
+    T series = T{};
+    static constexpr double InverseFactorials[] = {
+        1.0 / 87178291200, 1.0 / 6227020800, 1.0 / 479001600, 1.0 / 39916800, 1.0 / 3628800,
+        1.0 / 362880,      1.0 / 40320,      1.0 / 5040,      1.0 / 720,      1.0 / 120,
+        1.0 / 24,          1.0 / 6,          1.0 / 2};
+    for (const double term : InverseFactorials)
+        series = series * r + term;
+    return 1 + (r + (r * r * series + rRest * (1 + r)));
+}
+
+} // namespace
+
 double plainExp(double x)
 {
     if (x != x)
@@ -204,30 +226,15 @@ double plainExp(double x)
         return x * 0x1p1023; // infinity
     if (x < -745.2)
         return 0;
-    // e^x = 2^k e^r, r = x - k ln 2 carried as r + rRest, |r| <= 0.35.
-    constexpr double Ln2High = 0x1.62e42feep-1, Ln2Low = 0x1.a39ef35793c76p-33;
+    // e^x = 2^k e^r.
     const double k = double(static_cast<long long>(x * 1.4426950408889634 + (x < 0 ? -0.5 : 0.5)));
-    const double high = x - k * Ln2High, low = k * Ln2Low; // the first exact
-    const double r = high - low, rRest = (high - r) - low;
-    // e^r - 1 - r = r^2 (1/2 + r/6 + ...), to r^14 / 14!.
-    double series = 0;
-    static constexpr double InverseFactorials[] = {
-        1.0 / 87178291200, 1.0 / 6227020800, 1.0 / 479001600, 1.0 / 39916800, 1.0 / 3628800,
-        1.0 / 362880,      1.0 / 40320,      1.0 / 5040,      1.0 / 720,      1.0 / 120,
-        1.0 / 24,          1.0 / 6,          1.0 / 2};
-    for (const double term : InverseFactorials)
-        series = series * r + term;
-    const double e = 1 + (r + (r * r * series + rRest * (1 + r)));
+    const double e = expOfReduced(x, k);
     // 2^k in two steps, so that neither overflows nor falls below the least normal double
     // before the product does.
     const int whole = int(k), first = whole / 2;
     const auto power = [](int n) { return bitCast<double>(std::uint64_t(n + 1023) << 52); };
     return e * power(first) * power(whole - first);
 }
-
-} // namespace glass
-
-namespace glass {
 
 namespace {
 
@@ -248,21 +255,10 @@ Doubles plainExpLanes(Doubles given)
     const Longs below = reinterpret_cast<Longs>(given < -745.2);
     // The lanes plainExp answers before it reduces are worked out on 0, and replaced after.
     const Doubles x = select(nan | above | below, Doubles{}, given);
-    constexpr double Ln2High = 0x1.62e42feep-1, Ln2Low = 0x1.a39ef35793c76p-33;
     const Longs negative = reinterpret_cast<Longs>(x < 0);
     const Doubles half = 0.5 - __builtin_convertvector(negative & 1, Doubles);
     const Longs whole = __builtin_convertvector(x * 1.4426950408889634 + half, Longs);
-    const Doubles k = __builtin_convertvector(whole, Doubles);
-    const Doubles high = x - k * Ln2High, low = k * Ln2Low;
-    const Doubles r = high - low, rRest = (high - r) - low;
-    Doubles series = Doubles{};
-    static constexpr double InverseFactorials[] = {
-        1.0 / 87178291200, 1.0 / 6227020800, 1.0 / 479001600, 1.0 / 39916800, 1.0 / 3628800,
-        1.0 / 362880,      1.0 / 40320,      1.0 / 5040,      1.0 / 720,      1.0 / 120,
-        1.0 / 24,          1.0 / 6,          1.0 / 2};
-    for (const double term : InverseFactorials)
-        series = series * r + term;
-    const Doubles e = 1 + (r + (r * r * series + rRest * (1 + r)));
+    const Doubles e = expOfReduced(x, __builtin_convertvector(whole, Doubles));
     const Longs first = whole / 2, second = whole - first;
     Doubles exp = e * reinterpret_cast<Doubles>((first + 1023) << 52) *
                   reinterpret_cast<Doubles>((second + 1023) << 52);

@@ -279,7 +279,8 @@ mxArray *pictureOf(const Drawing &drawing, const std::string &dtype)
         std::vector<std::uint8_t> bytes(3 * width);
         for (std::size_t y = 0; y < height; ++y) {
             const float *levels = colour->row(int(y));
-            colour->roundRow(int(y), bytes.data());
+            if (type == mxUINT8_CLASS)
+                colour->roundRow(int(y), bytes.data());
             for (std::size_t x = 0; x < width; ++x)
                 for (std::size_t c = 0; c < 3; ++c) {
                     const std::size_t to = c * height * width + x * height + y;

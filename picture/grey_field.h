@@ -11,6 +11,11 @@ namespace glass {
 
 class Raster;
 
+// Real levels rounded to the nearest whole one, halves to even, within 0..255: `count` of them.
+void roundLevels(const float *levels, std::size_t count, std::uint8_t *out);
+// round(v * 257), halves to even, within 0..65535, for each.
+std::vector<std::uint16_t> deepLevelsOf(const float *levels, std::size_t count);
+
 // Grey levels as real numbers before they are rounded, 0 black to 255 white: what dots that
 // cover pixels in part are drawn on.
 class GreyField
