@@ -105,8 +105,6 @@ double discAreaInBox(double r, double left, double top, double right, double bot
            discBelow(r, left, top);
 }
 
-// Rows of a Gaussian's table of weights: the first pixel's share of the reach in 1/1024ths.
-constexpr int WeightRows = 1024;
 // Tables for dots up to this many pixels across; wider dots take each weight from the
 // distribution itself (they are few on any canvas).
 constexpr int MostTabledSpan = 128;
@@ -121,8 +119,8 @@ SoftDot::SoftDot(DotShape shape, double size, double sigma)
     if (shape != DotShape::Gaussian || !(sigma > 0) || 8 * sigma + 2 > MostTabledSpan)
         return;
     m_span = int(std::ceil(8 * sigma)) + 2;
-    auto weights =
-        std::make_shared<std::vector<double>>(std::size_t(WeightRows + 1) * std::size_t(m_span));
+    auto weights = std::make_shared<std::vector<double>>(
+        std::size_t(WeightRows + 1) * std::size_t(m_span) + 2 * TableSpare);
     const double scale = sigma * std::sqrt(2 * std::numbers::pi), inverse = 1 / sigma;
     for (int row = 0; row <= WeightRows; ++row) {
         // Pixel k of the dot spans [k - 4 sigma - u, k + 1 - 4 sigma - u) about its centre.
@@ -130,7 +128,7 @@ SoftDot::SoftDot(DotShape shape, double size, double sigma)
         double below = normalBelow((-4 * sigma - u) * inverse);
         for (int k = 0; k < m_span; ++k) {
             const double above = normalBelow((k + 1 - 4 * sigma - u) * inverse);
-            (*weights)[std::size_t(row) * std::size_t(m_span) + std::size_t(k)] =
+            (*weights)[TableSpare + std::size_t(row) * std::size_t(m_span) + std::size_t(k)] =
                 scale * (above - below);
             below = above;
         }
@@ -141,14 +139,11 @@ SoftDot::SoftDot(DotShape shape, double size, double sigma)
 void SoftDot::gaussianAlong(double at, int first, int skip, int count, float *out) const
 {
     if (m_weights) {
-        const double u = std::clamp((at - 4 * m_sigma) - first, 0.0, 1.0) * WeightRows;
-        const int row = std::min(int(u), WeightRows - 1);
-        const double f = u - row;
-        const double *low =
-            m_weights->data() + std::size_t(row) * std::size_t(m_span) + std::size_t(skip);
+        const TableRead table = readTable(at);
+        const double *low = table.low + skip;
         const double *high = low + m_span;
         for (int i = 0; i < count; ++i)
-            out[i] = float(low[i] + f * (high[i] - low[i]));
+            out[i] = float(low[i] + table.f * (high[i] - low[i]));
         return;
     }
     // Each pixel's integral along the axis: sigma sqrt(2 pi) times the normal distribution's
@@ -221,7 +216,7 @@ void SoftDot::separate(double x, double y, Box box, Factors &factors) const
     // Within 4 sigma of the centre, by each pixel's nearest point. Non-negative floats order as
     // their bits do, so the test is an integer comparison, which vectorises without a branch (a
     // float comparison could trap, so the compiler keeps it a branch).
-    const auto limit = float(16 * m_sigma * m_sigma);
+    const float limit = farSquared();
     const auto gap = [](double from, int pixel) { // to the pixel's nearest point along an axis
         return std::max({0.0, pixel - from, from - (pixel + 1)});
     };

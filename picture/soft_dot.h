@@ -3,6 +3,7 @@
 #include "base/bit_cast.h"
 #include "picture/dot_stamp.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -88,6 +89,30 @@ public:
     // The standard normal distribution's share below t, as Gaussian dots read it.
     static double normalShareBelow(double t);
 
+    // A tabled Gaussian's weights along an axis for a centre at `at`: pixel first + k, k from 0
+    // to last - first, weighs float(low[k] + f (low[k + span] - low[k])), in doubles. The table
+    // runs on before its first row and past its last, so lanes may read a few weights either side
+    // of a dot's.
+    struct TableRead {
+        int first, last;
+        const double *low;
+        double f;
+    };
+    bool hasTable() const { return m_weights != nullptr; }
+    int span() const { return m_span; }
+    TableRead readTable(double at) const
+    {
+        const int first = firstPixel(at);
+        const double u = std::clamp((at - 4 * m_sigma) - first, 0.0, 1.0) * WeightRows;
+        const int row = std::min(int(u), WeightRows - 1);
+        return {first, lastPixel(at),
+                m_weights->data() + TableSpare + std::size_t(row) * std::size_t(m_span), u - row};
+    }
+    // Pixels whose nearest point is further than 4 sigma from a Gaussian's centre weigh 0: its
+    // squared reach, as a float.
+    float farSquared() const { return float(16 * m_sigma * m_sigma); }
+    static constexpr int TableSpare = 32; // doubles before the first row and past the last
+
 private:
     // The pixels [first, last] a dot centred at `at` touches along an axis: those its box
     // overlaps, a Gaussian's box reaching 4 sigma.
@@ -120,6 +145,8 @@ private:
     double m_half;  // half the size
     double m_sigma; // Gaussian dots
     double m_reach;
+    // Rows of a Gaussian's table of weights: the first pixel's share of the reach in 1/1024ths.
+    static constexpr int WeightRows = 1024;
     // Gaussian dots: the weights of the pixels from the first, for each 1/1024 of a pixel where
     // the reach may begin in it (rows 0 to 1024, m_span weights a row), so a dot's weights are a
     // straight line between two rows; none for dots too wide for a table.

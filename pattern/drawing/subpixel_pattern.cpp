@@ -8,6 +8,7 @@
 #include "pattern/drawing/dipole_laying.h"
 #include "pattern/drawing/dot_blending.h"
 #include "pattern/drawing/envelope.h"
+#include "pattern/drawing/gaussian_dots.h"
 #include "pattern/drawing/signed_dots.h"
 #include "pattern/geometry/dipoles.h"
 #include "pattern/geometry/flat_screen.h"
@@ -300,6 +301,9 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
                 if (dot.isSigned())
                     addSignedDots(bandEnds, dot, carriers[n], layers[n].stimulus.groupDots,
                                   luminance, background, top, bottom, field);
+                else if (dot.hasTable())
+                    drawGaussianDots(gaussianLaneWidth(), stimulus.blend, bandEnds, dot, luminance,
+                                     background, top, bottom, field);
                 else if (stimulus.blend == Blend::Add)
                     drawDots<Blend::Add>(bandEnds, dot, luminance, background, top, bottom, field);
                 else
