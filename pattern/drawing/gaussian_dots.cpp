@@ -74,9 +74,9 @@ int gaussianLaneWidth()
 #endif
 }
 
-void drawGaussianDots(int width, Blend blend, std::span<const BandDot> ends, const SoftDot &dot,
-                      const Luminance &luminance, float background, int top, int bottom,
-                      GreyField &field)
+void drawGaussianDots([[maybe_unused]] int width, Blend blend, std::span<const BandDot> ends,
+                      const SoftDot &dot, const Luminance &luminance, float background, int top,
+                      int bottom, GreyField &field)
 {
     assert(dot.hasTable() && (width == 4 || width == 8) && width <= gaussianLaneWidth());
 #ifdef GLASS_GAUSSIAN_LANES8
