@@ -9,6 +9,10 @@
 #include <cstring>
 #include <type_traits>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace glass {
 
 // The loops are written once, in gaussian_dots.inc, and compiled for each width. The build never
@@ -25,6 +29,20 @@ using HalfInts = std::int32_t __attribute__((vector_size(8)));
 using Floats4 = Floats;
 using Ints4 = Ints;
 constexpr int Width = 4;
+
+HalfFloats demote(Doubles doubles)
+{
+#ifdef __wasm_simd128__
+    // The engine's own instruction. The empty statement keeps the compiler from folding the
+    // lanes taken below back into a rounding of each lane alone, which it would do otherwise.
+    v128_t demoted = wasm_f32x4_demote_f64x2_zero(v128_t(doubles));
+    __asm__("" : "+r"(demoted));
+    const auto floats = reinterpret_cast<Floats>(demoted);
+    return __builtin_shufflevector(floats, floats, 0, 1);
+#else
+    return __builtin_convertvector(doubles, HalfFloats);
+#endif
+}
 
 Floats join(HalfFloats low, HalfFloats high)
 {
@@ -51,6 +69,11 @@ using HalfInts = std::int32_t __attribute__((vector_size(16)));
 using Floats4 = float __attribute__((vector_size(16)));
 using Ints4 = std::int32_t __attribute__((vector_size(16)));
 constexpr int Width = 8;
+
+HalfFloats demote(Doubles doubles)
+{
+    return __builtin_convertvector(doubles, HalfFloats);
+}
 
 Floats join(HalfFloats low, HalfFloats high)
 {
