@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 namespace glass {
 
 [[noreturn]] void raiseFor(std::exception_ptr failure)
@@ -69,49 +71,112 @@ bool onTheMainThread()
     return std::this_thread::get_id() == mainThread;
 }
 
+namespace {
+
+// The thread that runs watched work, kept from one call to the next: a fresh thread each
+// drawing would start without the memory a drawing keeps for its thread (its bands' dots, which
+// a 1920 x 1080 frame of Gaussian dots took several milliseconds to fault in again). One work at
+// a time; it is made again in a process forked from this one, which has none of its thread.
+class WatchedThread
+{
+public:
+    // This process's thread, or none where one cannot be had.
+    static WatchedThread *forThisProcess()
+    {
+        static WatchedThread *made = nullptr;
+        static pid_t madeIn = 0;
+        if (made == nullptr || madeIn != getpid()) {
+            made = nullptr; // a parent's, whose thread and lock are not this process's: kept
+            try {
+                made = new WatchedThread; // never freed: it waits until the process ends
+                madeIn = getpid();
+            } catch (const std::system_error &) {
+                return nullptr;
+            }
+        }
+        return made;
+    }
+
+    bool isItself() const { return std::this_thread::get_id() == m_id; }
+
+    // Starts `work`, unless this thread already runs some.
+    bool start(const std::function<void()> &work)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_work != nullptr)
+            return false;
+        m_work = &work;
+        m_finished = false;
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Whether the work started has finished, waiting for it at most `wait`.
+    bool finished(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, wait, [&] { return m_finished; });
+    }
+
+private:
+    WatchedThread()
+    {
+        std::thread thread([this] { run(); });
+        m_id = thread.get_id();
+        thread.detach();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_work != nullptr; });
+            const std::function<void()> &work = *m_work;
+            lock.unlock();
+            work(); // throws nothing: the caller's work catches what its own throws
+            lock.lock();
+            m_work = nullptr;
+            m_finished = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const std::function<void()> *m_work = nullptr;
+    bool m_finished = true;
+    std::thread::id m_id;
+};
+
+} // namespace
+
 bool runLookingForSignals(const std::function<void()> &work, StopFlag &stop, bool watched,
                           std::exception_ptr &failure)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool finished = false;
-    auto guarded = [&] {
+    const std::function<void()> guarded = [&] {
         try {
             work();
         } catch (...) {
             failure = std::current_exception();
         }
-        const std::lock_guard lock(mutex);
-        finished = true;
-        changed.notify_all();
     };
-    std::thread worker;
-    if (watched) {
-        try {
-            worker = std::thread(guarded);
-        } catch (const std::system_error &) {
-        }
-    }
-    if (!worker.joinable()) { // no signals to look for, or no thread to be had
+    WatchedThread *thread = watched ? WatchedThread::forThisProcess() : nullptr;
+    if (thread == nullptr || thread->isItself() || !thread->start(guarded)) {
+        // No signals to look for, or no thread to be had.
         const py::gil_scoped_release unlocked;
         guarded();
+        return false;
     }
     bool signalled = false;
-    while (worker.joinable()) {
+    for (;;) {
         {
             const py::gil_scoped_release unlocked;
-            std::unique_lock lock(mutex);
-            if (changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
-                lock.unlock();
-                worker.join();
+            if (thread->finished(std::chrono::milliseconds(50)))
                 break;
-            }
         }
-        if (PyErr_CheckSignals() != 0) {
+        if (!signalled && PyErr_CheckSignals() != 0) {
             signalled = true;
             stop.request();
-            const py::gil_scoped_release unlocked;
-            worker.join();
         }
     }
     return signalled;

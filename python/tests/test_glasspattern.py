@@ -258,6 +258,22 @@ else:
     assert time.monotonic() - sent < (whole - 0.5) / 2
 
 
+def test_a_process_forked_after_a_long_drawing_draws_again():
+    # Long drawings run on a thread kept for the next; a forked child has none of the parent's
+    # threads and must make its own rather than wait for one that is not there.
+    script = """
+import os, sys, numpy as np, glasspattern
+settings = dict(seed=3, width=2100, height=2100, coherence=50)
+first = glasspattern.render(**settings)
+child = os.fork()
+if child == 0:
+    os._exit(0 if np.array_equal(glasspattern.render(**settings), first) else 1)
+_, status = os.waitpid(child, 0)
+sys.exit(os.waitstatus_to_exitcode(status))
+"""
+    subprocess.run([sys.executable, "-c", script], check=True, timeout=60)
+
+
 def test_frames_metadata_and_floats_are_the_renderers(tmp_path):
     subprocess.run([RENDERER, "--seed", "5", "--frames", "3", "--coherence", "40", "--output",
                     str(tmp_path / "f{frame}.png"), "--metadata", str(tmp_path / "f{frame}.json")],
