@@ -1,8 +1,11 @@
 #pragma once
 
+#include "base/core_helpers.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -62,6 +65,18 @@ template <class Work> void splitAmongCores(int parts, std::size_t items, Work wo
                 failures[std::size_t(thread)] = std::current_exception();
         }
     };
+    // The helpers kept waiting, where they are free; else threads of this call's own.
+    const std::function<void(int)> helped = [&](int t) {
+        guarded(t, parts * t / threads, parts * (t + 1) / threads);
+    };
+    if (threads > 1 && coreHelpers::start(threads - 1, helped)) {
+        guarded(0, 0, parts / threads);
+        coreHelpers::finish();
+        for (const std::exception_ptr &failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+        return;
+    }
     std::vector<std::thread> helpers;
     std::vector<std::pair<int, int>> leftOver; // parts whose thread could not be had
     for (int t = 1; t < threads; ++t) {

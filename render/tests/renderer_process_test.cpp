@@ -87,7 +87,7 @@ TEST(RendererProcess, RunningOutOfMemorySaysWhatCouldNotBeMade)
 #endif
     for (const auto &[limit, message] :
          {std::pair{200, "glassrender: not enough memory for a 16384 x 16384 picture\n"},
-          std::pair{600, "glassrender: not enough memory for a grid of 4096 x 4096 cells\n"}}) {
+          std::pair{450, "glassrender: not enough memory for a grid of 4096 x 4096 cells\n"}}) {
         QTemporaryDir dir;
         QProcess render;
         const rlim_t bytes = rlim_t(limit) << 20;
