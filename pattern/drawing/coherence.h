@@ -20,16 +20,19 @@ public:
 
     bool next()
     {
-        bool chosen;
-        if (m_wanted == 0)
-            chosen = false;
-        else if (m_wanted >= m_left)
-            chosen = true;
-        else
-            chosen = m_random.next(std::int32_t(m_left)) < m_wanted;
-        m_wanted -= chosen ? 1 : 0;
         --m_left;
-        return chosen;
+        if (m_wanted == 0)
+            return false;
+        if (m_wanted > m_left) {
+            --m_wanted;
+            return true;
+        }
+        // Chosen or not as a value, not a branch: a coin the processor cannot guess costs more
+        // than the draw. All bits where the draw is below the still wanted, else none.
+        const std::int64_t draw = m_random.next(std::int32_t(m_left + 1));
+        const std::int64_t chosen = (draw - m_wanted) >> 63;
+        m_wanted += chosen;
+        return chosen != 0;
     }
 
 private:

@@ -44,16 +44,23 @@ public:
         case Polarity::Light:
             return {m_light, m_light};
         case Polarity::Mixed: {
-            const std::uint8_t level = m_chosen.next() ? m_light : m_dark;
+            const std::uint8_t level = either(m_chosen.next(), m_light, m_dark);
             return {level, level};
         }
         case Polarity::Opposite:
             break;
         }
-        return m_chosen.next() ? Ends{m_light, m_dark} : Ends{m_dark, m_light};
+        const bool chosen = m_chosen.next();
+        return {either(chosen, m_light, m_dark), either(chosen, m_dark, m_light)};
     }
 
 private:
+    // a where chosen, else b, without a branch on a choice no processor can guess
+    static std::uint8_t either(bool chosen, std::uint8_t a, std::uint8_t b)
+    {
+        return std::uint8_t(b ^ ((a ^ b) & -unsigned(chosen)));
+    }
+
     Polarity m_polarity;
     std::uint8_t m_dark;
     std::uint8_t m_light;
