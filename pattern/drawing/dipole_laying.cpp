@@ -363,12 +363,15 @@ void layDipoles(const Settings &settings, const Layout &layout, const DipoleRegi
 
 void markShownEnds(DipoleList &dipoles, const DipoleRegion &window, bool cutDots, int dots)
 {
-    for (Dipole &dipole : dipoles) {
-        unsigned shown = 0;
-        for (int j = 0; j < dots; ++j)
-            shown |= !cutDots || window.contains(dotOf(dipole, j, dots)) ? 1U << j : 0;
-        dipole.shownEnds = std::uint8_t(shown & ~unsigned(dipole.acrossSignalEdge));
-    }
+    inBlocks(dipoles.size(), [&](std::size_t, std::size_t first, std::size_t last) {
+        for (std::size_t n = first; n < last; ++n) {
+            Dipole &dipole = dipoles[n];
+            unsigned shown = 0;
+            for (int j = 0; j < dots; ++j)
+                shown |= !cutDots || window.contains(dotOf(dipole, j, dots)) ? 1U << j : 0;
+            dipole.shownEnds = std::uint8_t(shown & ~unsigned(dipole.acrossSignalEdge));
+        }
+    });
 }
 
 } // namespace glass

@@ -22,6 +22,7 @@
 #include "picture/soft_dot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -289,8 +290,11 @@ void drawSubpixelPattern(const Settings &settings, PatternStore &store, GreyFiel
         picture->setSizeToOverwrite(width, height);
     const int bands = endsOf[0]->bands();
     std::vector<std::int64_t> clipped(std::size_t(std::max(bands, 0)));
-    splitAmongCores(bands, work, [&](int firstBand, int lastBand) {
-        for (int band = firstBand; band < lastBand && !stop.requested(); ++band) {
+    // Each core takes the next band left until none is: bands differ in their dots, and an even
+    // split of whole bands keeps the other core waiting on the last.
+    std::atomic<int> nextBand = 0;
+    splitAmongCores(std::min(bands, int(coreCount())), work, [&](int, int) {
+        for (int band = nextBand++; band < bands && !stop.requested(); band = nextBand++) {
             const int top = band * BandRows, bottom = std::min(top + BandRows, height);
             // Exponentials for each dot, cosines and powers for each pixel.
             clearUpperVectorHalves();
