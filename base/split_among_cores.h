@@ -65,17 +65,21 @@ template <class Work> void splitAmongCores(int parts, std::size_t items, Work wo
                 failures[std::size_t(thread)] = std::current_exception();
         }
     };
-    // The helpers kept waiting, where they are free; else threads of this call's own.
-    const std::function<void(int)> helped = [&](int t) {
-        guarded(t, parts * t / threads, parts * (t + 1) / threads);
-    };
-    if (threads > 1 && coreHelpers::start(threads - 1, helped)) {
-        guarded(0, 0, parts / threads);
-        coreHelpers::finish();
+    const auto rethrowTheFirst = [&] {
         for (const std::exception_ptr &failure : failures)
             if (failure)
                 std::rethrow_exception(failure);
-        return;
+    };
+    // The helpers kept waiting, where they are free; else threads of this call's own.
+    if (threads > 1) {
+        const std::function<void(int)> helped = [&](int t) {
+            guarded(t, parts * t / threads, parts * (t + 1) / threads);
+        };
+        if (coreHelpers::start(threads - 1, helped)) {
+            guarded(0, 0, parts / threads);
+            coreHelpers::finish();
+            return rethrowTheFirst();
+        }
     }
     std::vector<std::thread> helpers;
     std::vector<std::pair<int, int>> leftOver; // parts whose thread could not be had
@@ -92,9 +96,7 @@ template <class Work> void splitAmongCores(int parts, std::size_t items, Work wo
         guarded(t, first, parts * (t + 1) / threads);
     for (std::thread &helper : helpers)
         helper.join();
-    for (const std::exception_ptr &failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
+    rethrowTheFirst();
 }
 
 } // namespace glass
