@@ -9,6 +9,10 @@
 #include <queue>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace glass {
 
 namespace {
@@ -117,6 +121,22 @@ std::vector<std::uint16_t> canonicalCodes(const std::vector<std::uint8_t> &lengt
     return codes;
 }
 
+// Bit n set where byte n of the 64 at `at` differs from the byte before it. Built without a
+// branch, so only the changes themselves are branched on.
+#if defined(__SSE2__)
+// Sixteen bytes to a compare: every x86-64 has SSE2.
+std::uint64_t changeBitsAt(const std::uint8_t *at)
+{
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k - 1));
+        const auto same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, before)));
+        bits |= std::uint64_t(~same & 0xffffu) << (16 * k);
+    }
+    return bits;
+}
+#else
 // The high bit of every byte of the 8 at `at` that differs from the byte before it.
 std::uint64_t changesAt(const std::uint8_t *at)
 {
@@ -128,8 +148,6 @@ std::uint64_t changesAt(const std::uint8_t *at)
     return (((differ & Low7) + Low7) | differ) & ~Low7;
 }
 
-// Bit n set where byte n of the 64 at `at` differs from the byte before it. Built without a
-// branch, so only the changes themselves are branched on.
 std::uint64_t changeBitsAt(const std::uint8_t *at)
 {
     std::uint64_t bits = 0;
@@ -140,6 +158,7 @@ std::uint64_t changeBitsAt(const std::uint8_t *at)
     }
     return bits;
 }
+#endif
 
 } // namespace
 
