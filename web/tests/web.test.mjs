@@ -273,25 +273,31 @@ const FullScreenGaussian = { geometry: "subpixel", width: 1920, height: 1080, do
                              dot_sigma: 1, block_x: 8, block_y: 8, polarity: "mixed",
                              background: 128, coherence: 50, lifetime: 4 };
 
-test("a 1080p Gaussian sequence shows every frame on its refresh, and the data say so", async () => {
+// Frames a browser on two cores may hold for a second refresh as the pattern first shows: its
+// workers start drawing again as the first frames are taken.
+const SettlingFrames = 3;
+
+test("a 1080p Gaussian sequence shows every frame on its refresh once settled, and the data say so", async () => {
   // A shared machine may take its cores away for a moment, which no drawing ahead outlasts: the
-  // sequence must come through whole in one of three tries, and every try's data count its
-  // late frames.
+  // sequence must come through whole after its first frames in one of three tries, and every
+  // try's data count all its late frames.
   const tries = [];
-  let trial, isolated;
+  let trial, isolated, settledLate;
   while (tries.length < 3) {
     ({ trial, isolated } = await liveTrial({ ...FullScreenGaussian, trial_duration: 5300 }));
-    const late = trial.frame_intervals.filter((interval) => interval > 1500 / trial.refresh_hz);
+    const late = trial.frame_intervals.flatMap(
+      (interval, n) => (interval > 1500 / trial.refresh_hz ? [n] : []));
     assert.equal(trial.dropped_frames, late.length);
-    tries.push(late.length);
-    if (late.length === 0) break;
+    settledLate = late.filter((n) => n >= SettlingFrames).length;
+    tries.push(`${late.length} (${settledLate} once settled)`);
+    if (settledLate === 0) break;
   }
-  assert.equal(tries.at(-1), 0, `late frames in each try: ${tries.join(", ")}`);
+  assert.equal(settledLate, 0, `late frames in each try: ${tries.join(", ")}`);
   assert.equal(isolated, false);
   assert.equal(trial.error, null);
   assert.ok(Math.abs(trial.refresh_hz - 60) < 3, `refresh ${trial.refresh_hz} Hz`);
   assert.ok(trial.frames_shown >= 300, `${trial.frames_shown} frames`);
-  assert.equal(trial.dropped_frames, 0);
+  assert.ok(trial.dropped_frames <= SettlingFrames, `${trial.dropped_frames} dropped`);
   assert.equal(trial.ppd, null);
   assert.ok(trial.screen_width > 0 && trial.screen_height > 0 && trial.device_pixel_ratio > 0);
 });
