@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <queue>
 #include <vector>
@@ -121,22 +122,6 @@ std::vector<std::uint16_t> canonicalCodes(const std::vector<std::uint8_t> &lengt
     return codes;
 }
 
-// Bit n set where byte n of the 64 at `at` differs from the byte before it. Built without a
-// branch, so only the changes themselves are branched on.
-#if defined(__SSE2__)
-// Sixteen bytes to a compare: every x86-64 has SSE2.
-std::uint64_t changeBitsAt(const std::uint8_t *at)
-{
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k - 1));
-        const auto same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, before)));
-        bits |= std::uint64_t(~same & 0xffffu) << (16 * k);
-    }
-    return bits;
-}
-#else
 // The high bit of every byte of the 8 at `at` that differs from the byte before it.
 std::uint64_t changesAt(const std::uint8_t *at)
 {
@@ -148,7 +133,10 @@ std::uint64_t changesAt(const std::uint8_t *at)
     return (((differ & Low7) + Low7) | differ) & ~Low7;
 }
 
-std::uint64_t changeBitsAt(const std::uint8_t *at)
+// Bit n set where byte n of the 64 at `at` differs from the byte before it. Built without a
+// branch, so only the changes themselves are branched on. Word by word on any processor; a
+// build with assertions checks the SSE2 scan against it.
+[[maybe_unused]] std::uint64_t changeBitsByWords(const std::uint8_t *at)
 {
     std::uint64_t bits = 0;
     for (int word = 0; word < 8; ++word) {
@@ -157,6 +145,26 @@ std::uint64_t changeBitsAt(const std::uint8_t *at)
         bits |= gathered << (8 * word);
     }
     return bits;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes to a compare: every x86-64 has SSE2.
+std::uint64_t changeBitsAt(const std::uint8_t *at)
+{
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k - 1));
+        const auto same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, before)));
+        bits |= std::uint64_t(~same & 0xffffu) << (16 * k);
+    }
+    assert(bits == changeBitsByWords(at));
+    return bits;
+}
+#else
+std::uint64_t changeBitsAt(const std::uint8_t *at)
+{
+    return changeBitsByWords(at);
 }
 #endif
 
